@@ -1,0 +1,189 @@
+// The bridge to the embedded interpreter: evaluation, results, errors, output.
+#include "TestMain.h"
+#include "store/RubyEval.h"
+#include "store/RubyWrapper.h"
+
+class TestRubyEval : public QObject {
+  Q_OBJECT
+ private slots:
+  void instancesShareOneInterpreter() {
+    TRubyEval a, b, c, d;
+    a.EvalString("$shared_value = 41 + 1");
+    QVERIFY(a.Succeeded());
+    EvalValue v = d.EvalString("$shared_value");
+    QVERIFY(d.Succeeded());
+    QCOMPARE(v.toInteger(), 42);
+    b.EvalString("def helper_from_b; :ok; end");
+    c.EvalString("helper_from_b");
+    QVERIFY(c.Succeeded());
+  }
+
+  void scalarResults_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariant>("expected");
+    using K = EvalValue::Kind;
+    QTest::newRow("empty text") << QByteArray("") << int(K::Empty) << QVariant();
+    QTest::newRow("1+1") << QByteArray("1 + 1") << int(K::Integer) << QVariant(2);
+    QTest::newRow("2**31-1") << QByteArray("2**31 - 1") << int(K::Integer) << QVariant(2147483647);
+    QTest::newRow("bignum") << QByteArray("2**40") << int(K::Integer) << QVariant(qint64(1) << 40);
+    QTest::newRow("negative") << QByteArray("-300") << int(K::Integer) << QVariant(-300);
+    QTest::newRow("too big") << QByteArray("2**70") << int(K::Empty) << QVariant();
+    QTest::newRow("float") << QByteArray("1.5") << int(K::Float) << QVariant(1.5);
+    QTest::newRow("true") << QByteArray("true") << int(K::Boolean) << QVariant(true);
+    QTest::newRow("false") << QByteArray("false") << int(K::Boolean) << QVariant(false);
+    QTest::newRow("nil") << QByteArray("nil") << int(K::Empty) << QVariant();
+    QTest::newRow("symbol") << QByteArray(":sym") << int(K::Empty) << QVariant();
+    QTest::newRow("hash") << QByteArray("{}") << int(K::Empty) << QVariant();
+    QTest::newRow("time") << QByteArray("Time.now") << int(K::Empty) << QVariant();
+  }
+  void scalarResults() {
+    QFETCH(QByteArray, source);
+    QFETCH(int, kind);
+    QFETCH(QVariant, expected);
+    TRubyEval r;
+    EvalValue v = r.EvalString(source);
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QCOMPARE(int(v.kind()), kind);
+    if (v.isInteger()) QCOMPARE(v.toInteger(), expected.toLongLong());
+    if (v.isFloat()) QCOMPARE(v.toFloat(), expected.toDouble());
+    if (v.isBool()) QCOMPARE(v.toBool(), expected.toBool());
+  }
+
+  void arrayResult() {
+    TRubyEval r;
+    EvalValue v = r.EvalString("[1, 'a', nil, [2], 2.5]");
+    QVERIFY(r.Succeeded());
+    QVERIFY(v.isArray());
+    const auto& a = v.toArray();
+    QCOMPARE(a.size(), 5);
+    QCOMPARE(a[0].toInteger(), 1);
+    QCOMPARE(a[1].toBytes(), QByteArray("a"));
+    QVERIFY(a[2].isEmpty());
+    QVERIFY(a[3].isEmpty());
+    QCOMPARE(a[4].toFloat(), 2.5);
+    QCOMPARE(r.EvalString("[]").toArray().size(), 0);
+    QVERIFY(r.EvalString("[]").isArray());
+  }
+
+  void stringsAreBytes() {
+    TRubyEval r;
+    QCOMPARE(r.EvalString("\"a\\0b\\0\"").toBytes(), QByteArray("a\0b\0", 4));
+    // Literal bytes in the source come back unchanged: invalid UTF-8, Latin-1, NUL.
+    QByteArray raw("\xff\xfe Pok\xe9mon \x00 end", 16);
+    QByteArray src = "\"" + raw + "\"";
+    EvalValue v = r.EvalString(src);
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QCOMPARE(v.toBytes(), raw);
+    QCOMPARE(r.EvalString("\"\xc3\xa9\".bytesize").toInteger(), 2);
+  }
+
+  void syntaxErrorThenRecovery() {
+    TRubyEval r;
+    EvalValue v = r.EvalString("def (");
+    QVERIFY(!r.Succeeded());
+    QVERIFY(v.isEmpty());
+    QVERIFY2(r.ErrorMessage().contains("syntax error"), r.ErrorMessage().constData());
+    QVERIFY(r.ErrorMessage().startsWith("(eval):1:"));
+    QCOMPARE(r.EvalString("3").toInteger(), 3);
+    QVERIFY(r.Succeeded());
+    QVERIFY(r.ErrorMessage().isEmpty());
+  }
+
+  void runtimeErrorCarriesLocation() {
+    TRubyEval r;
+    r.EvalString("x = 1\nraise 'boom'\n");
+    QVERIFY(!r.Succeeded());
+    QByteArray m = r.ErrorMessage();
+    QVERIFY2(m.startsWith("(eval):2:"), m.constData());
+    QVERIFY(m.endsWith(": boom"));
+    QVERIFY(!m.contains("RuntimeError"));
+  }
+
+  void exitAndThrowAreFailures() {
+    TRubyEval r;
+    r.EvalString("exit");
+    QVERIFY(!r.Succeeded());
+    r.EvalString("throw :nowhere");
+    QVERIFY(!r.Succeeded());
+    QCOMPARE(r.EvalString("1").toInteger(), 1);
+  }
+
+  void exceptionsFlagRaisesOnWindowSide() {
+    TRubyEval r;
+    r.Exceptions = true;
+    QVERIFY_THROWS_EXCEPTION(ERubyEval, r.EvalString("raise 'no'"));
+    QVERIFY(!r.Succeeded());
+  }
+
+  void outputIsCaptured() {
+    TRubyEval r;
+    RubyWrapper::ClearOutput();
+    EvalValue v = r.EvalString("print 'a'; puts 'b'; p 3");
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QVERIFY(v.isEmpty() || v.isInteger());  // p returns its argument in this Ruby
+    QCOMPARE(RubyWrapper::Output(), QByteArray("ab\n3\n"));
+    r.EvalString("$stderr.print 'e'; warn 'w'; $stdout << 'x'; $stdout.flush; $stdout.sync = true");
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QCOMPARE(RubyWrapper::Output(), QByteArray("ab\n3\new\nx"));
+    r.EvalString("$stdout.write 'no'");
+    QVERIFY(!r.Succeeded());
+    QVERIFY(r.ErrorMessage().contains("private method"));
+    // IO methods the stream does not answer fail instead of crashing.
+    r.EvalString("$stdout.fileno; $stdout.readline");
+    QVERIFY(!r.Succeeded());
+    RubyWrapper::ClearOutput();
+    QVERIFY(RubyWrapper::Output().isEmpty());
+  }
+
+  void listenerSeesWholeBuffer() {
+    TRubyEval r;
+    RubyWrapper::ClearOutput();
+    QByteArray seen;
+    RubyWrapper::SetOutputListener([&](const QByteArray& all) { seen = all; });
+    r.EvalString("print 'one'; print 'two'");
+    QCOMPARE(seen, QByteArray("onetwo"));
+    RubyWrapper::ClearOutput();
+    QCOMPARE(seen, QByteArray());
+    RubyWrapper::SetOutputListener({});
+  }
+
+  void coreIsComplete() {
+    TRubyEval r;
+    // Parts of the core that only full start-up defines.
+    QCOMPARE(r.EvalString("[65].pack('C').unpack('C')[0]").toInteger(), 65);
+    r.EvalString("require 'zlib'; Zlib::Inflate.inflate(Zlib::Deflate.deflate('x'))");
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QCOMPARE(r.EvalString("$0").toBytes(), QByteArray("ruby"));
+  }
+
+  void globalsAndRawValues() {
+    TRubyEval r;
+    RubyValue s = RubyWrapper::NewString(QByteArray("\x00\x01\x02", 3));
+    RubyWrapper::AssignGlobal("raw_bytes", s);
+    QCOMPARE(r.EvalString("$raw_bytes.bytesize").toInteger(), 3);
+    r.EvalString("$rows = [['a', 'b'], ['c']]");
+    RubyValue rows = RubyWrapper::ReadGlobal("rows");
+    QCOMPARE(RubyWrapper::ArrayLength(rows), 2);
+    QCOMPARE(RubyWrapper::StringBytes(RubyWrapper::ArrayElement(RubyWrapper::ArrayElement(rows, 1), 0)),
+             QByteArray("c"));
+    RubyWrapper::AssignGlobal("rows", RubyWrapper::Nil());
+    QVERIFY(r.EvalString("$rows").isEmpty());
+    r.EvalString("def to_be_removed; 1; end");
+    RubyWrapper::RemoveMethod("to_be_removed");
+    r.EvalString("to_be_removed");
+    QVERIFY(!r.Succeeded());
+  }
+
+  void protectedValueSurvivesCollection() {
+    TRubyEval r;
+    RubyValue kept = RubyWrapper::EvalUnprotected("'kept ' * 1000");
+    RubyWrapper::Protect(&kept);
+    r.EvalString("200.times { 'garbage' * 1000 }; GC.start; GC.compact rescue nil");
+    QCOMPARE(RubyWrapper::StringBytes(kept).left(5), QByteArray("kept "));
+    RubyWrapper::Unprotect(&kept);
+  }
+};
+
+SCRIVEL_TEST_MAIN(TestRubyEval)
+#include "test_rubyeval.moc"
