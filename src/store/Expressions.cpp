@@ -1,0 +1,53 @@
+#include "store/Expressions.h"
+
+#include <QFile>
+
+QByteArray QuoteRubyString(const QByteArray& text) {
+  QByteArray out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '#': out += "\\#"; break;
+      // The parser reads CR LF in source as LF, even inside a literal; an escaped CR
+      // keeps the text's line ends as they are.
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+QByteArray QuoteRubyPath(const QString& path) { return QuoteRubyString(QFile::encodeName(path)); }
+
+namespace Expr {
+namespace {
+QByteArray num(qint64 n) { return QByteArray::number(n); }
+QByteArray call(const char* fn, const QByteArray& args) { return QByteArray(fn) + "(" + args + ")"; }
+}  // namespace
+
+QByteArray LoadScripts(const QString& path) { return call("load_scripts", QuoteRubyPath(path)); }
+QByteArray SaveScripts(const QString& path) { return call("save_scripts", QuoteRubyPath(path)); }
+QByteArray GetScriptNames() { return "get_script_names"; }
+QByteArray RecordId(int pos) { return "$scripts[" + num(pos) + "][0]"; }
+QByteArray RecordName(int pos) { return "$scripts[" + num(pos) + "][1]"; }
+QByteArray SetRecordName(int pos, const QString& name) {
+  return "$scripts[" + num(pos) + "][1] = " + QuoteRubyString(name.toUtf8());
+}
+QByteArray GetScript(const QByteArray& id) { return call("get_script", id); }
+QByteArray GetScriptName(const QByteArray& id) { return call("get_script_name", id); }
+QByteArray SetScriptContents(const QByteArray& id, const QByteArray& code) {
+  return call("set_script_contents", id + ", " + QuoteRubyString(code));
+}
+QByteArray Insert(int pos) { return call("insert", num(pos)); }
+QByteArray Dump(int pos) { return call("dump", num(pos)); }
+QByteArray Paste(int pos) { return call("paste", num(pos)); }
+QByteArray Delete(int pos) { return call("delete", num(pos)); }
+QByteArray IdExists(const QByteArray& id) { return call("id_exists?", id); }
+QByteArray IsMain(const QByteArray& id) { return call("is_main?", id); }
+QByteArray GlobalSearch(const QByteArray& patternLiteral) { return call("global_search", patternLiteral); }
+QByteArray InflateScripts() { return "inflate_scripts"; }
+}  // namespace Expr

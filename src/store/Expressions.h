@@ -1,0 +1,30 @@
+#pragma once
+// The Ruby expressions through which the window side works on the collection.
+// Every text that goes into one is made a literal by QuoteRubyString.
+#include <QByteArray>
+#include <QString>
+
+// A double-quoted Ruby literal that evaluates to exactly these bytes.
+QByteArray QuoteRubyString(const QByteArray& text);
+// A path in the platform's file-name encoding, quoted.
+QByteArray QuoteRubyPath(const QString& path);
+
+namespace Expr {
+QByteArray LoadScripts(const QString& path);
+QByteArray SaveScripts(const QString& path);
+QByteArray GetScriptNames();
+QByteArray RecordId(int pos);                                // "$scripts[%d][0]"
+QByteArray RecordName(int pos);                              // "$scripts[%d][1]"
+QByteArray SetRecordName(int pos, const QString& name);      // "$scripts[%d][1] = %s"
+QByteArray GetScript(const QByteArray& id);
+QByteArray GetScriptName(const QByteArray& id);
+QByteArray SetScriptContents(const QByteArray& id, const QByteArray& code);
+QByteArray Insert(int pos);
+QByteArray Dump(int pos);
+QByteArray Paste(int pos);
+QByteArray Delete(int pos);
+QByteArray IdExists(const QByteArray& id);
+QByteArray IsMain(const QByteArray& id);
+QByteArray GlobalSearch(const QByteArray& patternLiteral);
+QByteArray InflateScripts();
+}  // namespace Expr
