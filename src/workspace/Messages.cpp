@@ -1,0 +1,57 @@
+#include "workspace/Messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+Messages::Responder g_responder;
+}
+
+QString FormatMessage(const char* text, const QString& arg) { return QString::fromUtf8(text).arg(arg); }
+
+QString FormatMessage(const char* text, const QByteArray& rubyError) {
+  // The Ruby message is bytes; show it as UTF-8, as names are shown.
+  QString t = QString::fromUtf8(text);
+  return t.replace(QStringLiteral("%s"), QString::fromUtf8(rubyError));
+}
+
+void Messages::SetResponder(Responder responder) { g_responder = std::move(responder); }
+
+void Messages::Show(const QString& text) { Dialog(Kind::Plain, Buttons::Ok, text); }
+
+int Messages::Dialog(Kind kind, Buttons buttons, const QString& text) {
+  if (g_responder) return g_responder({kind, buttons, text});
+
+  QMessageBox box(QApplication::activeWindow());
+  box.setText(text);
+  switch (kind) {
+    case Kind::Plain: box.setWindowTitle(QStringLiteral("Scrivel")); break;
+    case Kind::Warning: box.setWindowTitle(QStringLiteral("Warnung")); box.setIcon(QMessageBox::Warning); break;
+    case Kind::Error: box.setWindowTitle(QStringLiteral("Fehler")); box.setIcon(QMessageBox::Critical); break;
+    case Kind::Confirmation:
+      box.setWindowTitle(QStringLiteral("Bestätigung"));
+      box.setIcon(QMessageBox::Question);
+      break;
+  }
+  QPushButton* yes = nullptr;
+  QPushButton* no = nullptr;
+  QPushButton* cancel = nullptr;
+  QPushButton* ok = nullptr;
+  if (buttons == Buttons::Ok) {
+    ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setEscapeButton(ok);
+  } else {
+    yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    if (buttons == Buttons::YesNoCancel) cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel ? cancel : no);
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked && clicked == yes) return Yes;
+  if (clicked && clicked == no) return No;
+  if (clicked && clicked == ok) return Ok;
+  return buttons == Buttons::Ok ? Ok : (buttons == Buttons::YesNo ? No : Cancel);
+}

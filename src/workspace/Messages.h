@@ -1,0 +1,69 @@
+#pragma once
+// Every message text of the program, and the one place that shows them.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace Msg {
+// Start-up and main window
+inline constexpr const char* RubyInitFailed =
+    "Error initializing the Ruby part.\nPlease make sure that zlib.so is present.";
+// Project handling
+inline constexpr const char* ScriptsFileMissing =
+    "The Scripts.rxdata file couldn't be located.\nYour RPG Maker XP project might be broken.";
+inline constexpr const char* NotNamedScripts =
+    "This file is not named Scripts.rxdata, which probably means it has not been created by RPG Maker "
+    "XP.I can try to load the script anyway, but it might fail. Continue opening the script file?";
+inline constexpr const char* LoadFailed =
+    "Error loading the scripts from file.\nIf you can't open it in RPGXP either, it may be corrupted.";
+// Script list
+inline constexpr const char* ListReloadFailed = "Failed to reload the scripts' list. Aborting";
+inline constexpr const char* SelectedMissing = "The script you selected doesn't exist. Maybe it was deleted.";
+inline constexpr const char* InvalidScriptId = "Invalid script ID. Your scripts' file may be corrupted.";
+inline constexpr const char* NameAltered =
+    "The script's name has been altered.\nDo you want to apply these changes to the list?";
+inline constexpr const char* NameNotApplied =
+    "The name could not be applied.\nPlease provide the author with the\nfollowing debug "
+    "information:\n\nRuby Error: %s";
+inline constexpr const char* InsertFailed = "Error inserting the new script.";
+inline constexpr const char* DeleteFailed = "Error deleting the selected script.";
+inline constexpr const char* SaveFailed =
+    "Strange save error occurred.\nPlease provide the author with the\nfollowing debug "
+    "information:\n\nRuby Error: %s";
+inline constexpr const char* ReloadQuestion =
+    "Do you really want to restore the script list from the saved status? Newly inserted, unsaved "
+    "scripts may be deleted!";
+// Script tabs
+inline constexpr const char* OpenScriptFailed =
+    "The selected script could not be opened.\nTry reloading the script list. If that doesn't "
+    "help,\nyour script data may be corrupted.";
+inline constexpr const char* ScriptSaveFailed =
+    "The script could not be saved.\nTry reloading the script list. If that doesn't help,\nyour "
+    "script data may be corrupted.";
+inline constexpr const char* UnsavedChanges = "There are unsaved changes in %s.\nWhat do you want to do?";
+}  // namespace Msg
+
+// Fills the %s of a message (with a Ruby error message, a subject, ...).
+QString FormatMessage(const char* text, const QString& arg);
+QString FormatMessage(const char* text, const QByteArray& rubyError);
+
+class Messages {
+ public:
+  enum class Kind { Plain, Warning, Error, Confirmation };
+  enum class Buttons { Ok, YesNo, YesNoCancel };
+  enum Result { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+  struct Request {
+    Kind kind;
+    Buttons buttons;
+    QString text;
+  };
+  // Tests answer the boxes instead of a user; nothing is shown while one is set.
+  using Responder = std::function<int(const Request&)>;
+  static void SetResponder(Responder responder);
+
+  // Plain message: OK button, caption "Scrivel".
+  static void Show(const QString& text);
+  // Message dialog of a kind with a button set; returns Yes (6), No (7), Cancel (2) or Ok (1).
+  static int Dialog(Kind kind, Buttons buttons, const QString& text);
+};
