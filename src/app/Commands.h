@@ -1,0 +1,50 @@
+#pragma once
+// Every user command of the main window, declared once in a table (Commands.cpp)
+// from which the actions are made.
+#include <QKeySequence>
+#include <array>
+
+#include "app/Images.h"
+
+class QAction;
+class QObject;
+class TMainForm;
+
+enum class Cmd {
+  Insert, ListCut, ListCopy, ListPaste, Delete, GlobalFind, SaveList, ReloadList,
+  Undo, Redo, ScriptCut, ScriptCopy, ScriptPaste, Find, FindNext, FindPrevious, Replace, Jump, Execute,
+  NextScript, PreviousScript, SaveScript, CloseScript, SaveAll, CloseAll,
+  OpenProject, CloseProject, SaveProject, ExecuteAll, OpenGame, RunGame, ExitScrivel,
+  Count
+};
+
+struct TCommandDef {
+  Cmd id;
+  const char* name;
+  const char* category;
+  const char* caption;
+  const char* hint;
+  const char* shortcut;  // the command's own key, portable text ("Ctrl+Shift+F"); empty for none
+  Image image;
+  bool enabled;          // at start
+  const char* handlerName;
+  void (*handler)(TMainForm&);  // null while the behaviour is not in the program yet
+};
+
+namespace Commands {
+const std::array<TCommandDef, size_t(Cmd::Count)>& Table();
+const TCommandDef& Def(Cmd id);
+}  // namespace Commands
+
+// The actions made from the table, owned by the main window. Own shortcuts are
+// kept here, not on the actions: the shortcut router decides which key runs what.
+class TActions {
+ public:
+  TActions(TMainForm* form);
+  QAction* operator[](Cmd id) const { return m_actions[size_t(id)]; }
+  QKeySequence OwnShortcut(Cmd id) const { return m_keys[size_t(id)]; }
+
+ private:
+  std::array<QAction*, size_t(Cmd::Count)> m_actions{};
+  std::array<QKeySequence, size_t(Cmd::Count)> m_keys{};
+};

@@ -1,0 +1,234 @@
+#include "app/MainForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "app/Credits.h"
+#include "app/Shortcuts.h"
+#include "store/RubyEval.h"
+#include "workspace/CloseTabForm.h"
+#include "workspace/Messages.h"
+#include "workspace/Project.h"
+#include "workspace/ScriptList.h"
+#include "workspace/UiFonts.h"
+
+namespace {
+QKeySequence key(const char* text) { return QKeySequence(QString::fromLatin1(text), QKeySequence::PortableText); }
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("Scrivel"));
+  setFont(UiFonts::Tahoma(11));
+  // The design size of the whole window less its frame, which Qt does not count.
+  resize(821, 678);
+  setMinimumSize(472, 286);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect r = rect();
+    r.moveCenter(screen->availableGeometry().center());
+    move(r.topLeft());
+  }
+
+  Ruby = new TRubyEval(this);
+  Actions = std::make_unique<TActions>(this);
+  Router = new TShortcutRouter(this);
+  AboutText = Credits::Text();
+
+  BuildControls();
+  CloseTabForm = new TCloseTabForm(this);
+
+  TProject::Wiring w;
+  w.Window = this;
+  w.ControlsPanel = ControlsPanel;
+  w.OpenGame = Action(Cmd::OpenGame);
+  w.RunGame = Action(Cmd::RunGame);
+  w.CloseProject = Action(Cmd::CloseProject);
+  w.ExecuteAll = Action(Cmd::ExecuteAll);
+  w.SaveList = Action(Cmd::SaveList);
+  w.SaveAll = Action(Cmd::SaveAll);
+  w.CloseAll = Action(Cmd::CloseAll);
+  BuildMenus();
+  w.MMScriptList = MMScriptList->menuAction();
+  w.MMScripttabs = MMScripttabs->menuAction();
+  Project = std::make_unique<TProject>(Ruby, ListPanel, this, CloseTabForm, w);
+  ListPanel->SetProject(Project.get());
+
+  // The state of a closed project, as the window starts in it.
+  Project->ProjectOpened(false, false);
+  ListPanel->ScriptListChanged(false);
+  FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildControls() {
+  ControlsPanel = new QWidget(this);
+  ControlsPanel->setObjectName(QStringLiteral("ControlsPanel"));
+  auto* controlsLayout = new QHBoxLayout(ControlsPanel);
+  controlsLayout->setContentsMargins(0, 0, 0, 0);
+
+  Splitter = new QSplitter(Qt::Horizontal, ControlsPanel);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  Splitter->setHandleWidth(3);
+  Splitter->setChildrenCollapsible(true);
+  controlsLayout->addWidget(Splitter);
+
+  TScriptListPanel::Commands listCommands;
+  listCommands.SaveList = Action(Cmd::SaveList);
+  listCommands.ReloadList = Action(Cmd::ReloadList);
+  listCommands.SaveProject = Action(Cmd::SaveProject);
+  ListPanel = new TScriptListPanel(Ruby, this, listCommands, Splitter);
+  ListPanel->setMinimumWidth(100);  // dragged below this, the panel hides
+
+  ClientPanel = new QWidget(Splitter);
+  ClientPanel->setObjectName(QStringLiteral("ClientPanel"));
+  ClientPanel->setMinimumWidth(200);  // SplitterCanResize: 200 pixels stay for the tabs
+  auto* clientLayout = new QVBoxLayout(ClientPanel);
+  clientLayout->setContentsMargins(4, 6, 6, 3);
+
+  // ==== Script tabs ===========================================================
+  // The document tab control `Scripts` (tabs in several rows, no hot tracking, the
+  // context menu TabPopup) with the editor `Script` filling it (DocumentPopup)
+  // replaces this placeholder:
+  //   Scripts = new TSciDocumentTabControl(ClientPanel); clientLayout->addWidget(Scripts);
+  //   AttachPopup(Scripts, TabPopup); AttachPopup(Script, DocumentPopup);
+  ScriptsPlaceholder = new QWidget(ClientPanel);
+  ScriptsPlaceholder->setObjectName(QStringLiteral("Scripts"));
+  ScriptsPlaceholder->setStatusTip(QStringLiteral(
+      "Currently opened scripts: choose a tab to edit script, right click for more options"));
+  clientLayout->addWidget(ScriptsPlaceholder);
+  // ============================================================================
+
+  Splitter->addWidget(ListPanel);
+  Splitter->addWidget(ClientPanel);
+  Splitter->setCollapsible(0, true);
+  Splitter->setCollapsible(1, false);
+  Splitter->setStretchFactor(0, 0);
+  Splitter->setStretchFactor(1, 1);
+  Splitter->setSizes({177, 821 - 177 - 3});
+  Splitter->handle(1)->setStatusTip(
+      QStringLiteral("Drag to change size of script list. You can also make it hide"));
+
+  setCentralWidget(ControlsPanel);
+
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->setSizeGripEnabled(false);
+  StatusBar->setStatusTip(QStringLiteral("This is the status bar. It will show useful hints"));
+  setStatusBar(StatusBar);
+}
+
+void TMainForm::BuildMenus() {
+  auto A = [this](Cmd c) { return Action(c); };
+  auto own = [this](Cmd c) { return Actions->OwnShortcut(c); };
+  const TMenuEntryDef sep{nullptr, {}};
+
+  auto mainMenu = [&](const char* name, const char* caption, const char* hint, const QList<TMenuEntryDef>& entries) {
+    QMenu* m = menuBar()->addMenu(QString::fromUtf8(caption));
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setStatusTip(QString::fromUtf8(hint));
+    for (const TMenuEntryDef& e : entries) {
+      if (!e.command)
+        m->addSeparator();
+      else
+        m->addAction(MakeMenuEntry(e.command, e.key, m, e.caption));
+    }
+    return m;
+  };
+  // Main menu entries show the command's own key.
+  auto entry = [&](Cmd c, const QString& caption = {}) { return TMenuEntryDef{A(c), own(c), caption}; };
+
+  MMProject = mainMenu("MMProject", "&Project", "Various options related to the project",
+                       {entry(Cmd::OpenProject), entry(Cmd::CloseProject), entry(Cmd::SaveProject), sep,
+                        entry(Cmd::ExecuteAll), sep, entry(Cmd::OpenGame, QStringLiteral("Open &RPGXP")),
+                        entry(Cmd::RunGame), sep, entry(Cmd::ExitScrivel)});
+  MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu",
+                          {entry(Cmd::Insert), entry(Cmd::ListCut), entry(Cmd::ListCopy), entry(Cmd::ListPaste),
+                           entry(Cmd::Delete), sep, entry(Cmd::GlobalFind), sep, entry(Cmd::SaveList),
+                           entry(Cmd::ReloadList)});
+  MMScripttabs = mainMenu("MMScripttabs", "Script &tabs", "Same as the script tabs context menu",
+                          {entry(Cmd::NextScript), entry(Cmd::PreviousScript), sep, entry(Cmd::SaveScript),
+                           entry(Cmd::CloseScript), sep, entry(Cmd::SaveAll), entry(Cmd::CloseAll)});
+  MMScript = mainMenu("MMScript", "Script", "Same as the script's context menu",
+                      {entry(Cmd::Undo), entry(Cmd::Redo), sep, entry(Cmd::ScriptCut), entry(Cmd::ScriptCopy),
+                       entry(Cmd::ScriptPaste), sep, entry(Cmd::Find), entry(Cmd::FindNext),
+                       entry(Cmd::FindPrevious), entry(Cmd::Replace), sep, entry(Cmd::Jump), sep,
+                       entry(Cmd::Execute)});
+  About1 = menuBar()->addAction(QStringLiteral("About"));
+  About1->setObjectName(QStringLiteral("About1"));
+  About1->setStatusTip(QStringLiteral("Display an about box with credits"));
+  connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
+
+  // At start only the Project menu and About show.
+  MMScriptList->menuAction()->setVisible(false);
+  MMScripttabs->menuAction()->setVisible(false);
+  MMScript->menuAction()->setVisible(false);
+
+  // Context menus carry keys of their own, which win over the commands' own keys.
+  TabPopup = new TPopupMenu(QStringLiteral("TabPopup"),
+                            {{A(Cmd::NextScript), key("Ctrl+Tab")}, {A(Cmd::PreviousScript), key("Ctrl+Shift+Tab")},
+                             sep, {A(Cmd::SaveScript), key("Ctrl+S")}, {A(Cmd::CloseScript), key("Ctrl+F4")}, sep,
+                             {A(Cmd::SaveAll), key("Ctrl+Shift+S")}, {A(Cmd::CloseAll), key("Ctrl+Shift+F4")}},
+                            this);
+  DocumentPopup = new TPopupMenu(
+      QStringLiteral("DocumentPopup"),
+      {{A(Cmd::Undo), key("Ctrl+Z")}, {A(Cmd::Redo), key("Ctrl+Y")}, sep, {A(Cmd::ScriptCut), key("Ctrl+X")},
+       {A(Cmd::ScriptCopy), key("Ctrl+C")}, {A(Cmd::ScriptPaste), {}}, sep, {A(Cmd::Find), key("Ctrl+F")},
+       {A(Cmd::FindNext), key("F3")}, {A(Cmd::FindPrevious), key("Shift+F3")}, {A(Cmd::Replace), key("Ctrl+H")}, sep,
+       {A(Cmd::Jump), key("Ctrl+G")}, sep, {A(Cmd::Execute), key("F5")}},
+      this);
+  ScriptListPopup = new TPopupMenu(
+      QStringLiteral("ScriptListPopup"),
+      {{A(Cmd::Insert), key("Ins")}, {A(Cmd::ListCut), key("Ctrl+X")}, {A(Cmd::ListCopy), key("Ctrl+C")},
+       {A(Cmd::ListPaste), key("Ctrl+V")}, {A(Cmd::Delete), key("Del")}, sep,
+       {A(Cmd::GlobalFind), own(Cmd::GlobalFind)}, sep, {A(Cmd::SaveList), key("Ctrl+S")},
+       {A(Cmd::ReloadList), key("Ctrl+R")}},
+      this);
+  AttachPopup(ListPanel->ScriptList, ScriptListPopup);
+
+  // Last in line: the commands' own keys, which the main menu shows.
+  TKeyTable windowKeys;
+  for (const TCommandDef& d : Commands::Table()) windowKeys.Add(own(d.id), A(d.id));
+  Router->SetWindowKeys(this, windowKeys);
+}
+
+void TMainForm::AttachPopup(QWidget* control, TPopupMenu* popup) { Router->AttachPopup(control, popup); }
+
+void TMainForm::FormCreate() {
+  MMProject->menuAction()->setVisible(true);
+  Ruby->setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
+  Ruby->Evaluate();
+  if (!Ruby->Succeeded()) {
+    Action(Cmd::OpenProject)->setEnabled(false);
+    Messages::Show(QString::fromUtf8(Msg::RubyInitFailed));
+  }
+}
+
+void TMainForm::About1Click() { Messages::Show(AboutText); }
+
+void TMainForm::ExitScrivelExecute() { close(); }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  RunCommand(Action(Cmd::CloseProject));
+  if (Project->ScriptsPath.isEmpty())
+    event->accept();
+  else
+    event->ignore();
+}
+
+// --- Script tabs hooks --------------------------------------------------------
+void TMainForm::OpenScript(const QByteArray&) {}
+void TMainForm::ScriptRenamed(const QByteArray&, const QString&) {}
+void TMainForm::CloseScriptDocument(const QByteArray&) {}
+QList<QByteArray> TMainForm::OpenScriptIds() const { return {}; }
+bool TMainForm::AnyTabModified() const { return false; }
+bool TMainForm::TabsHoldOnlyPlaceholder() const { return true; }

@@ -1,0 +1,39 @@
+// Program entry: splash, windows, message loop.
+#include <QApplication>
+
+#include "app/MainForm.h"
+#include "app/SplashForm.h"
+#include "store/RubyMain.h"
+
+int main(int argc, char** argv) {
+  SCRIVEL_RUBY_INIT_STACK;
+  // Scrivel takes no arguments: only the program name reaches Qt.
+  int qtArgc = argc > 0 ? 1 : 0;
+  QApplication app(qtArgc, argv);
+  QApplication::setApplicationName(QStringLiteral("Scrivel"));
+
+  auto* splash = new TSplashForm;
+  TSplashFader fader(splash);
+  splash->show();
+  splash->repaint();
+  fader.Start();
+
+  TMainForm* mainForm = nullptr;
+  {
+    // The fade goes on to its end also when creating a window fails.
+    struct Ready {
+      TSplashFader& f;
+      ~Ready() { f.MainWindowReady = true; }
+    } ready{fader};
+    mainForm = new TMainForm;
+    // The go-to-line dialog, the global search and the results windows are created
+    // here, in that order, as they come in. The unsaved-changes dialog is the main
+    // window's own (TMainForm::CloseTabForm).
+  }
+  mainForm->show();
+  // The splash stays above, also where no window manager keeps it there.
+  if (!fader.Finished()) splash->raise();
+  const int result = app.exec();
+  delete mainForm;
+  return result;
+}

@@ -1,0 +1,300 @@
+#include "workspace/ScriptList.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "store/Expressions.h"
+#include "store/RubyEval.h"
+#include "workspace/Messages.h"
+#include "workspace/Project.h"
+#include "workspace/TabHooks.h"
+#include "workspace/UiFonts.h"
+
+namespace {
+// Entries are 13 pixels high, whatever the style would make of them.
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    s.setHeight(13);
+    return s;
+  }
+};
+}  // namespace
+
+TScriptListPanel::TScriptListPanel(TRubyEval* ruby, TTabHooks* tabs, Commands commands, QWidget* parent)
+    : QWidget(parent), Ruby(ruby), Tabs(tabs), Cmds(commands) {
+  setObjectName(QStringLiteral("LeftPanel"));
+
+  ScriptLbl = new QLabel(QStringLiteral("Script"), this);
+  ScriptLbl->setObjectName(QStringLiteral("ScriptLbl"));
+  ScriptLbl->setAlignment(Qt::AlignCenter);
+  ScriptLbl->setFixedHeight(28);
+  ScriptLbl->setFont(UiFonts::Tahoma(19));
+  ScriptLbl->setAutoFillBackground(true);
+  QPalette pal = ScriptLbl->palette();
+  pal.setColor(QPalette::Window, QColor(0x6B, 0x88, 0xD3));
+  pal.setColor(QPalette::WindowText, Qt::white);
+  ScriptLbl->setPalette(pal);
+  ScriptLbl->setStatusTip(QStringLiteral("An asterisk behind \"Script\" means that there are unsaved changes"));
+
+  ScriptList = new QListWidget(this);
+  ScriptList->setObjectName(QStringLiteral("ScriptList"));
+  ScriptList->setSelectionMode(QAbstractItemView::SingleSelection);
+  ScriptList->setUniformItemSizes(true);
+  ScriptList->setItemDelegate(new FixedHeightDelegate(ScriptList));
+  ScriptList->setStatusTip(QStringLiteral("Double click a script to open it"));
+  ScriptList->viewport()->installEventFilter(this);
+  ScriptList->installEventFilter(this);
+
+  NameLbl = new QLabel(QStringLiteral("Name:"), this);
+  NameLbl->setObjectName(QStringLiteral("NameLbl"));
+  NameLbl->setFixedWidth(35);
+  NameEdit = new QLineEdit(this);
+  NameEdit->setObjectName(QStringLiteral("NameEdit"));
+  NameEdit->setFixedHeight(21);
+  NameEdit->setMaxLength(std::numeric_limits<int>::max());
+  NameEdit->setStatusTip(
+      QStringLiteral("Change the currently selected script's name. Press Enter to apply"));
+  NameEdit->installEventFilter(this);
+
+  auto* nameRow = new QHBoxLayout;
+  nameRow->setContentsMargins(2, 0, 0, 0);
+  nameRow->setSpacing(0);
+  nameRow->addWidget(NameLbl);
+  nameRow->addWidget(NameEdit, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 4, 6);
+  layout->setSpacing(0);
+  layout->addWidget(ScriptLbl);
+  layout->addSpacing(3);
+  layout->addWidget(ScriptList, 1);
+  layout->addSpacing(6);
+  layout->addLayout(nameRow);
+
+  connect(ScriptList, &QListWidget::itemSelectionChanged, this, &TScriptListPanel::ScriptListClick);
+  connect(NameEdit, &QLineEdit::textChanged, this, &TScriptListPanel::NameEditChange);
+  UpdateNameEditable();
+}
+
+QString TScriptListPanel::DecodeName(const QByteArray& name) {
+  // Invalid sequences show as replacement characters; the bytes in the collection stay.
+  return QString::fromUtf8(name);
+}
+
+QString TScriptListPanel::EntryText(int position, const QString& name) {
+  return QString::number(position) + QStringLiteral(": ") + name;
+}
+
+int TScriptListPanel::Selected() const {
+  const auto rows = ScriptList->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TScriptListPanel::Select(int position) {
+  if (position < 0 || position >= ScriptList->count()) {
+    ScriptList->clearSelection();
+    ScriptList->setCurrentItem(nullptr);
+  } else {
+    ScriptList->setCurrentRow(position);
+  }
+}
+
+void TScriptListPanel::UpdateNameEditable() {
+  // With nothing selected the field takes no edits at all.
+  NameEdit->setReadOnly(Selected() < 0);
+}
+
+bool TScriptListPanel::ReloadScriptList(int select) {
+  EvalValue names = Ruby->EvalString(Expr::GetScriptNames());
+  if (!Ruby->Succeeded()) {
+    Messages::Show(QString::fromUtf8(Msg::ListReloadFailed));
+    return false;
+  }
+  if (select == -1) select = Selected();
+
+  const auto& list = names.toArray();
+  const int count = int(list.size());
+  {
+    const QSignalBlocker block(ScriptList);
+    ScriptList->setUpdatesEnabled(false);
+    for (int i = 0; i < count; ++i) {
+      const QString text = EntryText(i, DecodeName(list[i].toBytes()));
+      if (i < ScriptList->count()) {
+        QListWidgetItem* item = ScriptList->item(i);
+        if (item->text() != text) item->setText(text);
+      } else {
+        ScriptList->addItem(text);
+      }
+    }
+    while (ScriptList->count() > count) delete ScriptList->takeItem(ScriptList->count() - 1);
+    if (select >= count) select = count - 1;
+    Select(select);
+    ScriptList->setUpdatesEnabled(true);
+  }
+  UpdateNameEditable();
+  LastListIndex = -1;
+  ScriptListClick();
+  return true;
+}
+
+void TScriptListPanel::ScriptListClick() {
+  UpdateNameEditable();
+  const int selected = Selected();
+  if (selected == LastListIndex) return;
+  if (!SaveName(true, LastListIndex)) NameModified = false;
+  LastListIndex = selected;
+  EvalValue name = Ruby->EvalString(Expr::RecordName(selected));
+  if (Ruby->Succeeded()) {
+    NameEdit->setText(DecodeName(name.toBytes()));
+    NameModified = false;
+  } else {
+    Messages::Show(QString::fromUtf8(Msg::SelectedMissing));
+  }
+}
+
+void TScriptListPanel::NameEditChange() {
+  if (Selected() >= 0) NameModified = true;
+}
+
+bool TScriptListPanel::RecordId(int position, QByteArray* id) {
+  EvalValue v = Ruby->EvalString(Expr::RecordId(position));
+  if (!Ruby->Succeeded() || !v.isInteger()) {
+    Messages::Show(QString::fromUtf8(Msg::InvalidScriptId));
+    return false;
+  }
+  *id = QByteArray::number(v.toInteger());
+  return true;
+}
+
+bool TScriptListPanel::SaveName(bool ask, int position) {
+  if (!NameModified) return true;
+  if (ask && Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
+                              QString::fromUtf8(Msg::NameAltered)) != Messages::Yes)
+    return true;
+  if (position == -1) position = Selected();
+  QByteArray id;
+  if (!RecordId(position, &id)) return true;
+
+  const QString name = NameEdit->text();
+  Tabs->ScriptRenamed(id, name);
+  if (QListWidgetItem* item = ScriptList->item(position)) item->setText(EntryText(position, name));
+  Ruby->EvalString(Expr::SetRecordName(position, name));
+  if (Ruby->Succeeded()) {
+    NameModified = false;
+    ScriptListChanged(true);
+    return true;
+  }
+  Messages::Show(FormatMessage(Msg::NameNotApplied, Ruby->ErrorMessage()));
+  return false;
+}
+
+void TScriptListPanel::ScriptListChanged(bool value) {
+  ScriptLbl->setText(value ? QStringLiteral("Script *") : QStringLiteral("Script"));
+  ListModified = value;
+  Cmds.SaveList->setEnabled(value);
+  Cmds.ReloadList->setEnabled(value);
+  Cmds.SaveProject->setEnabled(value || Tabs->AnyTabModified());
+}
+
+void TScriptListPanel::ScriptListDblClick() {
+  QByteArray id;
+  if (RecordId(Selected(), &id)) Tabs->OpenScript(id);
+}
+
+void TScriptListPanel::SettlePendingName() {
+  if (!SaveName(true, LastListIndex)) NameModified = false;
+  NameModified = false;
+}
+
+void TScriptListPanel::InsertExecute() {
+  SettlePendingName();
+  Ruby->EvalString(Expr::Insert(Selected()));
+  if (!Ruby->Succeeded()) {
+    Messages::Show(QString::fromUtf8(Msg::InsertFailed));
+    return;
+  }
+  if (ReloadScriptList(-1)) ScriptListChanged(true);
+}
+
+void TScriptListPanel::DeleteExecute() {
+  const int selected = Selected();
+  if (selected < 0) return;
+  QByteArray id;
+  if (!RecordId(selected, &id)) return;
+  NameModified = false;  // a pending edit of the deleted entry goes with it
+  Tabs->CloseScriptDocument(id);
+  Ruby->EvalString(Expr::Delete(selected));
+  if (!Ruby->Succeeded()) {
+    Messages::Show(QString::fromUtf8(Msg::DeleteFailed));
+    return;
+  }
+  if (ReloadScriptList(-1)) ScriptListChanged(true);
+}
+
+void TScriptListPanel::SaveListExecute() {
+  Ruby->EvalString(Expr::SaveScripts(Project->ScriptsPath));
+  if (Ruby->Succeeded())
+    ScriptListChanged(false);
+  else
+    Messages::Show(FormatMessage(Msg::SaveFailed, Ruby->ErrorMessage()));
+}
+
+void TScriptListPanel::ReloadListExecute() {
+  if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
+                       QString::fromUtf8(Msg::ReloadQuestion)) != Messages::Yes)
+    return;
+  NameModified = false;  // the names come back from the file
+  if (!Project->ReloadScripts()) {
+    Messages::Show(QString::fromUtf8(Msg::LoadFailed));
+    return;
+  }
+  ScriptListChanged(false);
+  for (const QByteArray& id : Tabs->OpenScriptIds()) {
+    EvalValue exists = Ruby->EvalString(Expr::IdExists(id));
+    if (Ruby->Succeeded() && exists.isBool() && !exists.toBool()) Tabs->CloseScriptDocument(id);
+  }
+}
+
+void TScriptListPanel::Clear() {
+  const QSignalBlocker block(ScriptList);
+  ScriptList->clear();
+  LastListIndex = -1;
+  {
+    const QSignalBlocker blockEdit(NameEdit);
+    NameEdit->clear();
+  }
+  NameModified = false;
+  UpdateNameEditable();
+}
+
+bool TScriptListPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ScriptList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      ScriptListDblClick();
+      return true;
+    }
+  } else if (watched == ScriptList && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && Selected() >= 0) {
+      ScriptListDblClick();  // Enter opens the selected script, as a double click does
+      return true;
+    }
+  } else if (watched == NameEdit && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (Selected() >= 0 && NameModified && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      SaveName(false, -1);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

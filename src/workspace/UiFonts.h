@@ -1,0 +1,20 @@
+#pragma once
+// The window fonts by pixel height. Tahoma and Verdana are often missing outside
+// Windows; DejaVu Sans (Condensed) has the closest metrics.
+#include <QFont>
+
+namespace UiFonts {
+inline QFont Tahoma(int pixelHeight) {
+  QFont f;
+  f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
+                 QStringLiteral("Nimbus Sans"), QStringLiteral("Sans Serif")});
+  f.setPixelSize(pixelHeight);
+  return f;
+}
+inline QFont Verdana(int pixelHeight) {
+  QFont f;
+  f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+  f.setPixelSize(pixelHeight);
+  return f;
+}
+}  // namespace UiFonts
