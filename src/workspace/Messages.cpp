@@ -8,7 +8,10 @@ namespace {
 Messages::Responder g_responder;
 }
 
-QString FormatMessage(const char* text, const QString& arg) { return QString::fromUtf8(text).arg(arg); }
+QString FormatMessage(const char* text, const QString& arg) {
+  QString t = QString::fromUtf8(text);
+  return t.replace(QStringLiteral("%s"), arg);
+}
 
 QString FormatMessage(const char* text, const QByteArray& rubyError) {
   // The Ruby message is bytes; show it as UTF-8, as names are shown.

@@ -1,0 +1,90 @@
+#pragma once
+// What the main-window tests share: fixture copies, answers for every box and
+// dialog, and the real main window.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/MainForm.h"
+#include "workspace/CloseTabForm.h"
+#include "workspace/Messages.h"
+#include "workspace/OpenDialog.h"
+#include "workspace/Project.h"
+#include "workspace/ScriptList.h"
+
+inline QString FixturePath(const QString& rel) { return QDir::cleanPath(QStringLiteral(SCRIVEL_FIXTURES "/") + rel); }
+
+// Copies a fixture folder; the copies are writable.
+inline QString CopyFixture(const QTemporaryDir& tmp, const QString& name, const QString& as = {}) {
+  const QString src = FixturePath(name);
+  const QString dst = tmp.filePath(as.isEmpty() ? name : as);
+  QDirIterator it(src, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  QDir().mkpath(dst);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString target = dst + path.mid(src.size());
+    if (it.fileInfo().isDir()) {
+      QDir().mkpath(target);
+    } else {
+      QFile::copy(path, target);
+      QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+    }
+  }
+  return dst;
+}
+
+inline QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct TAnswers {
+  QList<Messages::Request> shown;  // every box, in order
+  QList<int> boxAnswers;           // answers for Yes/No boxes, in order; No when they run out
+  QStringList questions;           // unsaved-changes questions
+  QList<int> closeAnswers;         // their answers; Cancel when they run out
+  QString chosenFile;              // the open dialog's choice; empty cancels
+  int dialogRuns = 0;
+
+  void Install() {
+    Messages::SetResponder([this](const Messages::Request& r) {
+      shown.append(r);
+      if (r.buttons == Messages::Buttons::Ok) return int(Messages::Ok);
+      return boxAnswers.isEmpty() ? int(Messages::No) : boxAnswers.takeFirst();
+    });
+    TCloseTabForm::SetResponder([this](const QString& q) {
+      questions.append(q);
+      return closeAnswers.isEmpty() ? int(TCloseTabForm::CancelResult) : closeAnswers.takeFirst();
+    });
+    TOpenDlg::SetChooser([this] {
+      ++dialogRuns;
+      return chosenFile;
+    });
+  }
+  static void Uninstall() {
+    Messages::SetResponder({});
+    TCloseTabForm::SetResponder({});
+    TOpenDlg::SetChooser({});
+  }
+  QStringList texts() const {
+    QStringList t;
+    for (const auto& r : shown) t << r.text;
+    return t;
+  }
+  void clear() {
+    shown.clear();
+    questions.clear();
+    dialogRuns = 0;
+  }
+};
+
+inline QStringList Entries(TMainForm* f) {
+  QStringList out;
+  for (int i = 0; i < f->ListPanel->ScriptList->count(); ++i) out << f->ListPanel->ScriptList->item(i)->text();
+  return out;
+}
+
+inline bool MenuVisible(QMenu* m) { return m->menuAction()->isVisible(); }
