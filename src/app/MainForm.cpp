@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -101,7 +102,9 @@ void TMainForm::BuildControls() {
   // replaces this placeholder:
   //   Scripts = new TSciDocumentTabControl(ClientPanel); clientLayout->addWidget(Scripts);
   //   AttachPopup(Scripts, TabPopup); AttachPopup(Script, DocumentPopup);
-  ScriptsPlaceholder = new QWidget(ClientPanel);
+  auto* placeholder = new QFrame(ClientPanel);
+  placeholder->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  ScriptsPlaceholder = placeholder;
   ScriptsPlaceholder->setObjectName(QStringLiteral("Scripts"));
   ScriptsPlaceholder->setStatusTip(QStringLiteral(
       "Currently opened scripts: choose a tab to edit script, right click for more options"));
