@@ -143,7 +143,7 @@ void TMainForm::BuildMenus() {
       if (!e.command)
         m->addSeparator();
       else
-        m->addAction(MakeMenuEntry(e.command, e.key, m, e.caption));
+        m->addAction(MakeMenuEntry(e.command, e.key, this, e.caption));  // hints go to the status bar
     }
     return m;
   };

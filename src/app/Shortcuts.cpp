@@ -45,7 +45,8 @@ TPopupMenu::TPopupMenu(const QString& name, const QList<TMenuEntryDef>& entries,
       addSeparator();
       continue;
     }
-    addAction(MakeMenuEntry(e.command, e.key, this, e.caption));
+    // Owned by the window, so that the entry's hint reaches its status bar.
+    addAction(MakeMenuEntry(e.command, e.key, parent ? static_cast<QObject*>(parent) : this, e.caption));
     m_keys.Add(e.key, e.command);
   }
 }

@@ -6,12 +6,27 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 
 #include "GuiFixture.h"
 #include "app/Shortcuts.h"
 #include "TestMain.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
+
+// Records what the list asks of the script tabs.
+class TSpyForm : public TMainForm {
+ public:
+  QList<QByteArray> opened, closed, ids;
+  QList<QPair<QByteArray, QString>> renamed;
+  void OpenScript(const QByteArray& id) override { opened << id; }
+  void ScriptRenamed(const QByteArray& id, const QString& name) override { renamed.append({id, name}); }
+  void CloseScriptDocument(const QByteArray& id) override {
+    closed << id;
+    ids.removeAll(id);
+  }
+  QList<QByteArray> OpenScriptIds() const override { return ids; }
+};
 
 class TestMainWindow : public QObject {
   Q_OBJECT
@@ -653,6 +668,85 @@ class TestMainWindow : public QObject {
     QVERIFY(list()->width() > 100);
     drag(30);  // below the list's minimum: it hides
     QCOMPARE(s->sizes().first(), 0);
+  }
+
+  void listTalksToTheTabs() {
+    delete form;
+    TSpyForm* spy = new TSpyForm;
+    form = spy;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    openCopy("rmxp105-default");
+    TRubyEval r;
+    auto idAt = [&r](int pos) { return QByteArray::number(r.EvalString(Expr::RecordId(pos)).toInteger()); };
+    QListWidget* lw = list()->ScriptList;
+
+    // A double click opens the entry under the mouse; on empty space with nothing
+    // selected it reads position -1, the last script.
+    const QPoint at2 = lw->visualItemRect(lw->item(2)).center();
+    QTest::mouseClick(lw->viewport(), Qt::LeftButton, {}, at2);  // a real double click presses first
+    QTest::mouseDClick(lw->viewport(), Qt::LeftButton, {}, at2);
+    QCOMPARE(spy->opened, QList<QByteArray>{idAt(2)});
+    select(-1);
+    spy->opened.clear();
+    lw->scrollToBottom();
+    QTest::mouseDClick(lw->viewport(), Qt::LeftButton, {}, QPoint(5, lw->viewport()->height() - 2));
+    QCOMPARE(spy->opened, QList<QByteArray>{idAt(89)});
+    select(7);
+    spy->opened.clear();
+    keyTo(lw, Qt::Key_Return);
+    QCOMPARE(spy->opened, QList<QByteArray>{idAt(7)});
+
+    list()->NameEdit->setText("Tabbed");
+    keyTo(list()->NameEdit, Qt::Key_Return);
+    QCOMPARE(spy->renamed.size(), 1);
+    QCOMPARE(spy->renamed[0].first, idAt(7));
+    QCOMPARE(spy->renamed[0].second, QStringLiteral("Tabbed"));
+
+    const QByteArray deleted = idAt(8);
+    select(8);
+    form->Action(Cmd::Delete)->trigger();
+    QCOMPARE(spy->closed, QList<QByteArray>{deleted});
+
+    // Reloading closes the tabs of scripts that are not in the file.
+    spy->closed.clear();
+    select(0);
+    form->Action(Cmd::Insert)->trigger();
+    const QByteArray fresh = idAt(0);
+    spy->ids = {idAt(3), fresh, idAt(5)};
+    answers.boxAnswers = {Messages::Yes};
+    form->Action(Cmd::ReloadList)->trigger();
+    QCOMPARE(spy->closed, QList<QByteArray>{fresh});
+    QCOMPARE(spy->ids.size(), 2);
+  }
+
+  void hintsShowInTheStatusBar() {
+    openCopy("rmxp105-default");
+    auto hover = [this](QWidget* w) {
+      QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
+      QApplication::sendEvent(w, &enter);
+      return form->StatusBar->currentMessage();
+    };
+    QCOMPARE(hover(list()->ScriptList), QStringLiteral("Double click a script to open it"));
+    QCOMPARE(hover(list()->NameEdit),
+             QStringLiteral("Change the currently selected script's name. Press Enter to apply"));
+    QCOMPARE(hover(list()->ScriptLbl),
+             QStringLiteral("An asterisk behind \"Script\" means that there are unsaved changes"));
+    QCOMPARE(hover(form->Splitter->handle(1)),
+             QStringLiteral("Drag to change size of script list. You can also make it hide"));
+    QCOMPARE(hover(form->StatusBar), QStringLiteral("This is the status bar. It will show useful hints"));
+    QMenu* menu = form->MMScriptList;
+    menu->popup(form->mapToGlobal(QPoint(50, 30)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(menu->actions().first());  // as hovering it does
+    QTRY_COMPARE(form->StatusBar->currentMessage(), QStringLiteral("Insert a new, empty script into the list"));
+    menu->close();
+    TPopupMenu* popup = form->ScriptListPopup;
+    popup->popup(form->mapToGlobal(QPoint(50, 30)));
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    popup->setActiveAction(popup->actions().at(4));
+    QTRY_COMPARE(form->StatusBar->currentMessage(), QStringLiteral("Delete the currently selected script"));
+    popup->close();
   }
 
   void aboutShowsRealVersions() {
