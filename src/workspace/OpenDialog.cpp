@@ -2,9 +2,19 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 TOpenDlg::Chooser g_chooser;
+}
+
+void TOpenDlg::KeepQtSettingsAway() {
+  // Qt's own file dialog keeps its history and view in the user's settings; this
+  // program stores none, so those reads and writes go nowhere.
+#ifndef Q_OS_WIN
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+#endif
 }
 
 void TOpenDlg::SetChooser(Chooser chooser) { g_chooser = std::move(chooser); }
@@ -26,6 +36,7 @@ bool TOpenDlg::Execute(QWidget* parent) {
   if (g_chooser) {
     chosen = g_chooser();
   } else {
+    KeepQtSettingsAway();
     QFileDialog dlg(parent, Title());
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);

@@ -15,6 +15,7 @@ class TOpenDlg {
   using Chooser = std::function<QString()>;
   static void SetChooser(Chooser chooser);
 
+  static void KeepQtSettingsAway();
   static QString Title();
   static QStringList Filters();
 };
