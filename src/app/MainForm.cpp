@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/Credits.h"
+#include "app/MenuBarStyle.h"
 #include "app/Shortcuts.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
@@ -135,9 +136,15 @@ void TMainForm::BuildMenus() {
   auto own = [this](Cmd c) { return Actions->OwnShortcut(c); };
   const TMenuEntryDef sep{nullptr, {}};
 
-  auto mainMenu = [&](const char* name, const char* caption, const char* hint, const QList<TMenuEntryDef>& entries) {
+  QMenuBar* bar = menuBar();
+  auto* barStyle = new TMenuBarStyle;
+  barStyle->setParent(this);  // outlives the menu bar, which is an older child
+  bar->setStyle(barStyle);
+  auto mainMenu = [&](const char* name, const char* caption, const char* hint, Image image,
+                      const QList<TMenuEntryDef>& entries) {
     QMenu* m = menuBar()->addMenu(QString::fromUtf8(caption));
     m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setIcon(Images::Icon(image));
     m->menuAction()->setStatusTip(QString::fromUtf8(hint));
     for (const TMenuEntryDef& e : entries) {
       if (!e.command)
@@ -150,23 +157,23 @@ void TMainForm::BuildMenus() {
   // Main menu entries show the command's own key.
   auto entry = [&](Cmd c, const QString& caption = {}) { return TMenuEntryDef{A(c), own(c), caption}; };
 
-  MMProject = mainMenu("MMProject", "&Project", "Various options related to the project",
+  MMProject = mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
                        {entry(Cmd::OpenProject), entry(Cmd::CloseProject), entry(Cmd::SaveProject), sep,
                         entry(Cmd::ExecuteAll), sep, entry(Cmd::OpenGame, QStringLiteral("Open &RPGXP")),
                         entry(Cmd::RunGame), sep, entry(Cmd::ExitScrivel)});
-  MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu",
+  MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
                           {entry(Cmd::Insert), entry(Cmd::ListCut), entry(Cmd::ListCopy), entry(Cmd::ListPaste),
                            entry(Cmd::Delete), sep, entry(Cmd::GlobalFind), sep, entry(Cmd::SaveList),
                            entry(Cmd::ReloadList)});
-  MMScripttabs = mainMenu("MMScripttabs", "Script &tabs", "Same as the script tabs context menu",
+  MMScripttabs = mainMenu("MMScripttabs", "Script &tabs", "Same as the script tabs context menu", Image::Tabs,
                           {entry(Cmd::NextScript), entry(Cmd::PreviousScript), sep, entry(Cmd::SaveScript),
                            entry(Cmd::CloseScript), sep, entry(Cmd::SaveAll), entry(Cmd::CloseAll)});
-  MMScript = mainMenu("MMScript", "Script", "Same as the script's context menu",
+  MMScript = mainMenu("MMScript", "Script", "Same as the script's context menu", Image::Script,
                       {entry(Cmd::Undo), entry(Cmd::Redo), sep, entry(Cmd::ScriptCut), entry(Cmd::ScriptCopy),
                        entry(Cmd::ScriptPaste), sep, entry(Cmd::Find), entry(Cmd::FindNext),
                        entry(Cmd::FindPrevious), entry(Cmd::Replace), sep, entry(Cmd::Jump), sep,
                        entry(Cmd::Execute)});
-  About1 = menuBar()->addAction(QStringLiteral("About"));
+  About1 = menuBar()->addAction(Images::Icon(Image::About), QStringLiteral("About"));
   About1->setObjectName(QStringLiteral("About1"));
   About1->setStatusTip(QStringLiteral("Display an about box with credits"));
   connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
