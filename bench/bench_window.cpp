@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   Messages::SetResponder([&](const Messages::Request&) { ++boxes; return int(Messages::No); });
   TOpenDlg::SetChooser([&] { return project; });
 
-  TMainForm form;
+  QElapsedTimer created;
+  created.start();
+  TMainForm form;  // starts the interpreter, evaluates the data model, builds menus and images
+  const double createMs = created.nsecsElapsed() / 1e6;
   form.show();
   QApplication::processEvents();
 
@@ -43,5 +46,6 @@ int main(int argc, char** argv) {
               "max %.2f ms%s\n",
               entries, runs, ms.front(), ms[ms.size() / 2], ms.back(), boxes ? " (messages shown!)" : "");
   std::printf("first (cold) run %.2f ms; target 50 ms: %s\n", first, ms.back() < 50 ? "met" : "missed");
+  std::printf("creating the main window (interpreter start included): %.2f ms\n", createMs);
   return entries == 223 && boxes == 0 ? 0 : 1;
 }

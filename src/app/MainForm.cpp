@@ -136,6 +136,8 @@ void TMainForm::BuildMenus() {
   auto own = [this](Cmd c) { return Actions->OwnShortcut(c); };
   const TMenuEntryDef sep{nullptr, {}};
 
+  // The main menu's keys: the commands' own shortcuts, while their menu shows.
+  TKeyTable windowKeys;
   QMenuBar* bar = menuBar();
   auto* barStyle = new TMenuBarStyle;
   barStyle->setParent(this);  // outlives the menu bar, which is an older child
@@ -151,6 +153,7 @@ void TMainForm::BuildMenus() {
         m->addSeparator();
       else
         m->addAction(MakeMenuEntry(e.command, e.key, this, e.caption));  // hints go to the status bar
+      if (e.command) windowKeys.Add(e.key, e.command, m->menuAction());
     }
     return m;
   };
@@ -205,9 +208,7 @@ void TMainForm::BuildMenus() {
       this);
   AttachPopup(ListPanel->ScriptList, ScriptListPopup);
 
-  // Last in line: the commands' own keys, which the main menu shows.
-  TKeyTable windowKeys;
-  for (const TCommandDef& d : Commands::Table()) windowKeys.Add(own(d.id), A(d.id));
+  // Last in line, after every context menu.
   Router->SetWindowKeys(this, windowKeys);
 }
 

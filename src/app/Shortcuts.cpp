@@ -7,13 +7,14 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-void TKeyTable::Add(const QKeySequence& key, QAction* command) {
-  if (!key.isEmpty() && command) m_entries.append({key, command});
+void TKeyTable::Add(const QKeySequence& key, QAction* command, QAction* gate) {
+  if (!key.isEmpty() && command) m_entries.append({key, command, gate});
 }
 
 QAction* TKeyTable::Find(const QKeySequence& key) const {
-  for (const auto& [k, command] : m_entries)
-    if (k == key && command->isEnabled() && command->isVisible()) return command;
+  for (const Entry& e : m_entries)
+    if (e.key == key && e.command->isEnabled() && e.command->isVisible() && (!e.gate || e.gate->isVisible()))
+      return e.command;
   return nullptr;
 }
 

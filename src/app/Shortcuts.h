@@ -15,15 +15,21 @@
 class QAction;
 class QKeyEvent;
 
-// Keys and the commands they run. A disabled or hidden command does not claim its key.
+// Keys and the commands they run. A disabled or hidden command does not claim its
+// key, nor does one whose menu (the gate) is hidden.
 class TKeyTable {
  public:
-  void Add(const QKeySequence& key, QAction* command);
+  void Add(const QKeySequence& key, QAction* command, QAction* gate = nullptr);
   QAction* Find(const QKeySequence& key) const;
   bool isEmpty() const { return m_entries.isEmpty(); }
 
  private:
-  QList<QPair<QKeySequence, QAction*>> m_entries;
+  struct Entry {
+    QKeySequence key;
+    QAction* command;
+    QAction* gate;
+  };
+  QList<Entry> m_entries;
 };
 
 // A menu entry standing for a command: it shows the command's caption (or its own),

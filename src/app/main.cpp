@@ -1,5 +1,6 @@
 // Program entry: splash, windows, message loop.
 #include <QApplication>
+#include <QPointer>
 
 #include "app/MainForm.h"
 #include "app/SplashForm.h"
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Scrivel"));
 
-  auto* splash = new TSplashForm;
+  QPointer<TSplashForm> splash = new TSplashForm;
   TSplashFader fader(splash);
   splash->show();
   splash->repaint();
@@ -35,5 +36,6 @@ int main(int argc, char** argv) {
   if (!fader.Finished()) splash->raise();
   const int result = app.exec();
   delete mainForm;
+  delete splash;  // still there when the main window closed before the fade ended
   return result;
 }

@@ -26,7 +26,12 @@ void Messages::Show(const QString& text) { Dialog(Kind::Plain, Buttons::Ok, text
 int Messages::Dialog(Kind kind, Buttons buttons, const QString& text) {
   if (g_responder) return g_responder({kind, buttons, text});
 
-  QMessageBox box(QApplication::activeWindow());
+  // Boxes belong to the active window. At start-up there is none yet, only the
+  // splash, which stays on top: the box must not disappear behind it.
+  QWidget* owner = QApplication::activeWindow();
+  if (owner && owner->windowType() == Qt::SplashScreen) owner = nullptr;
+  QMessageBox box(owner);
+  if (!owner) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setText(text);
   switch (kind) {
     case Kind::Plain: box.setWindowTitle(QStringLiteral("Scrivel")); break;

@@ -653,6 +653,16 @@ class TestMainWindow : public QObject {
     QCOMPARE(answers.dialogRuns, 0);
   }
 
+  void ownKeysNeedTheirMenu() {
+    QSignalSpy find(form->Action(Cmd::GlobalFind), &QAction::triggered);
+    form->menuBar()->setFocus();
+    QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(find.count(), 0);  // its menu is hidden while no project is open
+    openCopy("rmxp105-default");
+    keyTo(list()->NameEdit, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(find.count(), 1);
+  }
+
   void splitterKeepsRoomForTheTabs() {
     openCopy("rmxp105-default");
     QSplitter* s = form->Splitter;
