@@ -18,8 +18,7 @@ constexpr const char* kTemplate =
     "Qt Version %QT%\n"
     "    The Qt Company and contributors\n"
     "QScintilla Version %QSCI%\n"
-    "    Riverbank Computing; Scintilla\n"
-    "    by Neil Hodgson";
+    "    Riverbank Computing, Neil Hodgson";
 constexpr const char* kRubyAuthors = "Yukihiro Matsumoto and others";
 }  // namespace
 

@@ -216,6 +216,7 @@ void TMainForm::AttachPopup(QWidget* control, TPopupMenu* popup) { Router->Attac
 
 void TMainForm::FormCreate() {
   MMProject->menuAction()->setVisible(true);
+  // The editor `Script` starts disabled here once it is in (until a script opens in a tab).
   Ruby->setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
   Ruby->Evaluate();
   if (!Ruby->Succeeded()) {
