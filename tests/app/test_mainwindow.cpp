@@ -486,22 +486,36 @@ class TestMainWindow : public QObject {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<bool>("written");
-    QTest::newRow("save") << int(TCloseTabForm::SaveResult) << true << true;
-    QTest::newRow("discard") << int(TCloseTabForm::DiscardResult) << true << false;
-    QTest::newRow("cancel") << int(TCloseTabForm::CancelResult) << false << false;
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("save") << int(TCloseTabForm::SaveResult) << true << true << false;
+    QTest::newRow("discard") << int(TCloseTabForm::DiscardResult) << true << false << false;
+    QTest::newRow("cancel") << int(TCloseTabForm::CancelResult) << false << false << false;
+    QTest::newRow("save fails, closing goes on") << int(TCloseTabForm::SaveResult) << true << false << true;
   }
   void closeWithUnsavedList() {
     QFETCH(int, answer);
     QFETCH(bool, closed);
     QFETCH(bool, written);
+    QFETCH(bool, saveFails);
     const QString file = openCopy("rmxp105-default");
     select(0);
     form->Action(Cmd::Insert)->trigger();
+    const QString saved = file + ".saved";
+    if (saveFails) {  // a folder where the file was
+      QVERIFY(QFile::rename(file, saved));
+      QVERIFY(QDir().mkpath(file));
+    }
     answers.clear();
     answers.closeAnswers = {answer};
     form->Action(Cmd::CloseProject)->trigger();
     QCOMPARE(answers.questions, QStringList{"There are unsaved changes in the script list.\nWhat do you want to do?"});
     QCOMPARE(form->Project->ScriptsPath.isEmpty(), closed);
+    QCOMPARE(answers.shown.size(), saveFails ? 1 : 0);
+    if (saveFails) {
+      QVERIFY(answers.shown[0].text.startsWith(QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0)));
+      QVERIFY(QDir().rmdir(file));
+      QVERIFY(QFile::rename(saved, file));
+    }
     QCOMPARE(namesInFile(file).size(), written ? 91 : 90);
     if (closed) {
       QVERIFY(Entries(form).isEmpty());
