@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QMenu>
 
 #include "editor/SciLanguage.h"
@@ -97,6 +98,14 @@ const QList<TSciKeyCommand> keyTable = {
     {B::SCI_SETZOOM, B::SCK_DIVIDE, C},
 };
 
+// The system's fixed-pitch font under its real family name ("monospace" is only an alias).
+QFont fixedFallback(int pointSize) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setFamily(QFontInfo(font).family());
+  font.setPointSize(pointSize);
+  return font;
+}
+
 bool isBrace(int ch) {
   return ch == '[' || ch == ']' || ch == '(' || ch == ')' || ch == '{' || ch == '}';
 }
@@ -118,8 +127,7 @@ QFont TScintilla::DefaultEditorFont() {
   QFont font(QStringLiteral("Courier New"), 9);
   if (!QFontDatabase::hasFamily(font.family())) {
     // Linux systems rarely carry it; take the system's fixed-pitch font at the same size.
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(9);
+    font = fixedFallback(9);
   }
   font.setBold(false);
   font.setItalic(false);
@@ -135,6 +143,7 @@ void TScintilla::applySettings() {
   SetIndentation(KeepIndent | TabIndents | BackSpaceUnIndents);
   SendScintilla(SCI_SETINDENT, 2);
   SendScintilla(SCI_SETTABWIDTH, 2);
+  SendScintilla(SCI_SETUSETABS, 0);  // indentation is made of spaces, as in every script document
   SendScintilla(SCI_SETMARGINLEFT, 0, 1L);
   SendScintilla(SCI_SETMARGINRIGHT, 0, 1L);
   SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
@@ -219,11 +228,7 @@ void TScintilla::applyDefaultStyle() {
 
 void TScintilla::SetEditorFont(const QFont& font) {
   m_font = font;
-  if (!QFontDatabase::hasFamily(m_font.family())) {
-    const int size = m_font.pointSize();
-    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    m_font.setPointSize(size > 0 ? size : 9);
-  }
+  if (!QFontDatabase::hasFamily(m_font.family())) m_font = fixedFallback(m_font.pointSize() > 0 ? m_font.pointSize() : 9);
   applyDefaultStyle();
   applyLanguage();
 }
@@ -388,7 +393,7 @@ void TScintilla::SetKeyCommands(const QList<TSciKeyCommand>& keys) {
 
 void TScintilla::SetBraceHilite(bool on) {
   m_braceHilite = on;
-  if (!on) SendScintilla(SCI_BRACEHIGHLIGHT, -1L, -1L, nullptr);
+  if (!on) SendScintilla(SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(-1), -1L);
 }
 
 void TScintilla::updateBraces() {
@@ -398,7 +403,7 @@ void TScintilla::updateBraces() {
   if (caret > 0 && isBrace(static_cast<int>(SendScintilla(SCI_GETCHARAT, caret - 1)))) brace = caret - 1;
   else if (isBrace(static_cast<int>(SendScintilla(SCI_GETCHARAT, caret)))) brace = caret;
   if (brace < 0) {
-    SendScintilla(SCI_BRACEHIGHLIGHT, -1L, -1L, nullptr);
+    SendScintilla(SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(-1), -1L);
     SendScintilla(SCI_SETHIGHLIGHTGUIDE, 0);
     return;
   }
@@ -408,7 +413,7 @@ void TScintilla::updateBraces() {
     SendScintilla(SCI_SETHIGHLIGHTGUIDE, 0);
     return;
   }
-  SendScintilla(SCI_BRACEHIGHLIGHT, brace, partner, nullptr);
+  SendScintilla(SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(brace), partner);
   const long c1 = SendScintilla(SCI_GETCOLUMN, brace);
   const long c2 = SendScintilla(SCI_GETCOLUMN, partner);
   SendScintilla(SCI_SETHIGHLIGHTGUIDE, std::min(c1, c2));
