@@ -116,6 +116,7 @@ TSciDocumentTabControl::TSciDocumentTabControl(QWidget* parent) : QWidget(parent
 }
 
 TSciDocumentTabControl::~TSciDocumentTabControl() {
+  if (m_editor) disconnect(m_editor, nullptr, this, nullptr);
   // Captions go with the bar; only the document references are given back.
   for (auto& doc : m_docs) doc->m_index = -1;
   m_docs.clear();
