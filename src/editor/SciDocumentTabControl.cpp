@@ -226,7 +226,9 @@ void TSciDocumentTabControl::captionChanged(TSciDoc* doc) {
 QString TSciDocumentTabControl::TabHint(int index) {
   TSciDoc* doc = Document(index);
   if (!doc) return toolTip();
-  QString hint = languageHint + doc->Highlighter();
+  // The shown tab's language is the editor's; the record learns it when the tab is left.
+  const bool shown = m_editor && m_editor->LanguageManager() && m_editor->DocPointer() == doc->m_doc;
+  QString hint = languageHint + (shown ? m_editor->SelectedLanguage() : doc->Highlighter());
   emit OnTabHint(index, hint, doc);
   return hint;
 }

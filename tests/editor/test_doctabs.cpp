@@ -240,6 +240,7 @@ class TestDocTabs : public QObject {
 
   void tabHint() {
     addDoc("a", "a\n");
+    QCOMPARE(tabs->TabHint(1), QString("Language: Ruby"));  // shown, not yet recorded
     addDoc("b", "b\n");
     tabs->ActivateDocument(1);  // records b, with the language it was given
     QCOMPARE(tabs->TabHint(2), QString("Language: Ruby"));

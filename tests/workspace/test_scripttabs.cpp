@@ -186,9 +186,14 @@ class TestScriptTabs : public QObject {
     const QByteArray original = ed->Lines();
     const int before = saveCount();
     listModified = true;
+    const qint64 records = ruby().EvalString("$scripts.size").toInteger();
+    ruby().EvalString(Expr::Insert(0));  // an unsaved insertion in the list
     type("# \"q\" \\ #{x}\n");
     save.trigger();
     QCOMPARE(saveCount(), before + 1);
+    TRubyEval check;
+    QCOMPARE(check.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(path) + ")).size").toInteger(),
+             records + 1);
     QCOMPARE(caption(0), QString("&1 Game_Temp"));
     QVERIFY(!save.isEnabled());
     QVERIFY(saveProject.isEnabled());  // the list keeps its own unsaved state
