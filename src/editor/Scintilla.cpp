@@ -241,6 +241,15 @@ void TScintilla::changeEvent(QEvent* e) {
   }
 }
 
+bool TScintilla::viewportEvent(QEvent* e) {
+  // The text area shows no hint of the containers around it.
+  if (e->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+    e->accept();
+    return true;
+  }
+  return QsciScintillaBase::viewportEvent(e);
+}
+
 void TScintilla::applyFolding() {
   // Folding stays off; the rest of the set would only matter with it on.
   SendScintilla(SCI_SETPROPERTY, "fold", "0");

@@ -89,6 +89,7 @@ class TScintilla : public QsciScintillaBase {
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
   void changeEvent(QEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
 
  private:
   void applySettings();

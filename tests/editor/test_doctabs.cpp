@@ -1,5 +1,7 @@
 // Several documents in the one editor: captions, switching, view state, closing.
+#include <QHelpEvent>
 #include <QTabBar>
+#include <QToolTip>
 
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
@@ -245,6 +247,26 @@ class TestDocTabs : public QObject {
     tabs->ActivateDocument(1);  // records b, with the language it was given
     QCOMPARE(tabs->TabHint(2), QString("Language: Ruby"));
     QCOMPARE(tabs->TabHint(0), QString("Language: null"));
+  }
+
+  void hintsAndMenuHook() {
+    addDoc("a", "a\n");
+    tabs->setToolTip("Currently opened scripts");
+    QTabBar* bar = tabs->TabBar();
+    QHelpEvent overTab(QEvent::ToolTip, bar->tabRect(1).center(), bar->mapToGlobal(bar->tabRect(1).center()));
+    QApplication::sendEvent(bar, &overTab);
+    QTRY_COMPARE(QToolTip::text(), QString("Language: Ruby"));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    // Over the text the container's hint stays away.
+    QHelpEvent overText(QEvent::ToolTip, QPoint(50, 50), ed->viewport()->mapToGlobal(QPoint(50, 50)));
+    QApplication::sendEvent(ed->viewport(), &overText);
+    QTest::qWait(50);
+    QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+
+    QSignalSpy menu(tabs.get(), &TSciDocumentTabControl::OnTabContextMenu);
+    emit bar->customContextMenuRequested(bar->tabRect(0).center());
+    QCOMPARE(menu.count(), 1);
   }
 
   void withoutEditor() {
