@@ -1,7 +1,7 @@
 // Opening the largest script in a tab and switching between two large tabs,
 // in process, with the real data model and editor. Prints figures in ms.
 //
-//   bench_editor [--shot out.png [--line N]]   (--shot: three scripts on screen, saved as a picture)
+//   bench_editor [--shot out.png [--tab T] [--line N]]   (--shot: three scripts on screen, saved as a picture)
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,9 +43,11 @@ int main(int argc, char** argv) {
   SCRIVEL_RUBY_INIT_STACK;
   QString shot;
   long line = 0;
+  int tab = 2;
   for (int i = 1; i + 1 < argc; ++i) {
     if (QByteArray(argv[i]) == "--shot") shot = QString::fromLocal8Bit(argv[i + 1]);
     if (QByteArray(argv[i]) == "--line") line = std::atol(argv[i + 1]);
+    if (QByteArray(argv[i]) == "--tab") tab = std::atoi(argv[i + 1]);
   }
   if (shot.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
   if (!shot.isEmpty()) {
     for (const char* name : {"PokeBattle_Battler", "Battle_OrgBattleRules", "PokeBattle_MoveEffects"})
       scriptTabs.OpenScript(idOf(name));
+    tabs.ActivateDocument(tab);
     editor->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, static_cast<unsigned long>(line));
     for (int i = 0; i < 20; ++i) {
       QApplication::processEvents();

@@ -199,6 +199,16 @@ class TestDocTabs : public QObject {
     QCOMPARE(change.count() + changing.count() + reached.count(), 0);
   }
 
+  void addRaisesChangeOnce() {
+    QSignalSpy change(tabs.get(), &TSciDocumentTabControl::OnChange);
+    QCOMPARE(tabs->AddDocument(QString(), "77"), 1);
+    QCOMPARE(change.count(), 1);
+    QCOMPARE(tabs->ActiveIndex(), 1);
+    QCOMPARE(ed->DocPointer(), tabs->Document(1)->Document());
+    QCOMPARE(tabs->Document(1)->Highlighter(), QString("null"));  // a script id has no extension
+    QCOMPARE(tabs->TabBar()->tabText(1), QString("&2 77"));
+  }
+
   void userClickRaisesChange() {
     addDoc("a", "first\n");
     addDoc("b", "second\n");

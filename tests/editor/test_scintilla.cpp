@@ -93,6 +93,8 @@ class TestScintilla : public QObject {
     QTest::newRow("margin 0 not clickable") << uint(B::SCI_GETMARGINSENSITIVEN) << 0ull << 0ll;
     QTest::newRow("text margin left") << uint(B::SCI_GETMARGINLEFT) << 0ull << 1ll;
     QTest::newRow("control chars") << uint(B::SCI_GETCONTROLCHARSYMBOL) << 0ull << 0ll;
+    // SCI_SETSTYLEBITS 6 is sent, but this Scintilla always keeps 8 bits.
+    QTest::newRow("style bits") << uint(B::SCI_GETSTYLEBITS) << 0ull << 8ll;
     QTest::newRow("lexer ruby") << uint(B::SCI_GETLEXER) << 0ull << qlonglong(B::SCLEX_RUBY);
     QTest::newRow("ok braces") << uint(B::SCI_STYLEGETFORE) << 34ull << 0xCD8543ll;
     QTest::newRow("bad braces") << uint(B::SCI_STYLEGETFORE) << 35ull << 0x0000FFll;
