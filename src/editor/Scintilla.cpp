@@ -1,6 +1,7 @@
 #include "editor/Scintilla.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMenu>
@@ -239,6 +240,19 @@ void TScintilla::changeEvent(QEvent* e) {
     applyDefaultStyle();
     applyLanguage();
   }
+}
+
+void TScintilla::keyPressEvent(QKeyEvent* e) {
+  // A Ctrl chord the key map does not claim types nothing (Ctrl+Alt stays open for AltGr).
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && !e->text().isEmpty()) {
+    QKeyEvent bare(e->type(), e->key(), mods, e->nativeScanCode(), e->nativeVirtualKey(), e->nativeModifiers(),
+                   QString(), e->isAutoRepeat(), e->count());
+    QsciScintillaBase::keyPressEvent(&bare);
+    e->setAccepted(bare.isAccepted());
+    return;
+  }
+  QsciScintillaBase::keyPressEvent(e);
 }
 
 bool TScintilla::viewportEvent(QEvent* e) {

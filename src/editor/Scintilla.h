@@ -90,6 +90,7 @@ class TScintilla : public QsciScintillaBase {
   void contextMenuEvent(QContextMenuEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool viewportEvent(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void applySettings();

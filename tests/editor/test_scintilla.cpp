@@ -242,6 +242,16 @@ class TestScintilla : public QObject {
     QCOMPARE(send(B::SCI_GETSELECTIONSTART), send(B::SCI_GETSELECTIONEND));
   }
 
+  void tabKeyIndentsWithSpaces() {
+    ed->SetLines("foo\n");
+    setCaret(0);
+    ed->setFocus();
+    QTest::keyClick(ed.get(), Qt::Key_Tab);
+    QCOMPARE(ed->Lines(), QByteArray("  foo\n"));
+    QTest::keyClick(ed.get(), Qt::Key_Backspace);  // unindents
+    QCOMPARE(ed->Lines(), QByteArray("foo\n"));
+  }
+
   void keepIndentOff() {
     ed->SetIndentation(TScintilla::TabIndents);
     ed->SetLines("    foo");
@@ -272,6 +282,10 @@ class TestScintilla : public QObject {
     setCaret(end);
     QTest::keyClick(ed.get(), Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(send(B::SCI_GETCURRENTPOS), end);
+    // Scintilla's own Ctrl+[ for the same movement is gone with the rest of its map.
+    QTest::keyClick(ed.get(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    QCOMPARE(send(B::SCI_GETCURRENTPOS), end);
+    QCOMPARE(ed->Lines(), QByteArray("a\nb\n\nc\nd\n"));
   }
 
   void doubleClickSelectsRubyWords_data() {
@@ -326,8 +340,9 @@ class TestScintilla : public QObject {
     QCOMPARE(reached.count(), 1);
     QTest::keyClicks(ed.get(), "z");
     QCOMPARE(left.count(), 2);
-    send(B::SCI_UNDO);
+    QTest::keyClick(ed.get(), Qt::Key_Z, Qt::ControlModifier);  // the key map's undo
     QCOMPARE(reached.count(), 2);
+    QCOMPARE(ed->Lines(), QByteArray("abc"));
   }
 
   void contextMenuHook() {
