@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     activatePainted.ms << a + timed([&] { editor->viewport()->repaint(); });
     click.ms << timed([&] { tabs.TabBar()->setCurrentIndex(1 - tabs.ActiveIndex()); });
   }
-  activate.print("switch tabs (NextScript)");
-  activatePainted.print("switch tabs, first paint included");
-  click.print("switch tabs (tab bar change)");
+  activate.print("switch to the 377 KB tab (NextScript)");
+  activatePainted.print("  the same, first paint included");
+  click.print("switch to the 156 KB tab (tab bar change)");
   return 0;
 }
