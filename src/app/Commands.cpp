@@ -34,15 +34,15 @@ constexpr std::array<TCommandDef, size_t(Cmd::Count)> kTable = {{
    Image::Reload, true, "ReloadListExecute", [](F f) { f.ListPanel->ReloadListExecute(); }},
 
   {Cmd::Undo, "Undo", "Script", "Undo", "Undo the last step in the current script", "",
-   Image::Undo, true, "UndoExecute", nullptr},
+   Image::Undo, true, "UndoExecute", [](F f) { f.UndoExecute(); }},
   {Cmd::Redo, "Redo", "Script", "Redo", "Redo the last undone step in the current script", "",
-   Image::Redo, true, "RedoExecute", nullptr},
+   Image::Redo, true, "RedoExecute", [](F f) { f.RedoExecute(); }},
   {Cmd::ScriptCut, "ScriptCut", "Script", "Cut", "Cut the selected script portion to the clipboard", "",
-   Image::Cut, true, "ScriptCutExecute", nullptr},
+   Image::Cut, true, "ScriptCutExecute", [](F f) { f.ScriptCutExecute(); }},
   {Cmd::ScriptCopy, "ScriptCopy", "Script", "Copy", "Copy the selected script portion to the clipboard", "",
-   Image::Copy, true, "ScriptCopyExecute", nullptr},
+   Image::Copy, true, "ScriptCopyExecute", [](F f) { f.ScriptCopyExecute(); }},
   {Cmd::ScriptPaste, "ScriptPaste", "Script", "Paste", "Paste the last copied script portion from the clipboard", "",
-   Image::Paste, true, "ScriptPasteExecute", nullptr},
+   Image::Paste, true, "ScriptPasteExecute", [](F f) { f.ScriptPasteExecute(); }},
   {Cmd::Find, "Find", "Script", "Find...", "Start a simple search in this script only", "",
    Image::FileFind, true, "FindExecute", nullptr},
   {Cmd::FindNext, "FindNext", "Script", "Find &Next", "Find next occurrance of the string you specified earlier", "",
@@ -57,6 +57,7 @@ constexpr std::array<TCommandDef, size_t(Cmd::Count)> kTable = {{
   {Cmd::Execute, "Execute", "Script", "Execute", "Execute only the current script. A \"Null RGSS\" is provided", "",
    Image::Execute, true, "ExecuteExecute", nullptr},
 
+  // The Tabs commands are run by ScriptTabs, which connects to them itself.
   {Cmd::NextScript, "NextScript", "Tabs", "Next Script", "Switch to next script tab", "",
    Image::NextTab, false, "NextTabExecute", nullptr},
   {Cmd::PreviousScript, "PreviousScript", "Tabs", "Previous Script", "Switch to previous script tab", "",

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -16,11 +15,14 @@
 #include "app/Credits.h"
 #include "app/MenuBarStyle.h"
 #include "app/Shortcuts.h"
+#include "editor/SciDocumentTabControl.h"
+#include "editor/Scintilla.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/Messages.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptList.h"
+#include "workspace/ScriptTabs.h"
 #include "workspace/UiFonts.h"
 
 namespace {
@@ -48,6 +50,23 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   BuildControls();
   CloseTabForm = new TCloseTabForm(this);
 
+  ScriptTabsContext tabs;
+  tabs.tabs = Scripts;
+  tabs.editor = Script;
+  tabs.ruby = Ruby;
+  tabs.nextScript = Action(Cmd::NextScript);
+  tabs.previousScript = Action(Cmd::PreviousScript);
+  tabs.saveScript = Action(Cmd::SaveScript);
+  tabs.closeScript = Action(Cmd::CloseScript);
+  tabs.saveAll = Action(Cmd::SaveAll);
+  tabs.closeAll = Action(Cmd::CloseAll);
+  tabs.saveProject = Action(Cmd::SaveProject);
+  tabs.scriptsPath = [this] { return Project->ScriptsPath; };
+  tabs.listModified = [this] { return ListPanel->ListModified; };
+  tabs.askUnsaved = [this](const QString& subject) { return CloseTabForm->Execute(subject); };
+  tabs.setScriptMenuVisible = [this](bool on) { MMScript->menuAction()->setVisible(on); };
+  Tabs = new ScriptTabs(tabs, this);  // runs the six Tabs commands itself
+
   TProject::Wiring w;
   w.Window = this;
   w.ControlsPanel = ControlsPanel;
@@ -70,7 +89,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  Script->SetLanguageManager(nullptr);  // the languages go before the editor
+}
 
 void TMainForm::BuildControls() {
   ControlsPanel = new QWidget(this);
@@ -97,20 +118,20 @@ void TMainForm::BuildControls() {
   auto* clientLayout = new QVBoxLayout(ClientPanel);
   clientLayout->setContentsMargins(4, 6, 6, 3);
 
-  // ==== Script tabs ===========================================================
-  // The document tab control `Scripts` (tabs in several rows, no hot tracking, the
-  // context menu TabPopup) with the editor `Script` filling it (DocumentPopup)
-  // replaces this placeholder:
-  //   Scripts = new TSciDocumentTabControl(ClientPanel); clientLayout->addWidget(Scripts);
-  //   AttachPopup(Scripts, TabPopup); AttachPopup(Script, DocumentPopup);
-  auto* placeholder = new QFrame(ClientPanel);
-  placeholder->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  ScriptsPlaceholder = placeholder;
-  ScriptsPlaceholder->setObjectName(QStringLiteral("Scripts"));
-  ScriptsPlaceholder->setStatusTip(QStringLiteral(
-      "Currently opened scripts: choose a tab to edit script, right click for more options"));
-  clientLayout->addWidget(ScriptsPlaceholder);
-  // ============================================================================
+  // The document tab control with the one editor in it.
+  LangMgr.LanguageList.append(RubyLangItem());
+  Scripts = new TSciDocumentTabControl(ClientPanel);
+  Scripts->setObjectName(QStringLiteral("Scripts"));
+  Scripts->SetDefaultExt(QStringLiteral(".rb"));
+  const QString scriptsHint =
+      QStringLiteral("Currently opened scripts: choose a tab to edit script, right click for more options");
+  Scripts->setStatusTip(scriptsHint);
+  Scripts->TabBar()->setStatusTip(scriptsHint);
+  Script = new TScintilla;
+  Script->setObjectName(QStringLiteral("Script"));
+  Script->SetLanguageManager(&LangMgr);
+  Scripts->SetEditor(Script);
+  clientLayout->addWidget(Scripts);
 
   Splitter->addWidget(ListPanel);
   Splitter->addWidget(ClientPanel);
@@ -207,6 +228,9 @@ void TMainForm::BuildMenus() {
        {A(Cmd::ReloadList), key("Ctrl+R")}},
       this);
   AttachPopup(ListPanel->ScriptList, ScriptListPopup);
+  AttachPopup(Scripts, TabPopup);
+  AttachPopup(Script, DocumentPopup);
+  Scripts->SetTabPopupMenu(TabPopup);  // the tab strip asks for its menu itself
 
   // Last in line, after every context menu.
   Router->SetWindowKeys(this, windowKeys);
@@ -216,7 +240,7 @@ void TMainForm::AttachPopup(QWidget* control, TPopupMenu* popup) { Router->Attac
 
 void TMainForm::FormCreate() {
   MMProject->menuAction()->setVisible(true);
-  // The editor `Script` starts disabled here once it is in (until a script opens in a tab).
+  Script->setEnabled(false);  // until a script opens in a tab
   Ruby->setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
   Ruby->Evaluate();
   if (!Ruby->Succeeded()) {
@@ -229,6 +253,15 @@ void TMainForm::About1Click() { Messages::Show(AboutText); }
 
 void TMainForm::ExitScrivelExecute() { close(); }
 
+void TMainForm::EditorCommand(unsigned int message) {
+  if (Script->isEnabled()) Script->SendScintilla(message);  // the placeholder takes no edits
+}
+void TMainForm::UndoExecute() { EditorCommand(QsciScintillaBase::SCI_UNDO); }
+void TMainForm::RedoExecute() { EditorCommand(QsciScintillaBase::SCI_REDO); }
+void TMainForm::ScriptCutExecute() { EditorCommand(QsciScintillaBase::SCI_CUT); }
+void TMainForm::ScriptCopyExecute() { EditorCommand(QsciScintillaBase::SCI_COPY); }
+void TMainForm::ScriptPasteExecute() { EditorCommand(QsciScintillaBase::SCI_PASTE); }
+
 void TMainForm::closeEvent(QCloseEvent* event) {
   RunCommand(Action(Cmd::CloseProject));
   if (Project->ScriptsPath.isEmpty())
@@ -237,10 +270,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-// --- Script tabs hooks --------------------------------------------------------
-void TMainForm::OpenScript(const QByteArray&) {}
-void TMainForm::ScriptRenamed(const QByteArray&, const QString&) {}
-void TMainForm::CloseScriptDocument(const QByteArray&) {}
-QList<QByteArray> TMainForm::OpenScriptIds() const { return {}; }
-bool TMainForm::AnyTabModified() const { return false; }
-bool TMainForm::TabsHoldOnlyPlaceholder() const { return true; }
+// --- What the list and project handling ask of the script tabs ----------------
+void TMainForm::OpenScript(const QByteArray& id) { Tabs->OpenScript(id); }
+void TMainForm::ScriptRenamed(const QByteArray& id, const QString& name) { Tabs->ScriptRenamed(id, name); }
+void TMainForm::CloseScriptDocument(const QByteArray& id) { Tabs->CloseScriptTab(id); }
+QList<QByteArray> TMainForm::OpenScriptIds() const { return Tabs->OpenScriptIds(); }
+bool TMainForm::AnyTabModified() const { return Tabs->AnyModified(); }
+bool TMainForm::TabsHoldOnlyPlaceholder() const { return Tabs->HoldsOnlyPlaceholder(); }

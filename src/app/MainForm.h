@@ -2,20 +2,24 @@
 // The main window: creates the parts of the program and wires them together. Each
 // part keeps its own state and handlers (project handling and the script list in
 // workspace/); this class only composes them, builds menus and keys from the
-// command table, and answers for the script tabs until they are in.
+// command table, and answers for the script tabs through ScriptTabs.
 #include <QMainWindow>
 #include <memory>
 
 #include "app/Commands.h"
+#include "editor/SciLanguage.h"
 #include "workspace/TabHooks.h"
 
 class QMenu;
 class QSplitter;
 class QStatusBar;
+class ScriptTabs;
 class TCloseTabForm;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
+class TSciDocumentTabControl;
+class TScintilla;
 class TScriptListPanel;
 class TShortcutRouter;
 
@@ -31,9 +35,16 @@ class TMainForm : public QMainWindow, public TTabHooks {
 
   void About1Click();
   void ExitScrivelExecute();
+  // The editor commands, on the current script.
+  void UndoExecute();
+  void RedoExecute();
+  void ScriptCutExecute();
+  void ScriptCopyExecute();
+  void ScriptPasteExecute();
 
   // Non-visual components
   TRubyEval* Ruby;
+  TSciLanguageManager LangMgr;
   std::unique_ptr<TActions> Actions;
   TShortcutRouter* Router;
   QString AboutText;
@@ -53,16 +64,16 @@ class TMainForm : public QMainWindow, public TTabHooks {
   QSplitter* Splitter;
   TScriptListPanel* ListPanel;  // LeftPanel: ScriptLbl, ScriptList, NameLbl, NameEdit
   QWidget* ClientPanel;
-  QWidget* ScriptsPlaceholder;  // stands where the tab control `Scripts` goes
+  TSciDocumentTabControl* Scripts;
+  TScintilla* Script;  // the one editor, shown inside Scripts
   QStatusBar* StatusBar;
 
   // Windows and parts
   TCloseTabForm* CloseTabForm;
   std::unique_ptr<TProject> Project;
+  ScriptTabs* Tabs;
 
-  // --- Script tabs hooks ----------------------------------------------------
-  // Answers for the document tab control and ScriptTabs until they are merged in;
-  // wiring them is a line each.
+  // --- What the list and project handling ask of the script tabs ---------------
   void OpenScript(const QByteArray& id) override;
   void ScriptRenamed(const QByteArray& id, const QString& name) override;
   void CloseScriptDocument(const QByteArray& id) override;
@@ -77,4 +88,5 @@ class TMainForm : public QMainWindow, public TTabHooks {
   void BuildControls();
   void BuildMenus();
   void FormCreate();
+  void EditorCommand(unsigned int message);
 };

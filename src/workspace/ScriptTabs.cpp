@@ -48,6 +48,49 @@ bool ScriptTabs::AnyModified() const {
   return false;
 }
 
+int ScriptTabs::IndexOf(const QByteArray& id) const {
+  const QString fileName = QString::fromLatin1(id);
+  for (int i = 0; i < tabCount(); ++i)
+    if (m_ctx.tabs->Document(i)->FileName() == fileName) return i;
+  return -1;
+}
+
+QList<QByteArray> ScriptTabs::OpenScriptIds() const {
+  QList<QByteArray> ids;
+  for (int i = 0; i < tabCount(); ++i) {
+    const TSciDoc* doc = m_ctx.tabs->Document(i);
+    if (!TSciDocumentTabControl::IsUntitled(doc)) ids << idOf(doc);
+  }
+  return ids;
+}
+
+bool ScriptTabs::HoldsOnlyPlaceholder() const {
+  return tabCount() == 1 && TSciDocumentTabControl::IsUntitled(m_ctx.tabs->Document(0));
+}
+
+void ScriptTabs::ScriptRenamed(const QByteArray& id, const QString& name) {
+  const int index = IndexOf(id);
+  if (index < 0) return;
+  m_ctx.tabs->Document(index)->SetTabName(TabModified(index) ? name + QStringLiteral(" *") : name);
+}
+
+void ScriptTabs::CloseScriptTab(const QByteArray& id) {
+  const int index = IndexOf(id);
+  if (index < 0) return;
+  TSciDocumentTabControl* tabs = m_ctx.tabs;
+  const TSciDoc* shown = tabs->ActiveDocument();
+  const bool closesShown = shown == tabs->Document(index);
+  // Shown first, as closing with a question does: leaving the shown tab records its
+  // unsaved state, which closing a hidden tab directly would not.
+  if (!closesShown) showTab(index);
+  tabClosing();
+  tabs->CloseDocument(index, false);
+  if (!closesShown) {
+    showTab(shown->Index());
+    ScriptsChange();
+  }
+}
+
 void ScriptTabs::showTab(int index) { m_ctx.tabs->ActivateDocument(index); }
 
 void ScriptTabs::OpenScript(const QByteArray& id) {
@@ -211,7 +254,10 @@ void ScriptTabs::ScriptsClosing(int /*tabIndex*/, bool& allowClose) {
       default: allowClose = false; break;
     }
   }
-  if (!allowClose) return;
+  if (allowClose) tabClosing();
+}
+
+void ScriptTabs::tabClosing() {
   if (tabCount() == 1 && !TSciDocumentTabControl::IsUntitled(m_ctx.tabs->Document(0))) {
     for (QAction* a : {m_ctx.saveScript, m_ctx.saveAll, m_ctx.closeScript, m_ctx.closeAll}) setEnabled(a, false);
     m_ctx.editor->setEnabled(false);

@@ -3,6 +3,7 @@
 // saving one or all, switching and closing, and the six Tabs commands' states.
 #include <QAction>
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,6 +47,18 @@ class ScriptTabs : public QObject {
   // Unsaved changes of the tab at a position: the editor's flag for the shown tab.
   bool TabModified(int index) const;
   bool AnyModified() const;
+  // The tab holding this script, -1 when it is not open.
+  int IndexOf(const QByteArray& id) const;
+  // The ids of the open scripts in tab order; the placeholder holds none.
+  QList<QByteArray> OpenScriptIds() const;
+  bool HoldsOnlyPlaceholder() const;
+
+  // The script was renamed in the list: its tab takes the name, keeping the marker
+  // while it has unsaved changes.
+  void ScriptRenamed(const QByteArray& id, const QString& name);
+  // Closes the script's tab without a question (the script was deleted, or the file
+  // no longer has it); its unsaved edits are lost. The tab shown stays shown.
+  void CloseScriptTab(const QByteArray& id);
 
   // Tab control and editor events
   void ScriptsChange();
@@ -67,6 +80,8 @@ class ScriptTabs : public QObject {
   bool writeFile();
   void readTabName(TSciDoc* doc);
   void showTab(int index);
+  // The commands' states once a tab is allowed to close.
+  void tabClosing();
   int tabCount() const;
   bool listModified() const { return m_ctx.listModified && m_ctx.listModified(); }
   int askUnsaved(const QString& subject) const { return m_ctx.askUnsaved ? m_ctx.askUnsaved(subject) : 2; }
