@@ -1,4 +1,5 @@
-// Opening the Essentials project in the real main window and filling the list.
+// Opening the Essentials project in the real main window and filling the list, then
+// opening scripts from the list in tabs (a double click on the entry).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,6 +9,9 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "editor/Scintilla.h"
+#include "store/Expressions.h"
+#include "store/RubyEval.h"
 #include "store/RubyMain.h"
 #include "workspace/Messages.h"
 #include "workspace/OpenDialog.h"
@@ -47,5 +51,36 @@ int main(int argc, char** argv) {
               entries, runs, ms.front(), ms[ms.size() / 2], ms.back(), boxes ? " (messages shown!)" : "");
   std::printf("first (cold) run %.2f ms; target 50 ms: %s\n", first, ms.back() < 50 ? "met" : "missed");
   std::printf("creating the main window (interpreter start included): %.2f ms\n", createMs);
-  return entries == 223 && boxes == 0 ? 0 : 1;
+
+  // A double click on an entry: the id read from the list position, the tab, the text.
+  bool opened = true;
+  for (const char* name : {"PokeBattle_MoveEffects", "Battle_OrgBattleRules"}) {
+    const int pos = int(form.Ruby->EvalString("$scripts.index { |s| s[1] == " + QuoteRubyString(name) + " }")
+                            .toInteger());
+    const qsizetype bytes =
+        form.Ruby->EvalString(Expr::GetScript(QByteArray::number(form.Ruby->EvalString(Expr::RecordId(pos))
+                                                                      .toInteger())))
+            .toBytes()
+            .size();
+    form.ListPanel->Select(pos);
+    std::vector<double> open, painted;
+    for (int i = 0; i < 15; ++i) {
+      QElapsedTimer t;
+      t.start();
+      form.ListPanel->ScriptListDblClick();
+      open.push_back(t.nsecsElapsed() / 1e6);
+      form.Script->viewport()->repaint();
+      painted.push_back(t.nsecsElapsed() / 1e6);
+      opened = opened && form.Script->isEnabled();
+      form.Action(Cmd::CloseScript)->trigger();
+      QApplication::processEvents();
+    }
+    std::sort(open.begin(), open.end());
+    std::sort(painted.begin(), painted.end());
+    std::printf("open %s (%lld bytes) from the list, 15 runs: min %.2f ms, median %.2f ms, max %.2f ms; "
+                "with first paint median %.2f ms, max %.2f ms; target 30 ms: %s\n",
+                name, static_cast<long long>(bytes), open.front(), open[open.size() / 2], open.back(),
+                painted[painted.size() / 2], painted.back(), painted.back() < 30 ? "met" : "missed");
+  }
+  return entries == 223 && boxes == 0 && opened ? 0 : 1;
 }
