@@ -7,9 +7,11 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 
 #include "GuiFixture.h"
 #include "app/Shortcuts.h"
+#include "editor/SciDocumentTabControl.h"
 #include "TestMain.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
@@ -759,6 +761,8 @@ class TestMainWindow : public QObject {
     QCOMPARE(hover(form->Splitter->handle(1)),
              QStringLiteral("Drag to change size of script list. You can also make it hide"));
     QCOMPARE(hover(form->StatusBar), QStringLiteral("This is the status bar. It will show useful hints"));
+    QCOMPARE(hover(form->Scripts->TabBar()),
+             QStringLiteral("Currently opened scripts: choose a tab to edit script, right click for more options"));
     QMenu* menu = form->MMScriptList;
     menu->popup(form->mapToGlobal(QPoint(50, 30)));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
