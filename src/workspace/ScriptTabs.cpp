@@ -1,5 +1,7 @@
 #include "workspace/ScriptTabs.h"
 
+#include <QApplication>
+
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "store/Expressions.h"
@@ -78,6 +80,9 @@ void ScriptTabs::CloseScriptTab(const QByteArray& id) {
   const int index = IndexOf(id);
   if (index < 0) return;
   TSciDocumentTabControl* tabs = m_ctx.tabs;
+  // The list asked for it: the keyboard stays there, so a second Del deletes the next
+  // script, not a character in the editor.
+  const QPointer<QWidget> focus = QApplication::focusWidget();
   const TSciDoc* shown = tabs->ActiveDocument();
   const bool closesShown = shown == tabs->Document(index);
   // Shown first, as closing with a question does: leaving the shown tab records its
@@ -89,6 +94,7 @@ void ScriptTabs::CloseScriptTab(const QByteArray& id) {
     showTab(shown->Index());
     ScriptsChange();
   }
+  if (focus && !tabs->isAncestorOf(focus)) focus->setFocus();
 }
 
 void ScriptTabs::showTab(int index) { m_ctx.tabs->ActivateDocument(index); }

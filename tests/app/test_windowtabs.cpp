@@ -417,6 +417,7 @@ class TestWindowTabs : public QObject {
     list()->Select(2);
     keyTo(list()->ScriptList, Qt::Key_Delete);  // a, a tab not shown
     QVERIFY(answers.questions.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()->ScriptList));  // for the next Del
     QCOMPARE(tabs()->DocumentCount(), 2);
     QCOMPARE(tabs()->Document(0)->FileName(), QString::fromLatin1(b));
     QCOMPARE(tabs()->ActiveIndex(), 1);  // c stays shown, with its edit
@@ -428,7 +429,8 @@ class TestWindowTabs : public QObject {
     QCOMPARE(caption(0), "&1 " + Entries(form)[4].mid(3));
 
     list()->Select(6);  // c, the tab shown
-    keyTo(list()->ScriptList, Qt::Key_Delete);
+    QTest::keyClick(list()->ScriptList, Qt::Key_Delete);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()->ScriptList));
     QCOMPARE(tabs()->DocumentCount(), 1);
     QCOMPARE(tabs()->Document(0)->FileName(), QString::fromLatin1(b));
     QVERIFY(!tabModified(0));
