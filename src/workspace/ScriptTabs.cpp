@@ -14,6 +14,9 @@ void setEnabled(QAction* action, bool on) {
   if (action) action->setEnabled(on);
 }
 bool enabled(const QAction* action) { return action && action->isEnabled(); }
+// A script tab's file name is its id; the caption test of the tab control would also
+// take a script named "<Untitled.rb>" for the placeholder.
+bool isPlaceholder(const TSciDoc* doc) { return doc && doc->FileName() == ScriptTabs::UntitledFileName; }
 }  // namespace
 
 ScriptTabs::ScriptTabs(const ScriptTabsContext& context, QObject* parent) : QObject(parent), m_ctx(context) {
@@ -61,13 +64,13 @@ QList<QByteArray> ScriptTabs::OpenScriptIds() const {
   QList<QByteArray> ids;
   for (int i = 0; i < tabCount(); ++i) {
     const TSciDoc* doc = m_ctx.tabs->Document(i);
-    if (!TSciDocumentTabControl::IsUntitled(doc)) ids << idOf(doc);
+    if (!isPlaceholder(doc)) ids << idOf(doc);
   }
   return ids;
 }
 
 bool ScriptTabs::HoldsOnlyPlaceholder() const {
-  return tabCount() == 1 && TSciDocumentTabControl::IsUntitled(m_ctx.tabs->Document(0));
+  return tabCount() == 1 && isPlaceholder(m_ctx.tabs->Document(0));
 }
 
 void ScriptTabs::ScriptRenamed(const QByteArray& id, const QString& name) {
@@ -127,7 +130,7 @@ void ScriptTabs::OpenScript(const QByteArray& id) {
                                          TScintilla::BackSpaceUnIndents);
   editor->SetTabWidth(2);
   editor->EmptyUndoBuffer();
-  if (tabCount() == 2 && TSciDocumentTabControl::IsUntitled(tabs->Document(0))) tabs->CloseDocument(0, true);
+  if (tabCount() == 2 && isPlaceholder(tabs->Document(0))) tabs->CloseDocument(0, true);
   tabs->ActiveDocument()->SetModified(false);  // the save point: ScriptSavePointReached names the tab
   if (tabCount() == 2) {
     setEnabled(m_ctx.nextScript, true);
@@ -264,7 +267,7 @@ void ScriptTabs::ScriptsClosing(int /*tabIndex*/, bool& allowClose) {
 }
 
 void ScriptTabs::tabClosing() {
-  if (tabCount() == 1 && !TSciDocumentTabControl::IsUntitled(m_ctx.tabs->Document(0))) {
+  if (tabCount() == 1 && !isPlaceholder(m_ctx.tabs->Document(0))) {
     for (QAction* a : {m_ctx.saveScript, m_ctx.saveAll, m_ctx.closeScript, m_ctx.closeAll}) setEnabled(a, false);
     m_ctx.editor->setEnabled(false);
     setScriptMenuVisible(false);

@@ -465,6 +465,34 @@ class TestWindowTabs : public QObject {
     Q_UNUSED(fresh)
   }
 
+  // A script may be named like the placeholder's caption; it is still a script.
+  void scriptNamedLikeThePlaceholder() {
+    const QString file = openCopy("rmxp105-default");
+    list()->Select(3);
+    list()->NameEdit->setText("<Untitled.rb>");
+    keyTo(list()->NameEdit, Qt::Key_Return);
+    const QByteArray id = openAt(3);
+    QCOMPARE(caption(0), QStringLiteral("&1 <Untitled.rb>"));
+    QCOMPARE(form->Tabs->OpenScriptIds(), QList<QByteArray>{id});
+    type("x");
+    answers.closeAnswers = {TCloseTabForm::DiscardResult, TCloseTabForm::CancelResult};
+    form->Action(Cmd::CloseProject)->trigger();  // cancelled at the question for the tab
+    QCOMPARE(answers.questions, (QStringList{listQuestion, tabsQuestion}));
+    QCOMPARE(form->Project->ScriptsPath, file);
+    QVERIFY(tabModified(0));
+    openAt(5);  // the first tab is no placeholder to make way
+    QCOMPARE(tabs()->DocumentCount(), 2);
+    QVERIFY(answers.shown.isEmpty());
+    answers.closeAnswers = {TCloseTabForm::DiscardResult};
+    cmd(Cmd::CloseScript)->trigger();
+    tabs()->TabBar()->setCurrentIndex(0);
+    answers.closeAnswers = {TCloseTabForm::DiscardResult};
+    cmd(Cmd::CloseScript)->trigger();  // the last script: the editor goes off
+    QVERIFY(form->Tabs->HoldsOnlyPlaceholder());
+    QVERIFY(!ed()->isEnabled());
+    QVERIFY(!MenuVisible(form->MMScript));
+  }
+
   // The one script of the Essentials kit with a Latin-1 byte, saved through the window.
   void latin1ScriptSavedByteForByte() {
     const QString file = openCopy("essentials-gen5-v17.2");
