@@ -152,10 +152,17 @@ class TestWindowTabs : public QObject {
     keyTo(ed(), Qt::Key_Tab, Qt::ControlModifier);  // NextScript from the tab menu's keys
     QCOMPARE(tabs()->ActiveIndex(), 0);
     QCOMPARE(ed()->Lines(), storedText(id));
+    keyTo(ed(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);  // PreviousScript
+    QCOMPARE(tabs()->ActiveIndex(), 1);
+    keyTo(ed(), Qt::Key_Tab, Qt::ControlModifier);
     openAt(5);  // already open: its tab is shown, none added
     QCOMPARE(tabs()->DocumentCount(), 2);
     QCOMPARE(tabs()->ActiveIndex(), 1);
-    QVERIFY(answers.shown.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ed()));
+    keyTo(ed(), Qt::Key_F4, Qt::ControlModifier);  // CloseScript
+    QCOMPARE(tabs()->DocumentCount(), 1);
+    QCOMPARE(caption(0), "&1 " + name);
+    QVERIFY(answers.shown.isEmpty() && answers.questions.isEmpty());
   }
 
   void typingMarksAndCtrlSSavesTheScript() {
