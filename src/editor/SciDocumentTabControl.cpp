@@ -409,6 +409,10 @@ void TSciDocumentTabControl::CloseDocument(int index, bool askFirst) {
     return;
   }
 
+  // Closing a tab that is not shown (without asking) moves the editor to another tab;
+  // the one leaving the editor keeps its state, unsaved mark included.
+  if (TSciDoc* shown = shownRecord(); shown && shown != doc) recordViewState(shown);
+
   const bool wasLast = index == static_cast<int>(m_docs.size()) - 1;
   m_docs.erase(m_docs.begin() + index);  // frees the record and its document reference
   ++m_silent;

@@ -70,6 +70,21 @@ class TestDocTabs : public QObject {
     QCOMPARE(change.count(), 1);
   }
 
+  void closingHiddenTabKeepsShownTabsUnsavedMark() {
+    addDoc("1", "a\n");
+    tabs->CloseDocument(0, false);  // the placeholder
+    addDoc("2", "b\n");
+    addDoc("3", "c\n");
+    ed->SendScintilla(B::SCI_APPENDTEXT, 1UL, "x");  // the shown tab "3" is now modified
+    tabs->CloseDocument(0, false);                    // closes "1", the editor moves on
+    QCOMPARE(tabs->DocumentCount(), 2);
+    QCOMPARE(tabs->Document(1)->FileName(), QString("3"));
+    QVERIFY(tabs->Document(1)->Modified());
+    tabs->ActivateDocument(1);
+    QVERIFY(ed->Modified());
+    QCOMPARE(ed->Lines(), QByteArray("c\nx"));
+  }
+
   void lastTabBecomesPlaceholder() {
     addDoc("12345", "puts 1\n");
     tabs->CloseDocument(0, false);  // the placeholder
