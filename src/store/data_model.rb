@@ -137,7 +137,8 @@ class MarshalCheck
   # :encoding "name".
   def string_ivars(at)
     t = byte.chr
-    found(t, at + 1) unless t == '"'
+    # Named when it is something refused anyway (a Regexp carries its encoding too).
+    found(type_name(t) ? t : "I", type_name(t) ? at + 1 : at) unless t == '"'
     bytes
     @objects += 1
     count = long
@@ -307,7 +308,8 @@ def paste(pos = -1)
 end
 
 def dump(pos)
-  dump_bytes($scripts[pos])
+  record = $scripts[pos]
+  Marshal.dump(record.is_a?(Array) ? record.map { |v| binary_string(v) } : record)
 end
 
 def delete(pos)
@@ -410,6 +412,9 @@ def search_text(text, re, scan, name, id, rows)
   while pos < len
     m = scan.match(text, pos) or break
     hit = m.begin(0)
+    # A hit at the start of a line may stand for a match at the very end of the
+    # line before ($ and \B hold there for the line alone): that one goes first.
+    hit -= 1 if !exact && hit > pos && text.getbyte(hit - 1) == 10
     start = hit == 0 ? 0 : (text.rindex("\n", hit - 1) || -1) + 1
     number += text.byteslice(pos, start - pos).count("\n") if start > pos
     stop = text.index("\n", hit)
