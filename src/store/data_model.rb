@@ -214,6 +214,17 @@ def load_scripts(file)
   end
   $scripts = loaded
   $script_texts = {}.compare_by_identity
+  # Decompressing everything now keeps the first search as fast as the next; a
+  # broken text fails later, in the operation that reads it.
+  if loaded.is_a?(Array)
+    loaded.each do |s|
+      next unless s.is_a?(Array) && s[2].is_a?(String)
+      begin
+        script_text(s[2])
+      rescue Zlib::Error
+      end
+    end
+  end
   nil
 end
 
@@ -391,8 +402,108 @@ def search_scan_regexp(re)
   Regexp.new(out, re.options & 7) rescue nil
 end
 
+# A piece of text that every match must contain, for patterns whose start the
+# regexp engine cannot look for quickly (^\s*def ...): the lines holding it are
+# the only ones that can match, and each is then matched on its own. Plain
+# characters of the top level only; groups, classes, escapes of classes and
+# anchors end a piece; an alternation at the top level gives none.
+def search_required_text(re)
+  src = re.source.b
+  return nil if (re.options & Regexp::EXTENDED) != 0 || src =~ /\(\?[a-z-]*x|\(\?#/n
+  # Escapes that take arguments (\x41, \p{..}, \k<..>, \1, \cX ...) are not followed.
+  return nil if src =~ /\\[xupPkgcCM0-9]/n
+  pieces = []
+  run = "".b
+  i = 0
+  n = src.bytesize
+  while i < n
+    c = src.byteslice(i, 1)
+    case c
+    when "\\"
+      e = src.byteslice(i + 1, 1)
+      if e =~ /[[:punct:] ]/n
+        run << e
+      else
+        pieces << run
+        run = "".b
+      end
+      i += 2
+      next
+    when "*", "?", "{"
+      run = run.byteslice(0, run.bytesize - 1) unless run.empty?
+      pieces << run
+      run = "".b
+      if c == "{"
+        # The bounds of a repeat are no text.
+        bounds = src.byteslice(i, n - i)[/\A\{\d*(?:,\d*)?\}/n]
+        i += bounds.bytesize - 1 if bounds
+      end
+    when "+"
+      pieces << run
+      run = "".b
+    when "|" then return nil
+    when "(", "["
+      pieces << run
+      run = "".b
+      close = search_skip_group(src, i) or return nil
+      i = close
+    when ")" then return nil
+    when ".", "^", "$"
+      pieces << run
+      run = "".b
+    else
+      run << c
+    end
+    i += 1
+  end
+  pieces << run
+  best = pieces.max_by(&:bytesize)
+  return nil if best.nil? || best.bytesize < 3 || src.start_with?(best)
+  caseless = (re.options & Regexp::IGNORECASE) != 0 || src.include?("(?")
+  caseless ? Regexp.new(Regexp.escape(best), Regexp::IGNORECASE) : best
+end
+
+# The index of the bracket that closes the group or class opened at i.
+def search_skip_group(src, i)
+  stack = []
+  n = src.bytesize
+  while i < n
+    c = src.byteslice(i, 1)
+    if c == "\\"
+      i += 2
+      next
+    end
+    if stack[-1] == "["
+      if c == "["
+        stack << "["
+      elsif c == "]"
+        stack.pop
+      end
+    elsif c == "(" || c == "["
+      stack << c
+      # A ] right after [ or [^ is a member of the class.
+      if c == "["
+        i += 1 if src.byteslice(i + 1, 1) == "^"
+        i += 1 if src.byteslice(i + 1, 1) == "]"
+      end
+    elsif c == ")"
+      stack.pop
+    end
+    return i if stack.empty?
+    i += 1
+  end
+  nil
+end
+
 def search_row(name, number, m, id)
-  [name, number.to_s, "#{m.pre_match}>#{m[0]}<#{m.post_match}".strip, id, m.begin(0).to_s, m.end(0).to_s]
+  [name, number.to_s, search_context(m.pre_match, m[0], m.post_match), id, m.begin(0).to_s, m.end(0).to_s]
+end
+
+# The line with the match marked, trimmed (this also drops the line feed).
+def search_context(before, match, after)
+  context = before << ">" << match << "<" << after
+  context.strip!
+  context
 end
 
 def search_lines(text, re, name, id, rows)
@@ -404,26 +515,31 @@ def search_lines(text, re, name, id, rows)
   end
 end
 
-def search_text(text, re, scan, name, id, rows)
+# scan finds where matches may be; exact: it is the pattern itself; back: a hit
+# at a line start may stand for the end of the line before.
+def search_text(text, re, scan, exact, back, name, id, rows)
   len = text.bytesize
-  exact = scan.equal?(re)
   pos = 0      # start of the next line to look at
   number = 1   # its line number
   while pos < len
-    m = scan.match(text, pos) or break
-    hit = m.begin(0)
+    if exact
+      m = scan.match(text, pos) or break
+      hit = m.begin(0)
+    else
+      hit = text.index(scan, pos) or break
+    end
     # A hit at the start of a line may stand for a match at the very end of the
     # line before ($ and \B hold there for the line alone): that one goes first.
-    hit -= 1 if !exact && hit > pos && text.getbyte(hit - 1) == 10
+    hit -= 1 if back && hit > pos && text.getbyte(hit - 1) == 10
     start = hit == 0 ? 0 : (text.rindex("\n", hit - 1) || -1) + 1
     number += text.byteslice(pos, start - pos).count("\n") if start > pos
     stop = text.index("\n", hit)
     stop = stop ? stop + 1 : len
-    finish = m.end(0)
+    finish = m.end(0) if exact
     if exact && finish < stop
       # Nothing in the pattern looks past the line and the match ends before its
       # end: the line on its own matches the same way.
-      context = "#{text.byteslice(start, hit - start)}>#{m[0]}<#{text.byteslice(finish, stop - finish)}".strip
+      context = search_context(text.byteslice(start, hit - start), m[0], text.byteslice(finish, stop - finish))
       rows << [name, number.to_s, context, id, (hit - start).to_s, (finish - start).to_s]
     else
       lm = re.match(text.byteslice(start, stop - start))
@@ -437,13 +553,20 @@ end
 def global_search(expr)
   $results = []
   re = search_regexp(expr)
-  scan = search_scan_regexp(re)
+  scan = search_required_text(re)
+  if scan
+    exact = back = false
+  else
+    scan = search_scan_regexp(re)
+    exact = scan.equal?(re)
+    back = !exact
+  end
   rows = $results
   $scripts.each do |s|
     text = script_text(s[2])
     id = s[0].to_s
     if scan
-      search_text(text, re, scan, s[1], id, rows)
+      search_text(text, re, scan, exact, back, s[1], id, rows)
     else
       search_lines(text, re, s[1], id, rows)
     end
