@@ -122,6 +122,12 @@ class Bench {
 
   void save(const QString& file) { eval(Expr::SaveScripts(file), "save"); }
 
+  // What the main window does at start, and again after every script run.
+  void evaluateDataModel() {
+    m_ruby.Evaluate();
+    if (!m_ruby.Succeeded()) fail("data model");
+  }
+
   // Ten copies of every record under fresh ids.
   void makeTenfold(const QString& from, const QString& to) {
     eval(Expr::LoadScripts(from), "load");
@@ -176,8 +182,8 @@ double ripgrep(const QString& dir, const QStringList& patternArgs) {
 
 void row(const char* label, double ours, double plain = -1, double rg = -1) {
   std::printf("  %-58s %8.2f ms", label, ours);
-  if (plain > 0) std::printf("   ruby %8.2f ms  (%5.1fx faster)", plain, plain / ours);
-  if (rg > 0) std::printf("   rg %6.2f ms  (%4.2fx of rg)", rg, ours / rg);
+  if (plain > 0) std::printf("   ruby %8.2f ms  (ruby/ours %5.2f)", plain, plain / ours);
+  if (rg > 0) std::printf("   rg %6.2f ms  (ours/rg %4.2f)", rg, ours / rg);
   std::printf("\n");
 }
 
@@ -222,8 +228,14 @@ int main(int argc, char** argv) {
   const QString plainScript = QString::fromUtf8(plainFile.readAll());
 
   Bench b;
+  std::printf("\n");
+  row("evaluate the data-model script", medianMs([&] { b.evaluateDataModel(); }));
   const QString essentials = QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata");
-  std::printf("Store figures, median of %d rounds (ratios: plain ruby / in process; in process / ripgrep)\n", g_rounds);
+  std::printf(
+      "Store figures, median of %d rounds. ruby: the same operation in a plain ruby process, the\n"
+      "straightforward way (its load does not decompress, its reads and searches do); rg: ripgrep over\n"
+      "the texts as files, one process per search.\n",
+      g_rounds);
   runOn(b, essentials, "Essentials", work.path(), plainScript);
   const QString big = work.filePath("Scripts10x.rxdata");
   b.makeTenfold(essentials, big);

@@ -208,7 +208,7 @@ def load_scripts(file)
   if loaded.is_a?(Array)
     loaded.each do |s|
       next unless s.is_a?(Array)
-      s[1] = s[1].force_encoding(Encoding::BINARY) if s[1].is_a?(String)
+      s[1] = binary_string(s[1])
       s[2] = adopt_code(s[2])
     end
   end

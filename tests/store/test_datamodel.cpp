@@ -577,6 +577,9 @@ class TestDataModel : public QObject {
         GlobalSearchPattern(QString::fromUtf8("스크립트"), false, false),
         GlobalSearchPattern(QString::fromUtf8("を"), false, true),
         "/\xe9/", "/x\\B/", "/\\n^/", "/^$/", "/[$]/", "/(?=x)/", "/\\Ad/", "'def'",
+        // Patterns searched through a text every match must hold.
+        "/^\\s*def\\s+\\w+/", "/\\s+end$/", "/x?sel+f\\./", "/[(]def/", "/(?i)^\\s*CLASS /", "/(?:de)f\\s/",
+        "/t{1,2}r_re/", "/a{2}bcd/", "/\\p{Alpha}nd/", "/(?#x)end/", "/\\x65nd/", "/^\\s*#\\s*TODO/i", "/def$\\n?/",
     };
     const QList<QByteArray> many = {
         GlobalSearchPattern("\\s+$", true, true),
