@@ -272,6 +272,8 @@ def save_scripts(filename)
   target = File.symlink?(filename) ? File.realpath(filename) : filename
   dir = File.dirname(target)
   mode = File.exist?(target) ? File.stat(target).mode & 07777 : nil
+  # Renaming would replace even a file the user may not write; refuse as writing would.
+  raise Errno::EACCES, target if mode && !File.writable?(target)
   tmp = File.join(dir, ".#{File.basename(target)}.#{Process.pid}.#{rand(1 << 32)}.tmp")
   begin
     File.open(tmp, File::WRONLY | File::CREAT | File::EXCL | File::BINARY, mode || 0666) do |f|

@@ -274,6 +274,7 @@ class TestDataModel : public QObject {
     QTest::newRow("disk full") << "fsize";
     QTest::newRow("missing folder") << "missing";
     QTest::newRow("read-only folder") << "readonly";
+    QTest::newRow("read-only file") << "readonlyfile";
   }
   void failedSaveKeepsTheOldFile() {
     QFETCH(QString, how);
@@ -295,15 +296,19 @@ class TestDataModel : public QObject {
       QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     } else if (how == "missing") {
       target = dir.filePath("no/such/folder/Scripts.rxdata");
-    } else {
+    } else if (how == "readonly") {
       if (geteuid() == 0) QSKIP("root writes into read-only folders");
       QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    } else {
+      if (geteuid() == 0) QSKIP("root writes read-only files");
+      QFile::setPermissions(out, QFile::ReadOwner);
     }
     m_ruby.EvalString(Expr::SaveScripts(target));
     const bool ok = m_ruby.Succeeded();
     const QByteArray message = m_ruby.ErrorMessage();
     if (how == "fsize") setrlimit(RLIMIT_FSIZE, &saved);
     if (how == "readonly") QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (how == "readonlyfile") QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
 
     QVERIFY(!ok);
     QVERIFY(!message.isEmpty());
