@@ -271,20 +271,33 @@ def save_scripts(filename)
   data = dump_bytes($scripts)
   target = File.symlink?(filename) ? File.realpath(filename) : filename
   dir = File.dirname(target)
-  mode = File.exist?(target) ? File.stat(target).mode & 07777 : nil
+  old = File.exist?(target) ? File.stat(target) : nil
+  mode = old && old.mode & 07777
   # Renaming would replace even a file the user may not write; refuse as writing would.
-  raise Errno::EACCES, target if mode && !File.writable?(target)
+  raise Errno::EACCES, target if old && !File.writable?(target)
   tmp = File.join(dir, ".#{File.basename(target)}.#{Process.pid}.#{rand(1 << 32)}.tmp")
+  created = false
   begin
     File.open(tmp, File::WRONLY | File::CREAT | File::EXCL | File::BINARY, mode || 0666) do |f|
-      f.chmod(mode) if mode
+      created = true
+      if old
+        # Owner first (only root may give a file away), then the bits it clears.
+        begin
+          f.chown(old.uid, old.gid)
+        rescue SystemCallError
+        end
+        f.chmod(mode)
+      end
       f.write(data)
       f.flush
       f.fsync
     end
     File.rename(tmp, target)
   rescue Exception
-    File.unlink(tmp) rescue nil
+    begin
+      File.unlink(tmp) if created
+    rescue SystemCallError
+    end
     raise
   end
   File.open(dir, "r") { |d| d.fsync } rescue nil

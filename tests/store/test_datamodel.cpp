@@ -255,6 +255,14 @@ class TestDataModel : public QObject {
     RUBY_OK(Expr::LoadScripts(out));
     QCOMPARE(count(), 3);
     QCOMPARE(QDir(m_tmp.path()).entryList({".perm*"}, QDir::Files | QDir::Hidden), QStringList());
+    if (geteuid() == 0) {
+      // Saving as root keeps the owner of the user's file.
+      QCOMPARE(::chown(QFile::encodeName(out).constData(), 65534, 65534), 0);
+      RUBY_OK(Expr::SaveScripts(out));
+      QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+      QCOMPARE(st.st_uid, 65534u);
+      QCOMPARE(st.st_mode & 07777, 0640u);
+    }
   }
 
   void saveThroughSymlinkKeepsTheLink() {
