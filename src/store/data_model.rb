@@ -5,6 +5,7 @@
 require "zlib"
 
 $scripts = []
+$script_index = nil
 # Decompressed texts, keyed by the (frozen) code String they came from.
 $script_texts = {}.compare_by_identity
 
@@ -213,6 +214,7 @@ def load_scripts(file)
     end
   end
   $scripts = loaded
+  $script_index = nil
   $script_texts = {}.compare_by_identity
   # Decompressing everything now keeps the first search as fast as the next; a
   # broken text fails later, in the operation that reads it.
@@ -232,7 +234,23 @@ def get_script_names
   $scripts.map { |s| s[1] }
 end
 
+# The first record with that id. Positions by id are kept between calls and
+# rebuilt whenever the collection is another one or has changed its size; every
+# hit is checked against the record, and a miss looks through the whole list.
 def find_script(id)
+  index = $script_index
+  unless index && index[0].equal?($scripts) && index[1] == $scripts.size
+    positions = {}
+    $scripts.each_with_index do |s, i|
+      positions[s[0]] = i if s.is_a?(Array) && !positions.key?(s[0])
+    end
+    index = $script_index = [$scripts, $scripts.size, positions]
+  end
+  pos = index[2][id]
+  if pos
+    s = $scripts[pos]
+    return s if s.is_a?(Array) && s[0] == id
+  end
   $scripts.find { |s| s[0] == id }
 end
 
@@ -320,6 +338,7 @@ def insert(pos = -1, script = "", name = "", id = nil, deflate = true)
   pos = $scripts.size if pos > $scripts.size
   script = Zlib::Deflate.deflate(script) if deflate
   $scripts.insert(pos, [id, binary_string(name), adopt_code(script)])
+  $script_index = nil
   pos
 end
 
@@ -340,6 +359,7 @@ end
 
 def delete(pos)
   s = $scripts.delete_at(pos)
+  $script_index = nil
   $script_texts.delete(s[2]) if s.is_a?(Array)
   nil
 end

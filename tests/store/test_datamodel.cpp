@@ -516,6 +516,28 @@ class TestDataModel : public QObject {
     QCOMPARE(eval("$script_texts.size <= $scripts.size").toBool(), true);
   }
 
+  void lookupsFollowEveryChange() {
+    // Records are found by id through positions kept between calls.
+    makeCollection(4);
+    const QByteArray id1 = idText(1), id3 = idText(3);
+    QCOMPARE(eval(Expr::GetScript(id3)).toBytes(), QByteArray("text 3"));
+    RUBY_OK(Expr::Delete(0));
+    RUBY_OK("insert(3, 'late', 'late')");  // same size as before, every position moved
+    QCOMPARE(eval(Expr::GetScript(id3)).toBytes(), QByteArray("text 3"));
+    QCOMPARE(eval(Expr::GetScriptName(id1)).toBytes(), QByteArray("r1"));
+    RUBY_OK("$scripts[0][0] = 4242");  // an id changed in place
+    QCOMPARE(eval("get_script_name(4242)").toBytes(), QByteArray("r1"));
+    m_ruby.EvalString(Expr::GetScript(id1));
+    QVERIFY(!m_ruby.Succeeded());
+    RUBY_OK("$scripts.reverse!");
+    QCOMPARE(eval("get_script_name(4242)").toBytes(), QByteArray("r1"));
+    // Duplicate ids from a file: the first record wins.
+    RUBY_OK("$scripts = [[5, 'a', Zlib::Deflate.deflate('1')], [5, 'b', Zlib::Deflate.deflate('2')]]");
+    QCOMPARE(eval("get_script(5)").toBytes(), QByteArray("1"));
+    RUBY_OK("$scripts = [[6, 'x', Zlib::Deflate.deflate('')]] + $scripts");
+    QCOMPARE(eval("get_script_name(5)").toBytes(), QByteArray("a"));
+  }
+
   void inflateScripts() {
     makeCollection(2);
     EvalValue rows = eval(Expr::InflateScripts());
