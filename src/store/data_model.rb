@@ -530,8 +530,17 @@ def search_skip_group(src, i)
   nil
 end
 
+# Line numbers and offsets as text, made once: a search makes thousands of rows.
+# The rows are only read (and then dropped), so they may share these frozen ones.
+$search_numbers = Array.new(4096) { |i| i.to_s.freeze }
+
+def search_number(n)
+  $search_numbers[n] || n.to_s
+end
+
 def search_row(name, number, m, id)
-  [name, number.to_s, search_context(m.pre_match, m[0], m.post_match), id, m.begin(0).to_s, m.end(0).to_s]
+  [name, search_number(number), search_context(m.pre_match, m[0], m.post_match), id,
+   search_number(m.begin(0)), search_number(m.end(0))]
 end
 
 # The line with the match marked, trimmed (this also drops the line feed).
@@ -575,7 +584,7 @@ def search_text(text, re, scan, exact, back, name, id, rows)
       # Nothing in the pattern looks past the line and the match ends before its
       # end: the line on its own matches the same way.
       context = search_context(text.byteslice(start, hit - start), m[0], text.byteslice(finish, stop - finish))
-      rows << [name, number.to_s, context, id, (hit - start).to_s, (finish - start).to_s]
+      rows << [name, search_number(number), context, id, search_number(hit - start), search_number(finish - start)]
     else
       lm = re.match(text.byteslice(start, stop - start))
       rows << search_row(name, number, lm, id) if lm
