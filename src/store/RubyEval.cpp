@@ -25,7 +25,7 @@
 namespace {
 
 VALUE g_streamObject = Qnil;  // also the "started" flag
-VALUE g_topSelf = Qnil;
+VALUE g_evalMethod = Qnil;    // eval bound to the top-level object, taken at start-up
 QByteArray g_output;
 std::function<void(const QByteArray&)> g_listener;
 
@@ -105,8 +105,10 @@ void startInterpreter() {
   rb_stdout = g_streamObject;
   rb_stderr = g_streamObject;
 
-  rb_global_variable(&g_topSelf);
-  g_topSelf = rb_eval_string("self");
+  // Evaluations call Kernel.eval through a method object taken now, so a script
+  // that defines its own eval (or removes it) cannot cut the program off.
+  rb_global_variable(&g_evalMethod);
+  g_evalMethod = rb_obj_method(rb_eval_string("self"), ID2SYM(rb_intern("eval")));
 }
 
 struct EvalArgs {
@@ -118,8 +120,8 @@ VALUE evalBody(VALUE argp) {
   auto* args = reinterpret_cast<EvalArgs*>(argp);
   // Source text is bytes: evaluate it as binary so every literal keeps its bytes.
   VALUE src = rb_str_new(args->data, args->size);
-  static ID idEval = rb_intern("eval");
-  return rb_funcall(g_topSelf, idEval, 4, src, Qnil, rb_str_new_cstr("(eval)"), INT2FIX(1));
+  VALUE argv[4] = {src, Qnil, rb_str_new_cstr("(eval)"), INT2FIX(1)};
+  return rb_method_call(4, argv, g_evalMethod);
 }
 
 // The message as 1.8 gave it: syntax errors keep the interpreter's own text, every

@@ -1,13 +1,232 @@
 # The script collection of the open project and every operation on it.
 # The window side calls these functions through short expressions; it never
-# reads the file itself. Names and code are byte Strings (binary).
+# reads the file itself. Names, code and texts are byte Strings (binary), so
+# matching and offsets work on bytes.
 require "zlib"
 
 $scripts = []
+$script_index = nil
+# Decompressed texts, keyed by the (frozen) code String they came from.
+$script_texts = {}.compare_by_identity
+
+# --- Checking outside data before Marshal loads it -------------------------
+# Marshal.load can instantiate any class and run its hooks, so script files and
+# clipboard data are walked first; only what a script collection can hold passes:
+# nil, true, false, Integer, Float, String, Array, links to objects already seen,
+# and the encoding instance variables of a String.
+
+
+class MarshalCheck
+  def initialize(data, what)
+    @data = data.b
+    @what = what
+    @pos = 0
+    @objects = 0  # entries of Marshal's object table so far
+    @symbols = [] # names of the symbols so far, for symlinks
+  end
+
+  # Walks one complete object after the version; returns normally or raises.
+  def check
+    refuse("empty data") if @data.empty?
+    major = byte
+    minor = byte
+    refuse("Marshal format #{major}.#{minor}, not 4.8") unless major == 4 && minor == 8
+    # Remaining element counts of the open Arrays; iterative, so nesting cannot
+    # exhaust the stack here (and is capped before Marshal itself recurses).
+    open = [1]
+    until open.empty?
+      if open[-1] == 0
+        open.pop
+        next
+      end
+      open[-1] -= 1
+      n = value
+      next unless n
+      refuse("Arrays nested too deeply") if open.size > 64
+      open << n
+    end
+  end
+
+  private
+
+  def refuse(found)
+    raise "#{@what}: #{found}"
+  end
+
+  def type_name(type)
+    {
+      "{" => "a Hash", "}" => "a Hash with default", "o" => "an object",
+      "C" => "a String or Array of a user class", "u" => "a custom-dumped object (_dump)",
+      "U" => "a custom-marshalled object (marshal_dump)", "S" => "a Struct", "/" => "a Regexp",
+      "c" => "a Class", "m" => "a Module", "M" => "a Class or Module", "e" => "an extended object",
+      "d" => "a data object", ":" => "a Symbol", ";" => "a Symbol", "I" => "instance variables"
+    }[type]
+  end
+
+  def found(type, at)
+    desc = type_name(type) || "unknown Marshal type #{type.dump}"
+    refuse("found #{desc} at byte #{at}")
+  end
+
+  def byte
+    b = @data.getbyte(@pos)
+    refuse("data ends early (truncated at byte #{@pos})") unless b
+    @pos += 1
+    b
+  end
+
+  # Marshal's packed integer.
+  def long
+    c = byte
+    c -= 256 if c > 127
+    return 0 if c == 0
+    return c - 5 if c > 4
+    return c + 5 if c < -4
+    n = 0
+    if c > 0
+      c.times { |i| n |= byte << (8 * i) }
+    else
+      (-c).times { |i| n |= byte << (8 * i) }
+      n -= 1 << (8 * -c)
+    end
+    n
+  end
+
+  def skip(count)
+    refuse("bad length #{count} at byte #{@pos}") if count < 0
+    refuse("data ends early (truncated at byte #{@data.bytesize})") if @pos + count > @data.bytesize
+    @pos += count
+  end
+
+  def bytes
+    len = long
+    start = @pos
+    skip(len)
+    @data.byteslice(start, len)
+  end
+
+  # Reads one value; returns the element count when it opened an Array.
+  def value
+    at = @pos
+    t = byte.chr
+    case t
+    when "0", "T", "F" then nil
+    when "i" then long; nil
+    when "l"
+      sign = byte.chr
+      refuse("bad Integer sign at byte #{at + 1}") unless sign == "+" || sign == "-"
+      skip(long * 2)
+      @objects += 1
+      nil
+    when "f" then bytes; @objects += 1; nil
+    when '"' then bytes; @objects += 1; nil
+    when "["
+      n = long
+      refuse("bad Array length #{n} at byte #{at}") if n < 0
+      @objects += 1
+      n
+    when "@"
+      index = long
+      refuse("link to an object not seen before at byte #{at}") unless index >= 0 && index < @objects
+      nil
+    when "I" then string_ivars(at); nil
+    else found(t, at)
+    end
+  end
+
+  # A String with its encoding: I, the String, a count, then :E true/false or
+  # :encoding "name".
+  def string_ivars(at)
+    t = byte.chr
+    # Named when it is something refused anyway (a Regexp carries its encoding too).
+    found(type_name(t) ? t : "I", type_name(t) ? at + 1 : at) unless t == '"'
+    bytes
+    @objects += 1
+    count = long
+    found("I", at) if count < 0
+    count.times do
+      name = symbol
+      v_at = @pos
+      v = byte.chr
+      case name
+      when "E" then refuse("bad encoding flag at byte #{v_at}") unless v == "T" || v == "F"
+      when "encoding"
+        refuse("bad encoding name at byte #{v_at}") unless v == '"'
+        bytes
+        @objects += 1
+      else refuse("found instance variable #{name.dump} at byte #{at}")
+      end
+    end
+  end
+
+  def symbol
+    at = @pos
+    case byte.chr
+    when ":"
+      name = bytes
+      @symbols << name
+      name
+    when ";"
+      index = long
+      refuse("link to a symbol not seen before at byte #{at}") unless index >= 0 && index < @symbols.size
+      @symbols[index]
+    else found("I", at)
+    end
+  end
+end
+
+def safe_marshal_load(data, what)
+  MarshalCheck.new(data, what).check
+  Marshal.load(data)
+end
+
+# --- The collection ---------------------------------------------------------
+
+# Code Strings are frozen once they are in the collection, so a cached text can
+# never go stale behind the cache's back.
+def adopt_code(code)
+  return code unless code.is_a?(String)
+  return code if code.frozen? && code.encoding == Encoding::BINARY
+  code = code.frozen? ? code.b : code.force_encoding(Encoding::BINARY)
+  code.freeze
+end
+
+def binary_string(s)
+  s.is_a?(String) && s.encoding != Encoding::BINARY ? s.b : s
+end
+
+def script_text(code)
+  text = $script_texts[code]
+  return text if text
+  text = Zlib::Inflate.inflate(code)
+  $script_texts[code] = text.freeze if code.frozen?
+  text
+end
 
 def load_scripts(file)
   data = File.open(file, "rb") { |f| f.read }
-  $scripts = Marshal.load(data)
+  loaded = safe_marshal_load(data, "#{file}: not a script collection")
+  if loaded.is_a?(Array)
+    loaded.each do |s|
+      next unless s.is_a?(Array)
+      s[1] = binary_string(s[1])
+      s[2] = adopt_code(s[2])
+    end
+  end
+  $scripts = loaded
+  $script_index = nil
+  $script_texts = {}.compare_by_identity
+  # Decompressing everything now keeps the first search as fast as the next; a
+  # broken text fails later, in the operation that reads it.
+  if loaded.is_a?(Array)
+    loaded.each do |s|
+      next unless s.is_a?(Array) && s[2].is_a?(String)
+      begin
+        script_text(s[2])
+      rescue Zlib::Error
+      end
+    end
+  end
   nil
 end
 
@@ -15,7 +234,23 @@ def get_script_names
   $scripts.map { |s| s[1] }
 end
 
+# The first record with that id. Positions by id are kept between calls and
+# rebuilt whenever the collection is another one or has changed its size; every
+# hit is checked against the record, and a miss looks through the whole list.
 def find_script(id)
+  index = $script_index
+  unless index && index[0].equal?($scripts) && index[1] == $scripts.size
+    positions = {}
+    $scripts.each_with_index do |s, i|
+      positions[s[0]] = i if s.is_a?(Array) && !positions.key?(s[0])
+    end
+    index = $script_index = [$scripts, $scripts.size, positions]
+  end
+  pos = index[2][id]
+  if pos
+    s = $scripts[pos]
+    return s if s.is_a?(Array) && s[0] == id
+  end
   $scripts.find { |s| s[0] == id }
 end
 
@@ -28,18 +263,62 @@ end
 def get_script(id)
   s = find_script(id)
   raise "Invalid script ID" if s.nil? || s[2].nil?
-  Zlib::Inflate.inflate(s[2])
+  script_text(s[2]).dup
 end
 
 def set_script_contents(id, script)
   s = find_script(id)
   raise "Invalid script ID" if s.nil?
-  s[2] = Zlib::Deflate.deflate(script)
+  text = script.b.freeze
+  code = adopt_code(Zlib::Deflate.deflate(text))
+  $script_texts.delete(s[2])
+  s[2] = code
+  $script_texts[code] = text
   nil
 end
 
+# The dump as RPG Maker XP writes it: binary Strings carry no encoding marker.
+def dump_bytes(value)
+  value = value.map { |s| s.is_a?(Array) ? s.map { |v| binary_string(v) } : s } if value.is_a?(Array)
+  Marshal.dump(value)
+end
+
+# Writes a temporary file beside the target and renames it over the target, so a
+# failed write (full disk, no permission) leaves the old file as it was.
 def save_scripts(filename)
-  File.open(filename, "wb") { |f| f.write(Marshal.dump($scripts)) }
+  data = dump_bytes($scripts)
+  target = File.symlink?(filename) ? File.realpath(filename) : filename
+  dir = File.dirname(target)
+  old = File.exist?(target) ? File.stat(target) : nil
+  mode = old && old.mode & 07777
+  # Renaming would replace even a file the user may not write; refuse as writing would.
+  raise Errno::EACCES, target if old && !File.writable?(target)
+  tmp = File.join(dir, ".#{File.basename(target)}.#{Process.pid}.#{rand(1 << 32)}.tmp")
+  created = false
+  begin
+    File.open(tmp, File::WRONLY | File::CREAT | File::EXCL | File::BINARY, mode || 0666) do |f|
+      created = true
+      if old
+        # Owner first (only root may give a file away), then the bits it clears.
+        begin
+          f.chown(old.uid, old.gid)
+        rescue SystemCallError
+        end
+        f.chmod(mode)
+      end
+      f.write(data)
+      f.flush
+      f.fsync
+    end
+    File.rename(tmp, target)
+  rescue Exception
+    begin
+      File.unlink(tmp) if created
+    rescue SystemCallError
+    end
+    raise
+  end
+  File.open(dir, "r") { |d| d.fsync } rescue nil
   nil
 end
 
@@ -55,39 +334,290 @@ end
 def insert(pos = -1, script = "", name = "", id = nil, deflate = true)
   id = rand(100000000) while id_exists?(id)
   pos = $scripts.empty? ? 0 : $scripts.size - 1 if pos == -1
+  # Past the end Array#insert would pad with nil records.
+  pos = $scripts.size if pos > $scripts.size
   script = Zlib::Deflate.deflate(script) if deflate
-  $scripts.insert(pos, [id, name, script])
+  $scripts.insert(pos, [id, binary_string(name), adopt_code(script)])
+  $script_index = nil
   pos
 end
 
 def paste(pos = -1)
-  record = Marshal.load($pasted)
+  record = safe_marshal_load($pasted, "Pasted data: not a script record")
+  unless record.is_a?(Array) && record.size == 3 && record[0].is_a?(Integer) &&
+         record[1].is_a?(String) && record[2].is_a?(String)
+    raise "Pasted data: not a script record"
+  end
   $pasted = nil
   insert(pos, record[2], record[1], record[0], false)
 end
 
 def dump(pos)
-  Marshal.dump($scripts[pos])
+  record = $scripts[pos]
+  Marshal.dump(record.is_a?(Array) ? record.map { |v| binary_string(v) } : record)
 end
 
 def delete(pos)
-  $scripts.delete_at(pos)
+  s = $scripts.delete_at(pos)
+  $script_index = nil
+  $script_texts.delete(s[2]) if s.is_a?(Array)
   nil
+end
+
+# --- Global search ----------------------------------------------------------
+# The rows are those of matching every line on its own (first match per line).
+# The whole text is searched at once and each hit is checked on its line, which
+# gives the same rows as long as matching never needs to see past the line.
+
+def search_regexp(expr)
+  re = expr.is_a?(Regexp) ? expr : Regexp.new(expr.b)
+  if re.encoding != Encoding::BINARY && re.encoding != Encoding::US_ASCII
+    re = Regexp.new(re.source.b, re.options & 7)
+  end
+  re
+end
+
+# The whole-text scan pattern: after the line's own line feed, the end of a
+# line's String is the end of input, where $ and \B hold; in the whole text they
+# may not. Those two also accept right after a line feed there, so every match
+# of a line is a match of the scan. Returns nil when only line-by-line is exact.
+def search_scan_regexp(re)
+  return nil if (re.options & Regexp::EXTENDED) != 0
+  src = re.source
+  # Anchors to the whole input, lookaround, absent and conditional groups,
+  # atomic groups and possessive repeats, and inline extended mode.
+  return nil if src.b =~ /\\[AzZGK]|\(\?(?:[=!~(>]|<[=!])|[*+?}]\+|\(\?[a-z-]*x/n
+  return re unless src.include?("$") || src.include?("\\B")
+  out = "".b
+  depth = 0
+  i = 0
+  bytes = src.b
+  n = bytes.bytesize
+  while i < n
+    c = bytes.byteslice(i, 1)
+    if c == "\\"
+      pair = bytes.byteslice(i, 2)
+      out << (depth == 0 && pair == "\\B" ? "(?:\\B|(?<=\\n))" : pair)
+      i += 2
+      next
+    end
+    if depth > 0
+      if c == "["
+        depth += 1
+      elsif c == "]"
+        depth -= 1
+      end
+      out << c
+    elsif c == "["
+      depth = 1
+      out << c
+      i += 1
+      # A leading ] (after an optional ^) is a literal member.
+      if bytes.byteslice(i, 1) == "^"
+        out << "^"
+        i += 1
+      end
+      if bytes.byteslice(i, 1) == "]"
+        out << "]"
+        i += 1
+      end
+      next
+    elsif c == "$"
+      out << "(?:$|(?<=\\n))"
+    elsif bytes.byteslice(i, 3) == "(?#"
+      close = bytes.index(")", i) or return nil
+      out << bytes.byteslice(i, close + 1 - i)
+      i = close + 1
+      next
+    else
+      out << c
+    end
+    i += 1
+  end
+  Regexp.new(out, re.options & 7) rescue nil
+end
+
+# A piece of text that every match must contain, for patterns whose start the
+# regexp engine cannot look for quickly (^\s*def ...): the lines holding it are
+# the only ones that can match, and each is then matched on its own. Plain
+# characters of the top level only; groups, classes, escapes of classes and
+# anchors end a piece; an alternation at the top level gives none.
+def search_required_text(re)
+  src = re.source.b
+  return nil if (re.options & Regexp::EXTENDED) != 0 || src =~ /\(\?[a-z-]*x|\(\?#/n
+  # Escapes that take arguments (\x41, \p{..}, \k<..>, \1, \cX ...) are not followed.
+  return nil if src =~ /\\[xupPkgcCM0-9]/n
+  pieces = []
+  run = "".b
+  i = 0
+  n = src.bytesize
+  while i < n
+    c = src.byteslice(i, 1)
+    case c
+    when "\\"
+      e = src.byteslice(i + 1, 1)
+      if e =~ /[[:punct:] ]/n
+        run << e
+      else
+        pieces << run
+        run = "".b
+      end
+      i += 2
+      next
+    when "*", "?", "{"
+      run = run.byteslice(0, run.bytesize - 1) unless run.empty?
+      pieces << run
+      run = "".b
+      if c == "{"
+        # The bounds of a repeat are no text.
+        bounds = src.byteslice(i, n - i)[/\A\{\d*(?:,\d*)?\}/n]
+        i += bounds.bytesize - 1 if bounds
+      end
+    when "+"
+      pieces << run
+      run = "".b
+    when "|" then return nil
+    when "(", "["
+      pieces << run
+      run = "".b
+      close = search_skip_group(src, i) or return nil
+      i = close
+    when ")" then return nil
+    when ".", "^", "$"
+      pieces << run
+      run = "".b
+    else
+      run << c
+    end
+    i += 1
+  end
+  pieces << run
+  best = pieces.max_by(&:bytesize)
+  return nil if best.nil? || best.bytesize < 3 || src.start_with?(best)
+  caseless = (re.options & Regexp::IGNORECASE) != 0 || src.include?("(?")
+  caseless ? Regexp.new(Regexp.escape(best), Regexp::IGNORECASE) : best
+end
+
+# The index of the bracket that closes the group or class opened at i.
+def search_skip_group(src, i)
+  stack = []
+  n = src.bytesize
+  while i < n
+    c = src.byteslice(i, 1)
+    if c == "\\"
+      i += 2
+      next
+    end
+    if stack[-1] == "["
+      if c == "["
+        stack << "["
+      elsif c == "]"
+        stack.pop
+      end
+    elsif c == "(" || c == "["
+      stack << c
+      # A ] right after [ or [^ is a member of the class.
+      if c == "["
+        i += 1 if src.byteslice(i + 1, 1) == "^"
+        i += 1 if src.byteslice(i + 1, 1) == "]"
+      end
+    elsif c == ")"
+      stack.pop
+    end
+    return i if stack.empty?
+    i += 1
+  end
+  nil
+end
+
+# Line numbers and offsets as text, made once: a search makes thousands of rows.
+# The rows are only read (and then dropped), so they may share these frozen ones.
+$search_numbers = Array.new(4096) { |i| i.to_s.freeze }
+
+def search_number(n)
+  $search_numbers[n] || n.to_s
+end
+
+def search_row(name, number, m, id)
+  [name, search_number(number), search_context(m.pre_match, m[0], m.post_match), id,
+   search_number(m.begin(0)), search_number(m.end(0))]
+end
+
+# The line with the match marked, trimmed (this also drops the line feed).
+def search_context(before, match, after)
+  context = before << ">" << match << "<" << after
+  context.strip!
+  context
+end
+
+def search_lines(text, re, name, id, rows)
+  number = 0
+  text.each_line do |line|
+    number += 1
+    m = re.match(line)
+    rows << search_row(name, number, m, id) if m
+  end
+end
+
+# scan finds where matches may be; exact: it is the pattern itself; back: a hit
+# at a line start may stand for the end of the line before.
+def search_text(text, re, scan, exact, back, name, id, rows)
+  len = text.bytesize
+  pos = 0      # start of the next line to look at
+  number = 1   # its line number
+  while pos < len
+    if exact
+      m = scan.match(text, pos) or break
+      hit = m.begin(0)
+    else
+      hit = text.index(scan, pos) or break
+    end
+    # A hit at the start of a line may stand for a match at the very end of the
+    # line before ($ and \B hold there for the line alone): that one goes first.
+    hit -= 1 if back && hit > pos && text.getbyte(hit - 1) == 10
+    start = hit == 0 ? 0 : (text.rindex("\n", hit - 1) || -1) + 1
+    number += text.byteslice(pos, start - pos).count("\n") if start > pos
+    stop = text.index("\n", hit)
+    stop = stop ? stop + 1 : len
+    finish = m.end(0) if exact
+    if exact && finish < stop
+      # Nothing in the pattern looks past the line and the match ends before its
+      # end: the line on its own matches the same way.
+      context = search_context(text.byteslice(start, hit - start), m[0], text.byteslice(finish, stop - finish))
+      rows << [name, search_number(number), context, id, search_number(hit - start), search_number(finish - start)]
+    else
+      lm = re.match(text.byteslice(start, stop - start))
+      rows << search_row(name, number, lm, id) if lm
+    end
+    pos = stop
+    number += 1
+  end
 end
 
 def global_search(expr)
   $results = []
+  re = search_regexp(expr)
+  scan = search_required_text(re)
+  if scan
+    exact = back = false
+  else
+    scan = search_scan_regexp(re)
+    exact = scan.equal?(re)
+    back = !exact
+  end
+  rows = $results
   $scripts.each do |s|
-    Zlib::Inflate.inflate(s[2]).each_line.with_index(1) do |line, n|
-      m = line.match(expr)
-      next unless m
-      context = (m.pre_match + ">" + m[0] + "<" + m.post_match).strip
-      $results << [s[1], n.to_s, context, s[0].to_s, m.begin(0).to_s, m.end(0).to_s]
+    text = script_text(s[2])
+    id = s[0].to_s
+    if scan
+      search_text(text, re, scan, exact, back, s[1], id, rows)
+    else
+      search_lines(text, re, s[1], id, rows)
     end
   end
   nil
 end
 
 def inflate_scripts
-  $scripts.map { |s| [s[0].to_s, s[1], Zlib::Inflate.inflate(s[2])] }
+  $scripts.map { |s| [s[0].to_s, s[1], script_text(s[2]).dup] }
 end

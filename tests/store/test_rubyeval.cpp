@@ -175,6 +175,22 @@ class TestRubyEval : public QObject {
     QVERIFY(!r.Succeeded());
   }
 
+  void scriptsCannotCutOffEvaluation() {
+    // Game scripts run in this interpreter; one that defines or removes eval must
+    // not take every later evaluation with it.
+    TRubyEval r;
+    QCOMPARE(r.EvalString("self.to_s").toBytes(), QByteArray("main"));
+    r.EvalString("def eval(*a); raise 'hijacked'; end");
+    QVERIFY(r.Succeeded());
+    QCOMPARE(r.EvalString("1 + 1").toInteger(), 2);
+    r.EvalString("class Object; undef_method :eval; end; module Kernel; undef_method :eval; end");
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QCOMPARE(r.EvalString("self.to_s").toBytes(), QByteArray("main"));
+    // Locals stay within their evaluation.
+    r.EvalString("local_here = 1");
+    QCOMPARE(r.EvalString("defined?(local_here) ? 1 : 0").toInteger(), 0);
+  }
+
   void protectedValueSurvivesCollection() {
     TRubyEval r;
     RubyValue kept = RubyWrapper::EvalUnprotected("'kept ' * 1000");

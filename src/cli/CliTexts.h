@@ -1,0 +1,30 @@
+#pragma once
+// The command-line front's own texts (it shows no boxes, so they are not part of
+// the window program's message table).
+namespace CliText {
+inline constexpr const char* Usage =
+    "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] FILE TEXT | "
+    "resave FILE OUT | --help";
+inline constexpr const char* Help =
+    "scrivel-cli: the script collection of an RPG Maker XP project (Scripts.rxdata) from the command line.\n"
+    "\n"
+    "  list FILE            one line per script: its position, \": \" and its name\n"
+    "  cat FILE ID          the text of the script with that id, as raw bytes\n"
+    "  search [--regex] [--case-sensitive] FILE TEXT\n"
+    "                       every line that contains TEXT (a Ruby regular expression without\n"
+    "                       its slashes with --regex; case-insensitive unless --case-sensitive):\n"
+    "                       name, line, marked line, id, start and end byte, separated by tabs;\n"
+    "                       a backslash, tab, CR or LF inside a field is written \\\\, \\t, \\r, \\n\n"
+    "  resave FILE OUT      load FILE and save the collection as OUT\n"
+    "  --help               this text\n"
+    "\n"
+    "Exit status: 0 success, 1 failure (message on standard error), 2 wrong call.";
+inline constexpr const char* RubyInitFailed = "Error initializing the Ruby part.";
+inline constexpr const char* LoadFailed = "Error loading the scripts from file.";
+inline constexpr const char* NamesFailed = "Error reading the script names.";
+inline constexpr const char* ReadFailed = "The script could not be read.";
+inline constexpr const char* SearchFailed =
+    "Error occurred while searching. Check if the expression you have entered is valid.";
+inline constexpr const char* SaveFailed = "Error saving the scripts to file.";
+inline constexpr const char* BadId = "ID must be a decimal script id.";
+}  // namespace CliText

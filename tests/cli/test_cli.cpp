@@ -1,0 +1,203 @@
+// scrivel-cli as a user runs it: the built program on the fixtures.
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "TestMain.h"
+#include "store/Expressions.h"
+#include "store/RubyEval.h"
+
+namespace {
+
+QString fixture(const char* rel) { return QStringLiteral(SCRIVEL_FIXTURES "/") + QLatin1String(rel); }
+const char* kEssentials = "essentials-gen5-v17.2/Data/Scripts.rxdata";
+
+struct Run {
+  int code = -1;
+  QByteArray out, err;
+};
+
+Run cli(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(SCRIVEL_CLI), args);
+  Run r;
+  if (!p.waitForFinished(60000)) return r;
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestCli : public QObject {
+  Q_OBJECT
+  // Expected values come from Marshal and Zlib directly, not from the data model.
+  TRubyEval m_ruby;
+  QTemporaryDir m_tmp;
+
+  QByteArray expected(const QByteArray& rubyExpr) {
+    EvalValue v = m_ruby.EvalString(rubyExpr);
+    return m_ruby.Succeeded() ? v.toBytes() : QByteArray("<ruby error: " + m_ruby.ErrorMessage() + ">");
+  }
+  QByteArray records(const QString& file) {
+    return "Marshal.load(File.binread(" + QuoteRubyPath(file) + "))";
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(m_tmp.isValid());
+    m_ruby.EvalString("require 'zlib'");
+    QVERIFY(m_ruby.Succeeded());
+  }
+
+  void listShowsPositionAndName() {
+    Run r = cli({"list", fixture(kEssentials)});
+    QCOMPARE(r.code, 0);
+    const QList<QByteArray> lines = r.out.split('\n');
+    QCOMPARE(lines.size(), 224);  // 223 and the empty rest after the last LF
+    QCOMPARE(lines[0], "0: " + expected(records(fixture(kEssentials)) + "[0][1]"));
+    QCOMPARE(lines[222], QByteArray("222: Main"));
+    QVERIFY(lines.last().isEmpty());
+    Run k = cli({"list", fixture("reverseworld/Data/Scripts.rxdata")});
+    QCOMPARE(k.code, 0);
+    QVERIFY(k.out.contains(": " + QString::fromUtf8("스크립트1").toUtf8() + "\n"));
+  }
+
+  void catGivesTheRawText_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Latin-1 byte") << QByteArray("Battle_OrgBattleRules");
+    QTest::newRow("largest") << QByteArray("PokeBattle_MoveEffects");
+    QTest::newRow("last") << QByteArray("Main");
+  }
+  void catGivesTheRawText() {
+    QFETCH(QByteArray, name);
+    const QByteArray rec = records(fixture(kEssentials)) + ".find { |s| s[1] == '" + name + "' }";
+    const QByteArray id = QByteArray::number(m_ruby.EvalString(rec + "[0]").toInteger());
+    const QByteArray want = expected("Zlib::Inflate.inflate(" + rec + "[2])");
+    Run r = cli({"cat", fixture(kEssentials), QString::fromLatin1(id)});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out == want);
+    if (name == "Battle_OrgBattleRules") QVERIFY(r.out.contains("Pok\xe9mon"));
+  }
+
+  void catOfAnEmptyScript() {
+    const QByteArray rec = records(fixture(kEssentials)) + ".find { |s| Zlib::Inflate.inflate(s[2]).empty? }";
+    const QByteArray id = QByteArray::number(m_ruby.EvalString(rec + "[0]").toInteger());
+    Run r = cli({"cat", fixture(kEssentials), QString::fromLatin1(id)});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray());
+  }
+
+  void searchRowsAndEscapes() {
+    // A name and a line with a backslash, a tab, a lone CR; a name with a line feed.
+    const QString file = m_tmp.filePath("escapes.rxdata");
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
+                      ", Marshal.dump([[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
+                      " [8, 'Main'.b, Zlib::Deflate.deflate('')]]))");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    Run r = cli({"search", file, "FIND"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("a\\\\b\\tc\\nd\t2\tx\\\\y\\t>find<\\rme\t7\t5\t9\n"
+                               "a\\\\b\\tc\\nd\t3\t>find<\t7\t0\t4\n"));
+    Run cs = cli({"search", "--case-sensitive", file, "FIND"});
+    QCOMPARE(cs.code, 0);
+    QCOMPARE(cs.out, QByteArray());
+  }
+
+  void searchOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("rows");
+    const QString f = fixture("rmxp105-default/Data/Scripts.rxdata");
+    // Counted independently with a per-line match over the same texts.
+    QTest::newRow("plain a.b is literal") << QStringList{"search", f, "self.contents"} << -1;
+    QTest::newRow("regex") << QStringList{"search", "--regex", f, "self.contents"} << -1;
+    QTest::newRow("options after the file") << QStringList{"search", f, "--regex", "^\\s*def "} << -1;
+    QTest::newRow("lone parenthesis") << QStringList{"search", f, "("} << -1;
+    QTest::newRow("nowhere") << QStringList{"search", f, "no such text anywhere"} << 0;
+  }
+  void searchOptions() {
+    QFETCH(QStringList, args);
+    QFETCH(int, rows);
+    Run r = cli(args);
+    QCOMPARE(r.code, 0);
+    const bool regex = args.contains("--regex");
+    QStringList rest = args;
+    rest.removeAll("--regex");
+    const QByteArray text = rest.last().toUtf8();
+    if (rows < 0) {
+      const QByteArray re = regex ? "Regexp.new(" + QuoteRubyString(text) + ", Regexp::IGNORECASE)"
+                                  : "Regexp.new(Regexp.escape(" + QuoteRubyString(text) + "), Regexp::IGNORECASE)";
+      rows = int(m_ruby
+                     .EvalString(records(rest[1]) + ".sum { |s| Zlib::Inflate.inflate(s[2]).each_line.count { |l| l =~ " +
+                                 re + " } }")
+                     .toInteger());
+      QVERIFY(rows > 0);
+    }
+    QCOMPARE(r.out.count('\n'), rows);
+    for (const QByteArray& line : r.out.split('\n'))
+      if (!line.isEmpty()) QCOMPARE(line.count('\t'), 5);
+  }
+
+  void resaveIsByteIdentical_data() {
+    QTest::addColumn<QString>("file");
+    QDirIterator it(QStringLiteral(SCRIVEL_FIXTURES), {"*.rxdata"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString f = it.next();
+      QTest::newRow(qPrintable(f.mid(f.indexOf("fixtures/") + 9))) << f;
+    }
+  }
+  void resaveIsByteIdentical() {
+    QFETCH(QString, file);
+    const QString out = m_tmp.filePath("resaved.rxdata");
+    Run r = cli({"resave", file, out});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(readFile(out) == readFile(file));
+  }
+
+  void failures_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("message");  // expected in standard error
+    const QString f = fixture(kEssentials);
+    QTest::newRow("no arguments") << QStringList{} << 2 << QByteArray("usage: scrivel-cli");
+    QTest::newRow("unknown command") << QStringList{"show", f} << 2 << QByteArray("usage:");
+    QTest::newRow("missing argument") << QStringList{"cat", f} << 2 << QByteArray("usage:");
+    QTest::newRow("extra argument") << QStringList{"list", f, "x"} << 2 << QByteArray("usage:");
+    QTest::newRow("unknown option") << QStringList{"list", "--fast", f} << 2 << QByteArray("usage:");
+    QTest::newRow("id not a number") << QStringList{"cat", f, "1+1"} << 2 << QByteArray("decimal script id");
+    QTest::newRow("missing file") << QStringList{"list", "/no/such/Scripts.rxdata"} << 1
+                                  << QByteArray("Error loading the scripts from file.\n");
+    QTest::newRow("not a collection") << QStringList{"list", fixture("essentials-gen5-v17.2/Game.ini")} << 1
+                                      << QByteArray("not a script collection");
+    QTest::newRow("unknown id") << QStringList{"cat", f, "12"} << 1 << QByteArray("Invalid script ID");
+    QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1 << QByteArray("Error occurred while searching");
+    QTest::newRow("save into a missing folder") << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1
+                                                << QByteArray("Error saving the scripts to file.\n");
+  }
+  void failures() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QByteArray, message);
+    Run r = cli(args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), r.err.constData());
+    QVERIFY(r.out.isEmpty());
+  }
+
+  void help() {
+    Run r = cli({"--help"});
+    QCOMPARE(r.code, 0);
+    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] FILE TEXT", "resave FILE OUT"})
+      QVERIFY2(r.out.contains(c), c);
+  }
+};
+
+SCRIVEL_TEST_MAIN(TestCli)
+#include "test_cli.moc"

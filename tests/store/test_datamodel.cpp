@@ -1,0 +1,665 @@
+// The script collection inside the interpreter: file format, the functions the
+// window side calls, safe loading, safe saving and the global search.
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestMain.h"
+#include "search/GlobalSearchPattern.h"
+#include "store/Expressions.h"
+#include "store/RubyEval.h"
+
+namespace {
+
+QString fixture(const char* rel) { return QStringLiteral(SCRIVEL_FIXTURES "/") + QLatin1String(rel); }
+const char* kEssentials = "essentials-gen5-v17.2/Data/Scripts.rxdata";
+
+QStringList allFixtureFiles() {
+  QStringList files;
+  QDirIterator it(QStringLiteral(SCRIVEL_FIXTURES), {"*.rxdata"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  files.sort();
+  return files;
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A Ruby literal for raw bytes, independent of the code under test.
+QByteArray bytesLiteral(const QByteArray& bytes) {
+  QByteArray out = "\"";
+  for (unsigned char c : bytes) out += "\\x" + QByteArray::number(c, 16).rightJustified(2, '0');
+  return out + "\"";
+}
+
+}  // namespace
+
+#define RUBY_OK(src)                                                                    \
+  do {                                                                                  \
+    const QByteArray src_ = (src);                                                      \
+    m_ruby.EvalString(src_);                                                            \
+    QVERIFY2(m_ruby.Succeeded(), (src_.left(200) + " -> " + m_ruby.ErrorMessage()).constData()); \
+  } while (0)
+
+class TestDataModel : public QObject {
+  Q_OBJECT
+  TRubyEval m_ruby;
+  QTemporaryDir m_tmp;
+
+  EvalValue eval(const QByteArray& src) { return m_ruby.EvalString(src); }
+  QString tmp(const QString& name) const { return m_tmp.filePath(name); }
+  QList<QByteArray> names() {
+    QList<QByteArray> out;
+    const EvalValue all = eval(Expr::GetScriptNames());
+    for (const EvalValue& v : all.toArray()) out << v.toBytes();
+    return out;
+  }
+  qint64 idAt(int pos) { return eval(Expr::RecordId(pos)).toInteger(); }
+  QByteArray idText(int pos) { return QByteArray::number(idAt(pos)); }
+  int count() { return int(eval("$scripts.size").toInteger()); }
+  // A small collection: records named r0.. with texts "text i".
+  void makeCollection(int n) {
+    eval("$scripts = []");
+    for (int i = 0; i < n; ++i)
+      eval("insert(" + QByteArray::number(i) + ", \"text " + QByteArray::number(i) + "\", \"r" +
+           QByteArray::number(i) + "\")");
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(m_tmp.isValid());
+    m_ruby.setExpressionFromFile(":/store/data_model.rb");
+    QVERIFY(!m_ruby.Expression.isEmpty());
+    m_ruby.Evaluate();
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    RUBY_OK(readFile(":/tests/plain_search.rb"));
+  }
+
+  // --- File format ---------------------------------------------------------
+
+  void roundTripIsByteExact_data() {
+    QTest::addColumn<QString>("file");
+    for (const QString& f : allFixtureFiles()) QTest::newRow(qPrintable(f.mid(f.indexOf("fixtures/") + 9))) << f;
+    QVERIFY(allFixtureFiles().size() >= 6);
+  }
+  void roundTripIsByteExact() {
+    QFETCH(QString, file);
+    RUBY_OK(Expr::LoadScripts(file));
+    QVERIFY(eval("$scripts.all? { |s| s.size == 3 && s[0].is_a?(Integer) && s[1].is_a?(String) && s[2].is_a?(String) }")
+                .toBool());
+    // Every text decompresses, and the names come through the window's expression.
+    RUBY_OK("$scripts.each { |s| get_script(s[0]) }");
+    QCOMPARE(names().size(), count());
+    const QString out = tmp("roundtrip.rxdata");
+    RUBY_OK(Expr::SaveScripts(out));
+    QVERIFY(readFile(out) == readFile(file));
+  }
+
+  void recordsAreWrittenInTheDocumentedLayout() {
+    RUBY_OK("$scripts = [[300, 'ab', 'c']]");
+    const QString out = tmp("layout.rxdata");
+    RUBY_OK(Expr::SaveScripts(out));
+    QCOMPARE(readFile(out), QByteArray("\x04\x08[\x06[\x08i\x02\x2c\x01\"\x07" "ab\"\x06" "c", 17));
+  }
+
+  void namesAndCodeAreDumpedAsBinary() {
+    // Strings of another encoding (here UTF-8 and a pasted Shift_JIS code) would
+    // otherwise be written with an encoding marker the game cannot read.
+    RUBY_OK("$scripts = [[1, 'Pok\xc3\xa9'.force_encoding('UTF-8'), Zlib::Deflate.deflate('x').force_encoding('Shift_JIS')]]");
+    const QString out = tmp("binary.rxdata");
+    RUBY_OK(Expr::SaveScripts(out));
+    const QByteArray bytes = readFile(out);
+    QVERIFY(!bytes.contains("I\""));
+    QVERIFY(!bytes.contains("encoding"));
+    QVERIFY(bytes.contains("\"\x0aPok\xc3\xa9"));
+    QCOMPARE(eval(Expr::Dump(0)).toBytes().indexOf("I\""), -1);
+  }
+
+  void nonAsciiNameSurvivesSaveAndLoad() {
+    makeCollection(2);
+    const QString name = QString::fromUtf8("스크립트 ポケモン é");
+    RUBY_OK(Expr::SetRecordName(0, name));
+    const QString out = tmp("names.rxdata");
+    RUBY_OK(Expr::SaveScripts(out));
+    makeCollection(0);
+    RUBY_OK(Expr::LoadScripts(out));
+    QCOMPARE(QString::fromUtf8(eval(Expr::RecordName(0)).toBytes()), name);
+    QCOMPARE(QString::fromUtf8(eval(Expr::GetScriptName(idText(0))).toBytes()), name);
+  }
+
+  void latin1RecordReadsAsBytes() {
+    RUBY_OK(Expr::LoadScripts(fixture(kEssentials)));
+    const qint64 id = eval("$scripts.find { |s| s[1] == 'Battle_OrgBattleRules' }[0]").toInteger();
+    QVERIFY(m_ruby.Succeeded());
+    QVERIFY(eval(Expr::GetScript(QByteArray::number(id))).toBytes().contains("Pok\xe9mon"));
+  }
+
+  // --- Safe loading ---------------------------------------------------------
+
+  void loaderRefuses_data() {
+    QTest::addColumn<QByteArray>("dumpExpr");  // Ruby expression giving the file's bytes
+    QTest::addColumn<QByteArray>("found");     // part of the expected message
+    const QByteArray rec = "[[1, 'n', Zlib::Deflate.deflate('x')], ";
+    QTest::newRow("Hash") << QByteArray("Marshal.dump({1 => 2})") << QByteArray("a Hash");
+    QTest::newRow("Hash in a record") << QByteArray("Marshal.dump([[1, 'n', {}]])") << QByteArray("a Hash");
+    QTest::newRow("Object") << QByteArray("Marshal.dump([[1, 'n', Object.new]])") << QByteArray("an object");
+    QTest::newRow("user String class")
+        << QByteArray("class TestUserString < String; end; Marshal.dump([[1, TestUserString.new('n'), '']])")
+        << QByteArray("user class");
+    QTest::newRow("_load")
+        << QByteArray("class TestDumped; def _dump(l); 'd'; end; def self._load(s); new; end; end; Marshal.dump(" + rec +
+                      "TestDumped.new])")
+        << QByteArray("_dump");
+    QTest::newRow("marshal_load")
+        << QByteArray("class TestMarshalled; def marshal_dump; 1; end; def marshal_load(x); end; end; Marshal.dump([TestMarshalled.new])")
+        << QByteArray("marshal_dump");
+    QTest::newRow("Struct") << QByteArray("TestStruct = Struct.new(:a) unless defined?(TestStruct); Marshal.dump([TestStruct.new(1)])")
+                            << QByteArray("a Struct");
+    QTest::newRow("Regexp") << QByteArray("Marshal.dump([[1, 'n', /x/]])") << QByteArray("a Regexp");
+    QTest::newRow("Class") << QByteArray("Marshal.dump([String])") << QByteArray("a Class");
+    QTest::newRow("Module") << QByteArray("Marshal.dump(Kernel)") << QByteArray("a Module");
+    QTest::newRow("Symbol at top") << QByteArray("Marshal.dump(:scripts)") << QByteArray("a Symbol");
+    QTest::newRow("Symbol in a record") << QByteArray("Marshal.dump([[1, :n, '']])") << QByteArray("a Symbol");
+    QTest::newRow("other ivar on a String")
+        << QByteArray("s = 'n'.b; s.instance_variable_set(:@evil, 1); Marshal.dump([[1, s, '']])")
+        << QByteArray("instance variable \"@evil\"");
+    QTest::newRow("ivars on an Array")
+        << QByteArray("a = []; a.instance_variable_set(:@x, 1); Marshal.dump(a)") << QByteArray("instance variables");
+    QTest::newRow("extended") << QByteArray("module TestExt; end; Marshal.dump(''.b.extend(TestExt))")
+                              << QByteArray("an extended object");
+    QTest::newRow("truncated") << QByteArray("File.binread(" + QuoteRubyPath(fixture(kEssentials)) + ")[0, 5000]")
+                               << QByteArray("truncated");
+    QTest::newRow("truncated length") << QByteArray("\"\\x04\\x08[\\x02\"") << QByteArray("truncated");
+    QTest::newRow("wrong version") << QByteArray("\"\\x04\\x09[\\x00\"") << QByteArray("Marshal format 4.9");
+    QTest::newRow("not Marshal") << QByteArray("'plain text'") << QByteArray("not 4.8");
+    QTest::newRow("empty file") << QByteArray("''") << QByteArray("empty");
+    QTest::newRow("link ahead") << QByteArray("\"\\x04\\x08[\\x06@\\x07\"") << QByteArray("link to an object");
+  }
+  void loaderRefuses() {
+    QFETCH(QByteArray, dumpExpr);
+    QFETCH(QByteArray, found);
+    const QString bad = tmp("bad.rxdata");
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(bad) + ", (" + dumpExpr + "))");
+    makeCollection(3);
+    const QList<QByteArray> before = names();
+    m_ruby.EvalString(Expr::LoadScripts(bad));
+    QVERIFY(!m_ruby.Succeeded());
+    QVERIFY2(m_ruby.ErrorMessage().contains("not a script collection"), m_ruby.ErrorMessage().constData());
+    QVERIFY2(m_ruby.ErrorMessage().contains(found), m_ruby.ErrorMessage().constData());
+    QCOMPARE(names(), before);
+    QCOMPARE(eval("get_script(" + idText(2) + ")").toBytes(), QByteArray("text 2"));
+
+    // The same bytes on the clipboard are refused by paste too.
+    RUBY_OK("$pasted = File.binread(" + QuoteRubyPath(bad) + ")");
+    m_ruby.EvalString(Expr::Paste(0));
+    QVERIFY(!m_ruby.Succeeded());
+    QVERIFY2(m_ruby.ErrorMessage().contains("not a script record"), m_ruby.ErrorMessage().constData());
+    QCOMPARE(names(), before);
+    RUBY_OK("$pasted = nil");
+  }
+
+  void loaderAcceptsEverythingACollectionHolds() {
+    // Encoded Strings, Floats, big integers, links, nil/true/false and trailing bytes.
+    const QString file = tmp("wide.rxdata");
+    RUBY_OK("c = Zlib::Deflate.deflate('same'); File.binwrite(" + QuoteRubyPath(file) +
+            ", Marshal.dump([[2**40, 'u'.force_encoding('UTF-8'), c], [-7, 's'.force_encoding('Shift_JIS'), c],"
+            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [nil, true, false, 1.5, -(2**70)]]) + 'trailing')");
+    RUBY_OK(Expr::LoadScripts(file));
+    QCOMPARE(count(), 4);
+    QCOMPARE(eval("get_script(-7)").toBytes(), QByteArray("same"));
+    QCOMPARE(eval("$scripts[0][0] == 2**40").toBool(), true);
+    QCOMPARE(eval("$scripts[1][1].encoding == Encoding::BINARY").toBool(), true);
+  }
+
+  void evilDumpRunsNothing() {
+    RUBY_OK(
+        "class TestEvil; def _dump(l); 'x'; end; def self._load(s); $evil_ran = true; new; end; end;"
+        "class TestEvil2; def marshal_dump; 1; end; def marshal_load(x); $evil_ran2 = true; end; end;"
+        "$evil = Marshal.dump([[1, 'n', TestEvil.new]]); $evil2 = Marshal.dump([[1, 'n', TestEvil2.new]]);"
+        "$evil_ran = $evil_ran2 = nil");
+    const QString file = tmp("evil.rxdata");
+    for (const QByteArray g : {"$evil", "$evil2"}) {
+      RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", " + g + ")");
+      m_ruby.EvalString(Expr::LoadScripts(file));
+      QVERIFY(!m_ruby.Succeeded());
+      RUBY_OK("$pasted = " + g);
+      m_ruby.EvalString(Expr::Paste(-1));
+      QVERIFY(!m_ruby.Succeeded());
+    }
+    QVERIFY(eval("$evil_ran.nil? && $evil_ran2.nil?").toBool());
+    // A plain Marshal.load of the same bytes would have run them.
+    RUBY_OK("Marshal.load($evil); Marshal.load($evil2)");
+    QVERIFY(eval("$evil_ran && $evil_ran2").toBool());
+    RUBY_OK("$pasted = nil");
+  }
+
+  // --- Saving ---------------------------------------------------------------
+
+  void saveReplacesAndKeepsPermissions() {
+    const QString out = tmp("perm.rxdata");
+    makeCollection(2);
+    RUBY_OK(Expr::SaveScripts(out));
+    QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    makeCollection(3);
+    RUBY_OK(Expr::SaveScripts(out));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0640u);
+    RUBY_OK(Expr::LoadScripts(out));
+    QCOMPARE(count(), 3);
+    QCOMPARE(QDir(m_tmp.path()).entryList({".perm*"}, QDir::Files | QDir::Hidden), QStringList());
+    if (geteuid() == 0) {
+      // Saving as root keeps the owner of the user's file.
+      QCOMPARE(::chown(QFile::encodeName(out).constData(), 65534, 65534), 0);
+      RUBY_OK(Expr::SaveScripts(out));
+      QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+      QCOMPARE(st.st_uid, 65534u);
+      QCOMPARE(st.st_mode & 07777, 0640u);
+    }
+  }
+
+  void saveThroughSymlinkKeepsTheLink() {
+    const QString real = tmp("real.rxdata"), link = tmp("link.rxdata");
+    makeCollection(1);
+    RUBY_OK(Expr::SaveScripts(real));
+    QVERIFY(QFile::link(real, link));
+    makeCollection(2);
+    RUBY_OK(Expr::SaveScripts(link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    RUBY_OK(Expr::LoadScripts(real));
+    QCOMPARE(count(), 2);
+  }
+
+  void failedSaveKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("disk full") << "fsize";
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("read-only folder") << "readonly";
+    QTest::newRow("read-only file") << "readonlyfile";
+  }
+  void failedSaveKeepsTheOldFile() {
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("Scripts.rxdata");
+    makeCollection(2);
+    RUBY_OK(Expr::SaveScripts(out));
+    const QByteArray old = readFile(out);
+    RUBY_OK(Expr::LoadScripts(fixture(kEssentials)));  // far bigger than the old file
+
+    QString target = out;
+    rlimit saved{};
+    if (how == "fsize") {
+      // Root ignores permissions, so a full disk is made with a file size limit.
+      std::signal(SIGXFSZ, SIG_IGN);
+      getrlimit(RLIMIT_FSIZE, &saved);
+      rlimit small = saved;
+      small.rlim_cur = 64 * 1024;
+      QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    } else if (how == "missing") {
+      target = dir.filePath("no/such/folder/Scripts.rxdata");
+    } else if (how == "readonly") {
+      if (geteuid() == 0) QSKIP("root writes into read-only folders");
+      QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    } else {
+      if (geteuid() == 0) QSKIP("root writes read-only files");
+      QFile::setPermissions(out, QFile::ReadOwner);
+    }
+    m_ruby.EvalString(Expr::SaveScripts(target));
+    const bool ok = m_ruby.Succeeded();
+    const QByteArray message = m_ruby.ErrorMessage();
+    if (how == "fsize") setrlimit(RLIMIT_FSIZE, &saved);
+    if (how == "readonly") QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (how == "readonlyfile") QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
+
+    QVERIFY(!ok);
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(readFile(out), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Scripts.rxdata"});
+    // The collection itself is untouched and saves fine afterwards.
+    RUBY_OK(Expr::SaveScripts(out));
+    QVERIFY(readFile(out) == readFile(fixture(kEssentials)));
+  }
+
+  // --- The functions of the collection ---------------------------------------
+
+  void insertPositions_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("empty, -1") << 0 << -1 << 0;
+    QTest::newRow("empty, 0") << 0 << 0 << 0;
+    QTest::newRow("one, -1 goes first") << 1 << -1 << 0;
+    QTest::newRow("three, -1 above the last") << 3 << -1 << 2;
+    QTest::newRow("three, 0") << 3 << 0 << 0;
+    QTest::newRow("three, 1") << 3 << 1 << 1;
+    QTest::newRow("three, at the end") << 3 << 3 << 3;
+    QTest::newRow("three, past the end") << 3 << 7 << 3;
+  }
+  void insertPositions() {
+    QFETCH(int, size);
+    QFETCH(int, pos);
+    QFETCH(int, expected);
+    makeCollection(size);
+    QList<QByteArray> want = names();
+    EvalValue v = eval("insert(" + QByteArray::number(pos) + ")");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    QCOMPARE(v.toInteger(), expected);
+    want.insert(expected, QByteArray());
+    QCOMPARE(names(), want);
+    QCOMPARE(eval("get_script($scripts[" + QByteArray::number(expected) + "][0])").toBytes(), QByteArray());
+    const qint64 id = idAt(expected);
+    QVERIFY(id >= 0 && id < 100000000);
+    QCOMPARE(eval("$scripts.map { |s| s[0] }.uniq.size").toInteger(), size + 1);
+    // Through the window's own expression too.
+    RUBY_OK(Expr::Insert(-1));
+    QCOMPARE(count(), size + 2);
+  }
+
+  void insertKeepsFreeIdsAndReplacesTakenOnes() {
+    makeCollection(2);
+    RUBY_OK("insert(0, 'a', 'free', 4242)");
+    QCOMPARE(idAt(0), 4242);
+    RUBY_OK("insert(0, 'b', 'taken', 4242)");
+    QVERIFY(idAt(0) != 4242);
+    QCOMPARE(eval("$scripts.count { |s| s[0] == 4242 }").toInteger(), 1);
+  }
+
+  void pasteKeepsOrReplacesTheIdAndStoresCodeAsItCame() {
+    makeCollection(3);
+    // A record as RPG Maker XP puts it on the clipboard: its own compression.
+    RUBY_OK("$code = Zlib::Deflate.deflate('pasted text', 9); $pasted = Marshal.dump([777, 'P'.b, $code])");
+    EvalValue pos = eval(Expr::Paste(1));
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    QCOMPARE(pos.toInteger(), 1);
+    QCOMPARE(idAt(1), 777);
+    QVERIFY(eval("$pasted.nil?").toBool());
+    QVERIFY(eval("$scripts[1][2] == $code").toBool());
+    QCOMPARE(eval("get_script(777)").toBytes(), QByteArray("pasted text"));
+    // The same record again: its id is taken now.
+    RUBY_OK("$pasted = Marshal.dump([777, 'P'.b, $code])");
+    QCOMPARE(eval(Expr::Paste(-1)).toInteger(), 3);
+    QVERIFY(idAt(3) != 777);
+    QCOMPARE(count(), 5);
+    // Copy and paste through dump.
+    RUBY_OK("$pasted = " + bytesLiteral(eval(Expr::Dump(0)).toBytes()));
+    QCOMPARE(eval(Expr::Paste(0)).toInteger(), 0);
+    QCOMPARE(eval("get_script(" + idText(0) + ")").toBytes(), QByteArray("text 0"));
+    QCOMPARE(eval(Expr::RecordName(0)).toBytes(), QByteArray("r0"));
+  }
+
+  void pasteRefusesOtherShapes_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("nil") << QByteArray("nil");
+    QTest::newRow("two elements") << QByteArray("[1, 'a']");
+    QTest::newRow("String id") << QByteArray("['1', 'a', 'b']");
+  }
+  void pasteRefusesOtherShapes() {
+    QFETCH(QByteArray, value);
+    makeCollection(2);
+    RUBY_OK("$pasted = Marshal.dump(" + value + ")");
+    m_ruby.EvalString(Expr::Paste(0));
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(count(), 2);
+    RUBY_OK("$pasted = nil");
+  }
+
+  void dumpOutsideIsNil() {
+    makeCollection(2);
+    QCOMPARE(eval(Expr::Dump(5)).toBytes(), QByteArray("\x04\x08\x30"));
+    QCOMPARE(eval(Expr::Dump(0)).toBytes().left(4), QByteArray("\x04\x08[\x08"));
+  }
+
+  void deletePastTheEndChangesNothing() {
+    makeCollection(3);
+    RUBY_OK(Expr::Delete(3));
+    RUBY_OK(Expr::Delete(99));
+    QCOMPARE(count(), 3);
+    RUBY_OK(Expr::Delete(1));
+    QCOMPARE(names(), (QList<QByteArray>{"r0", "r2"}));
+  }
+
+  void isMainGoesByPlace() {
+    makeCollection(3);
+    RUBY_OK(Expr::SetRecordName(0, "Main"));
+    QCOMPARE(eval(Expr::IsMain(idText(2))).toBool(), true);
+    QCOMPARE(eval(Expr::IsMain(idText(0))).toBool(), false);
+    RUBY_OK(Expr::LoadScripts(fixture("essentials-gen5-v17.2/Data/EditorScripts.rxdata")));
+    QCOMPARE(eval(Expr::RecordName(-1)).toBytes(), QByteArray("EditorMain #####"));
+    QCOMPARE(eval(Expr::IsMain(idText(-1))).toBool(), true);
+    makeCollection(0);
+    QCOMPARE(eval(Expr::IsMain("1")).toBool(), false);
+  }
+
+  void idExists() {
+    makeCollection(2);
+    QCOMPARE(eval(Expr::IdExists(idText(1))).toBool(), true);
+    QCOMPARE(eval(Expr::IdExists("100000001")).toBool(), false);
+    QCOMPARE(eval("id_exists?(nil)").toBool(), true);
+  }
+
+  void unknownIdFails_data() {
+    QTest::addColumn<QByteArray>("expr");
+    QTest::newRow("get_script") << Expr::GetScript("100000001");
+    QTest::newRow("get_script_name") << Expr::GetScriptName("100000001");
+    QTest::newRow("set_script_contents") << Expr::SetScriptContents("100000001", "x");
+  }
+  void unknownIdFails() {
+    QFETCH(QByteArray, expr);
+    makeCollection(2);
+    m_ruby.EvalString(expr);
+    QVERIFY(!m_ruby.Succeeded());
+    QVERIFY2(m_ruby.ErrorMessage().endsWith("Invalid script ID"), m_ruby.ErrorMessage().constData());
+  }
+
+  void codeRoundTripsByteForByte_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("quotes and backslashes") << QByteArray("p \"a\\\"b\" + 'c\\\\d' \\");
+    QTest::newRow("interpolation starts") << QByteArray("\"#{x} #$y #@z #@@w #\" #");
+    QTest::newRow("CR LF, lone CR, CR CR LF") << QByteArray("a\r\nb\rc\r\r\nd\n");
+    QTest::newRow("NUL") << QByteArray("a\0b\0", 4);
+    QTest::newRow("Latin-1") << QByteArray("Pok\xe9mon \xff\xfe");
+    QTest::newRow("UTF-8") << QByteArray("# \xed\x95\x9c\xea\xb8\x80 \xe3\x83\x9d\r\n");
+    QTest::newRow("escapes stay text") << QByteArray("\\n \\t \\x41 \\u0041 \\0 \\e");
+    QTest::newRow("empty") << QByteArray();
+  }
+  void codeRoundTripsByteForByte() {
+    QFETCH(QByteArray, text);
+    makeCollection(2);
+    const QByteArray id = idText(1);
+    RUBY_OK(Expr::SetScriptContents(id, text));
+    QCOMPARE(eval(Expr::GetScript(id)).toBytes(), text);
+    // Compressed the standard way, and still so after a save and load.
+    QVERIFY(eval("$scripts[1][2] == Zlib::Deflate.deflate(" + bytesLiteral(text) + ")").toBool());
+    const QString out = tmp("code.rxdata");
+    RUBY_OK(Expr::SaveScripts(out));
+    RUBY_OK(Expr::LoadScripts(out));
+    QCOMPARE(eval(Expr::GetScript(id)).toBytes(), text);
+    // The same literal works for names.
+    RUBY_OK("$scripts[0][1] = " + QuoteRubyString(text));
+    QCOMPARE(eval(Expr::RecordName(0)).toBytes(), text);
+  }
+
+  void getScriptGivesACopy() {
+    makeCollection(1);
+    const QByteArray id = idText(0);
+    RUBY_OK("get_script(" + id + ") << 'changed'");
+    QCOMPARE(eval(Expr::GetScript(id)).toBytes(), QByteArray("text 0"));
+    RUBY_OK("inflate_scripts[0][2] << 'changed'");
+    QCOMPARE(eval(Expr::GetScript(id)).toBytes(), QByteArray("text 0"));
+  }
+
+  void textsFollowEveryChange() {
+    // The decompressed texts are cached; every way the code changes must show.
+    makeCollection(2);
+    const QByteArray id = idText(0);
+    RUBY_OK("global_search(/text/)");
+    RUBY_OK(Expr::SetScriptContents(id, "new words"));
+    RUBY_OK("global_search(/new/)");
+    QCOMPARE(eval("$results.size").toInteger(), 1);
+    QCOMPARE(eval("inflate_scripts[0][2]").toBytes(), QByteArray("new words"));
+    RUBY_OK("$scripts[0][2] = Zlib::Deflate.deflate('direct')");
+    QCOMPARE(eval(Expr::GetScript(id)).toBytes(), QByteArray("direct"));
+    const QString out = tmp("cache.rxdata");
+    RUBY_OK(Expr::SaveScripts(out));
+    RUBY_OK(Expr::SetScriptContents(id, "unsaved"));
+    RUBY_OK(Expr::LoadScripts(out));
+    QCOMPARE(eval(Expr::GetScript(id)).toBytes(), QByteArray("direct"));
+    RUBY_OK(Expr::Delete(0));
+    QCOMPARE(eval("$script_texts.size <= $scripts.size").toBool(), true);
+  }
+
+  void lookupsFollowEveryChange() {
+    // Records are found by id through positions kept between calls.
+    makeCollection(4);
+    const QByteArray id1 = idText(1), id3 = idText(3);
+    QCOMPARE(eval(Expr::GetScript(id3)).toBytes(), QByteArray("text 3"));
+    RUBY_OK(Expr::Delete(0));
+    RUBY_OK("insert(3, 'late', 'late')");  // same size as before, every position moved
+    QCOMPARE(eval(Expr::GetScript(id3)).toBytes(), QByteArray("text 3"));
+    QCOMPARE(eval(Expr::GetScriptName(id1)).toBytes(), QByteArray("r1"));
+    RUBY_OK("$scripts[0][0] = 4242");  // an id changed in place
+    QCOMPARE(eval("get_script_name(4242)").toBytes(), QByteArray("r1"));
+    m_ruby.EvalString(Expr::GetScript(id1));
+    QVERIFY(!m_ruby.Succeeded());
+    RUBY_OK("$scripts.reverse!");
+    QCOMPARE(eval("get_script_name(4242)").toBytes(), QByteArray("r1"));
+    // Duplicate ids from a file: the first record wins.
+    RUBY_OK("$scripts = [[5, 'a', Zlib::Deflate.deflate('1')], [5, 'b', Zlib::Deflate.deflate('2')]]");
+    QCOMPARE(eval("get_script(5)").toBytes(), QByteArray("1"));
+    RUBY_OK("$scripts = [[6, 'x', Zlib::Deflate.deflate('')]] + $scripts");
+    QCOMPARE(eval("get_script_name(5)").toBytes(), QByteArray("a"));
+  }
+
+  void inflateScripts() {
+    makeCollection(2);
+    EvalValue rows = eval(Expr::InflateScripts());
+    QVERIFY(rows.isArray());
+    QCOMPARE(rows.toArray().size(), 2);
+    const EvalValue row = eval("inflate_scripts[1]");
+    QCOMPARE(row.toArray().size(), 3);
+    QCOMPARE(row.toArray()[0].toBytes(), idText(1));
+    QCOMPARE(row.toArray()[1].toBytes(), QByteArray("r1"));
+    QCOMPARE(row.toArray()[2].toBytes(), QByteArray("text 1"));
+  }
+
+  void evaluatingAgainResetsTheCollection() {
+    RUBY_OK(Expr::LoadScripts(fixture(kEssentials)));
+    RUBY_OK("global_search(/def/)");
+    m_ruby.Evaluate();
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    QCOMPARE(count(), 0);
+    QCOMPARE(eval("$script_texts.size").toInteger(), 0);
+    QCOMPARE(eval(Expr::GetScriptNames()).toArray().size(), 0);
+    // Saved aside and put back, as after a script run.
+    RUBY_OK(Expr::LoadScripts(fixture(kEssentials)));
+    RUBY_OK("$aside = $scripts");
+    m_ruby.Evaluate();
+    RUBY_OK("$scripts = $aside; $aside = nil");
+    QCOMPARE(count(), 223);
+    RUBY_OK(Expr::GetScript(idText(0)));
+  }
+
+  // --- Global search ----------------------------------------------------------
+
+  void searchRows() {
+    eval("$scripts = []");
+    RUBY_OK("insert(0, \"  x = a + a\\r\\n\\tno\\nfin \\xc3\\xa9a\", 'S', 5)");
+    RUBY_OK("insert(1, '', 'Empty', 6)");
+    RUBY_OK(Expr::GlobalSearch("/a/"));
+    EvalValue rows = eval("$results");
+    QCOMPARE(rows.toArray().size(), 2);
+    auto row = [&](int i) { return eval("$results[" + QByteArray::number(i) + "]").toArray(); };
+    // Twice on one line: one row, marked at the first; indentation and CR LF stripped.
+    QCOMPARE(row(0)[0].toBytes(), QByteArray("S"));
+    QCOMPARE(row(0)[1].toBytes(), QByteArray("1"));
+    QCOMPARE(row(0)[2].toBytes(), QByteArray("x = >a< + a"));
+    QCOMPARE(row(0)[3].toBytes(), QByteArray("5"));
+    QCOMPARE(row(0)[4].toBytes(), QByteArray("6"));
+    QCOMPARE(row(0)[5].toBytes(), QByteArray("7"));
+    // After a two-byte character the offset counts bytes.
+    QCOMPARE(row(1)[1].toBytes(), QByteArray("3"));
+    QCOMPARE(row(1)[4].toBytes(), QByteArray("6"));
+    // An empty pattern gives every line; an empty text has none.
+    RUBY_OK("global_search(//)");
+    QCOMPARE(eval("$results.size").toInteger(), 3);
+    RUBY_OK("global_search('a+')");
+    QCOMPARE(eval("$results.size").toInteger(), 2);
+    m_ruby.EvalString("global_search('(')");
+    QVERIFY(!m_ruby.Succeeded());
+  }
+
+  void wholeTextSearchEqualsLineByLine_data() {
+    QTest::addColumn<QString>("file");  // empty: the small collection of odd texts below
+    QTest::addColumn<QByteArray>("pattern");
+    // Patterns with few hits run on every fixture; those hitting nearly every line
+    // run on the smaller ones and on the odd texts.
+    const QList<QByteArray> few = {
+        GlobalSearchPattern("def", false, true),
+        GlobalSearchPattern("Pokemon", false, false),
+        GlobalSearchPattern("self.", false, false),
+        GlobalSearchPattern("nowhere to be found", false, false),
+        GlobalSearchPattern("^\\s*def", true, true),
+        GlobalSearchPattern("end$", true, true),
+        GlobalSearchPattern("a\\nb", true, true),
+        GlobalSearchPattern(QString::fromUtf8("스크립트"), false, false),
+        GlobalSearchPattern(QString::fromUtf8("を"), false, true),
+        "/\xe9/", "/x\\B/", "/\\n^/", "/^$/", "/[$]/", "/(?=x)/", "/\\Ad/", "'def'",
+        // Patterns searched through a text every match must hold.
+        "/^\\s*def\\s+\\w+/", "/\\s+end$/", "/x?sel+f\\./", "/[(]def/", "/(?i)^\\s*CLASS /", "/(?:de)f\\s/",
+        "/t{1,2}r_re/", "/a{2}bcd/", "/\\p{Alpha}nd/", "/(?#x)end/", "/\\x65nd/", "/^\\s*#\\s*TODO/i", "/def$\\n?/",
+    };
+    const QList<QByteArray> many = {
+        GlobalSearchPattern("\\s+$", true, true),
+        GlobalSearchPattern("", false, false),
+        "/\\n$/", "/\\B/", "/e\\b/", "/[]$]/", "/(?#$)end/", "/\\r$/", "/\\s*+$/", "/(?>\\s*)$/",
+        "/\\s+\\Z/", "/\\n/", "/.$/", "/[^a-z]$/", "/\\r\\n\\z/", "/$\\n?/",
+        "/\\B\\w*/", "/$\\s*\\w/", "/\\B$/",
+    };
+    auto label = [](const QString& f) {
+      if (f.isEmpty()) return QStringLiteral("odd texts");
+      return f.mid(f.indexOf("fixtures/") + 9).section('/', 0, 0) + (f.contains("Editor") ? "/Editor" : "");
+    };
+    QStringList files = allFixtureFiles();
+    files.prepend(QString());
+    for (const QString& f : files) {
+      const bool small = f.isEmpty() || f.contains("nf-testbed") || f.contains("rpganimation");
+      for (const QByteArray& p : few) QTest::newRow(qPrintable(label(f) + " " + QString::fromLatin1(p))) << f << p;
+      if (small)
+        for (const QByteArray& p : many) QTest::newRow(qPrintable(label(f) + " " + QString::fromLatin1(p))) << f << p;
+    }
+  }
+  void wholeTextSearchEqualsLineByLine() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, pattern);
+    static QString loaded = "none";
+    if (loaded != file) {
+      if (file.isEmpty()) {
+        // Every kind of line end, none at the end, empty texts, blank lines,
+        // trailing blanks, Latin-1 and UTF-8 bytes.
+        RUBY_OK("$scripts = []; ["
+                "\"def a\\r\\n  x \\r\\nend\", \"def b\\nend\\n\\n\", \"x\\ry\\r\\r\\nend \", \"\", \"\\n\","
+                "\"\\r\\n\\r\\n\", \"ab\\nb\\n\", \"Pok\\xe9mon end\\n  \\n\", \"\\xe3\\x82\\x92\\r\\nend\\t\\r\\n\\td\","
+                "\"  \\t\", \"e\\n\\ne\\r\\re\"].each_with_index { |t, i| insert(i, t, 'odd' + i.to_s, i) }");
+      } else {
+        RUBY_OK(Expr::LoadScripts(file));
+      }
+      loaded = file;
+    }
+    EvalValue diff = eval("compare_search(" + pattern + ")");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    QVERIFY2(diff.isEmpty(), diff.toBytes().left(600).constData());
+  }
+
+  void cleanupTestCase() { eval("$results = nil"); }
+};
+
+SCRIVEL_TEST_MAIN(TestDataModel)
+#include "test_datamodel.moc"
