@@ -1,7 +1,7 @@
 // Figures for the script store: the operations the window runs on every user action,
 // in process through the bridge, beside a plain ruby process doing the same the
 // straightforward way, and ripgrep over the same texts as files.
-// Usage: scrivel-bench [ROUNDS]   (run from anywhere; reads the fixtures)
+// Usage: bench_store [ROUNDS]   (run from anywhere; reads the fixtures)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>

@@ -29,10 +29,8 @@ class EvalValue {
   double toFloat() const { return isFloat() ? std::get<double>(m_v) : 0.0; }
   bool toBool() const { return isBool() && std::get<bool>(m_v); }
   QByteArray toBytes() const { return isBytes() ? std::get<QByteArray>(m_v) : QByteArray(); }
-  const QList<EvalValue>& toArray() const {
-    static const QList<EvalValue> none;
-    return isArray() ? std::get<QList<EvalValue>>(m_v) : none;
-  }
+  // By value (the list is shared, not copied), so a temporary's elements stay valid.
+  QList<EvalValue> toArray() const { return isArray() ? std::get<QList<EvalValue>>(m_v) : QList<EvalValue>(); }
 
  private:
   std::variant<std::monostate, qint64, double, bool, QByteArray, QList<EvalValue>> m_v;
