@@ -61,7 +61,7 @@ class TestLineOffset : public QObject {
 
   void unreadableLine() {
     QCOMPARE(LineOffset::ErrorLine("Invalid script ID", 1), -1);
-    // An offset past the reported line wraps the way the original arithmetic does.
+    // An offset past the reported line wraps by 16384.
     QCOMPARE(LineOffset::ErrorLine("(eval):1: x", 5), 1 + 1 - 5 + 16384);
   }
 };
