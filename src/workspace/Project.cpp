@@ -86,7 +86,11 @@ void TProject::CloseProjectExecute() {
   if (List->ListModified) {
     const int answer = CloseTabForm->Execute(QStringLiteral("the script list"));
     if (answer == TCloseTabForm::CancelResult) return;
-    if (answer == TCloseTabForm::SaveResult) RunCommand(W.SaveList);
+    if (answer == TCloseTabForm::SaveResult) {
+      RunCommand(W.SaveList);
+      // A save that failed keeps the project open: closing would drop the changes.
+      if (List->ListModified) return;
+    }
   }
   RunCommand(W.CloseAll);
   if (!Tabs->TabsHoldOnlyPlaceholder()) return;

@@ -492,7 +492,7 @@ class TestMainWindow : public QObject {
     QTest::newRow("save") << int(TCloseTabForm::SaveResult) << true << true << false;
     QTest::newRow("discard") << int(TCloseTabForm::DiscardResult) << true << false << false;
     QTest::newRow("cancel") << int(TCloseTabForm::CancelResult) << false << false << false;
-    QTest::newRow("save fails, closing goes on") << int(TCloseTabForm::SaveResult) << true << false << true;
+    QTest::newRow("save fails: the project stays open") << int(TCloseTabForm::SaveResult) << false << false << true;
   }
   void closeWithUnsavedList() {
     QFETCH(int, answer);
