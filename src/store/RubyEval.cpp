@@ -78,9 +78,11 @@ void startInterpreter() {
   // ruby_init leaves the Ruby-defined half of the core (String#unpack, Kernel#warn,
   // ...) undefined; the option processing of the ruby program loads it. It also
   // initialises the load path, where require "zlib" finds the extension.
-  static char arg0[] = "ruby", arg1[] = "--disable-gems", arg2[] = "-e", arg3[] = "";
-  static char* argv[] = {arg0, arg1, arg2, arg3, nullptr};
-  ruby_options(4, argv);
+  // RUBYOPT is not read: the environment must not run code inside the editor.
+  static char arg0[] = "ruby", arg1[] = "--disable-gems", arg2[] = "--disable-rubyopt", arg3[] = "-e",
+              arg4[] = "";
+  static char* argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
+  ruby_options(5, argv);
   ruby_script("ruby");
 
   VALUE klass = rb_class_new(rb_cIO);

@@ -191,6 +191,24 @@ class TestCli : public QObject {
     QVERIFY(r.out.isEmpty());
   }
 
+  void environmentRunsNoRubyCode() {
+    // RUBYOPT would make the interpreter require a file at start.
+    const QString marker = m_tmp.filePath("ran");
+    const QString lib = m_tmp.filePath("inject.rb");
+    QFile f(lib);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("File.write(" + QuoteRubyPath(marker) + ", 'x')\n");
+    f.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RUBYOPT", "-r" + lib);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SCRIVEL_CLI), {"list", fixture(kEssentials)});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!QFile::exists(marker));
+  }
+
   void help() {
     Run r = cli({"--help"});
     QCOMPARE(r.code, 0);
