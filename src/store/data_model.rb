@@ -534,28 +534,23 @@ end
 # The rows are only read (and then dropped), so they may share these frozen ones.
 $search_numbers = Array.new(4096) { |i| i.to_s.freeze }
 
-def search_number(n)
-  $search_numbers[n] || n.to_s
-end
-
-def search_row(name, number, m, id)
-  [name, search_number(number), search_context(m.pre_match, m[0], m.post_match), id,
-   search_number(m.begin(0)), search_number(m.end(0))]
-end
-
-# The line with the match marked, trimmed (this also drops the line feed).
-def search_context(before, match, after)
-  context = before << ">" << match << "<" << after
-  context.strip!
-  context
+# The row of a match [b, e) on a line. The context is the line with the match
+# marked, trimmed (this also drops the line feed): the marks go into the line's
+# own copy, instead of joining pre_match, match and post_match.
+def search_row(name, number, id, line, b, e)
+  nums = $search_numbers
+  line.insert(e, "<".freeze)
+  line.insert(b, ">".freeze)
+  line.strip!
+  [name, nums[number] || number.to_s, line, id, nums[b] || b.to_s, nums[e] || e.to_s]
 end
 
 def search_lines(text, re, name, id, rows)
   number = 0
   text.each_line do |line|
     number += 1
-    m = re.match(line)
-    rows << search_row(name, number, m, id) if m
+    b = re =~ line or next
+    rows << search_row(name, number, id, line, b, $~.end(0))
   end
 end
 
@@ -566,28 +561,30 @@ def search_text(text, re, scan, exact, back, name, id, rows)
   pos = 0      # start of the next line to look at
   number = 1   # its line number
   while pos < len
-    if exact
-      m = scan.match(text, pos) or break
-      hit = m.begin(0)
-    else
-      hit = text.index(scan, pos) or break
-    end
+    hit = text.index(scan, pos) or break
+    finish = $~.end(0) if exact
     # A hit at the start of a line may stand for a match at the very end of the
     # line before ($ and \B hold there for the line alone): that one goes first.
     hit -= 1 if back && hit > pos && text.getbyte(hit - 1) == 10
-    start = hit == 0 ? 0 : (text.rindex("\n", hit - 1) || -1) + 1
-    number += text.byteslice(pos, start - pos).count("\n") if start > pos
-    stop = text.index("\n", hit)
+    start = pos
+    if hit > pos
+      # The lines skipped since pos: counted in C, no Ruby loop over them.
+      skipped = text.byteslice(pos, hit - pos).count("\n".freeze)
+      if skipped > 0
+        number += skipped
+        start = text.rindex("\n".freeze, hit - 1) + 1
+      end
+    end
+    stop = text.index("\n".freeze, hit)
     stop = stop ? stop + 1 : len
-    finish = m.end(0) if exact
     if exact && finish < stop
       # Nothing in the pattern looks past the line and the match ends before its
       # end: the line on its own matches the same way.
-      context = search_context(text.byteslice(start, hit - start), m[0], text.byteslice(finish, stop - finish))
-      rows << [name, search_number(number), context, id, search_number(hit - start), search_number(finish - start)]
+      rows << search_row(name, number, id, text.byteslice(start, stop - start), hit - start, finish - start)
     else
-      lm = re.match(text.byteslice(start, stop - start))
-      rows << search_row(name, number, lm, id) if lm
+      line = text.byteslice(start, stop - start)
+      b = re =~ line
+      rows << search_row(name, number, id, line, b, $~.end(0)) if b
     end
     pos = stop
     number += 1
