@@ -534,6 +534,24 @@ end
 # The rows are only read (and then dropped), so they may share these frozen ones.
 $search_numbers = Array.new(4096) { |i| i.to_s.freeze }
 
+# For each cached text, the number of line feeds before every 256-byte block,
+# made the first time a search needs it: a hit's line number then costs counting
+# within one block, not all the text since the last hit. Each search keeps the
+# tables of the texts it saw, so those of changed or removed texts go.
+$search_blocks = {}.compare_by_identity
+
+def search_blocks(text)
+  blocks = [0]
+  lfs = 0
+  at = 256
+  while at < text.bytesize
+    lfs += text.byteslice(at - 256, 256).count("\n".freeze)
+    blocks << lfs
+    at += 256
+  end
+  blocks
+end
+
 # The row of a match [b, e) on a line. The context is the line with the match
 # marked, trimmed (this also drops the line feed): the marks go into the line's
 # own copy, instead of joining pre_match, match and post_match.
@@ -555,8 +573,9 @@ def search_lines(text, re, name, id, rows)
 end
 
 # scan finds where matches may be; exact: it is the pattern itself; back: a hit
-# at a line start may stand for the end of the line before.
-def search_text(text, re, scan, exact, back, name, id, rows)
+# at a line start may stand for the end of the line before. blocks: the text's
+# table, or nil; returns the table, made here if it was needed.
+def search_text(text, re, scan, exact, back, name, id, rows, blocks)
   len = text.bytesize
   pos = 0      # start of the next line to look at
   number = 1   # its line number
@@ -568,11 +587,20 @@ def search_text(text, re, scan, exact, back, name, id, rows)
     hit -= 1 if back && hit > pos && text.getbyte(hit - 1) == 10
     start = pos
     if hit > pos
-      # The lines skipped since pos: counted in C, no Ruby loop over them.
-      skipped = text.byteslice(pos, hit - pos).count("\n".freeze)
-      if skipped > 0
-        number += skipped
-        start = text.rindex("\n".freeze, hit - 1) + 1
+      # The line feeds before the hit, counted from pos or from the start of the
+      # hit's block, whichever is nearer. Only cached texts get a table.
+      inside = hit & 255
+      if hit - pos > inside && (blocks || (text.frozen? && (blocks = search_blocks(text))))
+        number = blocks[hit >> 8] + 1
+        number += text.byteslice(hit - inside, inside).count("\n".freeze) if inside > 0
+        # The hit may still be on the line at pos, even the first one.
+        start = (text.rindex("\n".freeze, hit - 1) || -1) + 1
+      else
+        skipped = text.byteslice(pos, hit - pos).count("\n".freeze)
+        if skipped > 0
+          number += skipped
+          start = text.rindex("\n".freeze, hit - 1) + 1
+        end
       end
     end
     stop = text.index("\n".freeze, hit)
@@ -589,9 +617,13 @@ def search_text(text, re, scan, exact, back, name, id, rows)
     pos = stop
     number += 1
   end
+  blocks
 end
 
 def global_search(expr)
+  # The garbage of a search (match data, pieces of text) is a few objects per
+  # row; collecting it while the rows pile up costs more than once afterwards.
+  paused = !GC.disable
   $results = []
   re = search_regexp(expr)
   scan = search_required_text(re)
@@ -603,16 +635,25 @@ def global_search(expr)
     back = !exact
   end
   rows = $results
+  tables = $search_blocks
+  kept = {}.compare_by_identity
   $scripts.each do |s|
     text = script_text(s[2])
     id = s[0].to_s
+    blocks = tables[text]
     if scan
-      search_text(text, re, scan, exact, back, s[1], id, rows)
+      blocks = search_text(text, re, scan, exact, back, s[1], id, rows, blocks)
     else
       search_lines(text, re, s[1], id, rows)
     end
+    kept[text] = blocks if blocks
+    # A search that finds nearly everything in a big collection collects as it goes.
+    GC.enable if paused && rows.size > 100_000
   end
+  $search_blocks = kept
   nil
+ensure
+  GC.enable if paused
 end
 
 def inflate_scripts
