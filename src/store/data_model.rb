@@ -534,67 +534,96 @@ end
 # The rows are only read (and then dropped), so they may share these frozen ones.
 $search_numbers = Array.new(4096) { |i| i.to_s.freeze }
 
-def search_number(n)
-  $search_numbers[n] || n.to_s
+# For each cached text, the number of line feeds before every 256-byte block,
+# made the first time a search needs it: a hit's line number then costs counting
+# within one block, not all the text since the last hit. Each search keeps the
+# tables of the texts it saw, so those of changed or removed texts go.
+$search_blocks = {}.compare_by_identity
+
+def search_blocks(text)
+  blocks = [0]
+  lfs = 0
+  at = 256
+  while at < text.bytesize
+    lfs += text.byteslice(at - 256, 256).count("\n".freeze)
+    blocks << lfs
+    at += 256
+  end
+  blocks
 end
 
-def search_row(name, number, m, id)
-  [name, search_number(number), search_context(m.pre_match, m[0], m.post_match), id,
-   search_number(m.begin(0)), search_number(m.end(0))]
-end
-
-# The line with the match marked, trimmed (this also drops the line feed).
-def search_context(before, match, after)
-  context = before << ">" << match << "<" << after
-  context.strip!
-  context
+# The row of a match [b, e) on a line. The context is the line with the match
+# marked, trimmed (this also drops the line feed): the marks go into the line's
+# own copy, instead of joining pre_match, match and post_match.
+def search_row(name, number, id, line, b, e)
+  nums = $search_numbers
+  line.insert(e, "<".freeze)
+  line.insert(b, ">".freeze)
+  line.strip!
+  [name, nums[number] || number.to_s, line, id, nums[b] || b.to_s, nums[e] || e.to_s]
 end
 
 def search_lines(text, re, name, id, rows)
   number = 0
   text.each_line do |line|
     number += 1
-    m = re.match(line)
-    rows << search_row(name, number, m, id) if m
+    b = re =~ line or next
+    rows << search_row(name, number, id, line, b, $~.end(0))
   end
 end
 
 # scan finds where matches may be; exact: it is the pattern itself; back: a hit
-# at a line start may stand for the end of the line before.
-def search_text(text, re, scan, exact, back, name, id, rows)
+# at a line start may stand for the end of the line before. blocks: the text's
+# table, or nil; returns the table, made here if it was needed.
+def search_text(text, re, scan, exact, back, name, id, rows, blocks)
   len = text.bytesize
   pos = 0      # start of the next line to look at
   number = 1   # its line number
   while pos < len
-    if exact
-      m = scan.match(text, pos) or break
-      hit = m.begin(0)
-    else
-      hit = text.index(scan, pos) or break
-    end
+    hit = text.index(scan, pos) or break
+    finish = $~.end(0) if exact
     # A hit at the start of a line may stand for a match at the very end of the
     # line before ($ and \B hold there for the line alone): that one goes first.
     hit -= 1 if back && hit > pos && text.getbyte(hit - 1) == 10
-    start = hit == 0 ? 0 : (text.rindex("\n", hit - 1) || -1) + 1
-    number += text.byteslice(pos, start - pos).count("\n") if start > pos
-    stop = text.index("\n", hit)
+    start = pos
+    if hit > pos
+      # The line feeds before the hit, counted from pos or from the start of the
+      # hit's block, whichever is nearer. Only cached texts get a table.
+      inside = hit & 255
+      if hit - pos > inside && (blocks || (text.frozen? && (blocks = search_blocks(text))))
+        number = blocks[hit >> 8] + 1
+        number += text.byteslice(hit - inside, inside).count("\n".freeze) if inside > 0
+        # The hit may still be on the line at pos, even the first one.
+        start = (text.rindex("\n".freeze, hit - 1) || -1) + 1
+      else
+        skipped = text.byteslice(pos, hit - pos).count("\n".freeze)
+        if skipped > 0
+          number += skipped
+          start = text.rindex("\n".freeze, hit - 1) + 1
+        end
+      end
+    end
+    stop = text.index("\n".freeze, hit)
     stop = stop ? stop + 1 : len
-    finish = m.end(0) if exact
     if exact && finish < stop
       # Nothing in the pattern looks past the line and the match ends before its
       # end: the line on its own matches the same way.
-      context = search_context(text.byteslice(start, hit - start), m[0], text.byteslice(finish, stop - finish))
-      rows << [name, search_number(number), context, id, search_number(hit - start), search_number(finish - start)]
+      rows << search_row(name, number, id, text.byteslice(start, stop - start), hit - start, finish - start)
     else
-      lm = re.match(text.byteslice(start, stop - start))
-      rows << search_row(name, number, lm, id) if lm
+      line = text.byteslice(start, stop - start)
+      b = re =~ line
+      rows << search_row(name, number, id, line, b, $~.end(0)) if b
     end
     pos = stop
     number += 1
   end
+  blocks
 end
 
 def global_search(expr)
+  # The garbage of a search (match data, pieces of text) is a few objects per
+  # row; collecting it while the rows pile up costs more than once afterwards.
+  paused = !GC.disable
   $results = []
   re = search_regexp(expr)
   scan = search_required_text(re)
@@ -606,16 +635,25 @@ def global_search(expr)
     back = !exact
   end
   rows = $results
+  tables = $search_blocks
+  kept = {}.compare_by_identity
   $scripts.each do |s|
     text = script_text(s[2])
     id = s[0].to_s
+    blocks = tables[text]
     if scan
-      search_text(text, re, scan, exact, back, s[1], id, rows)
+      blocks = search_text(text, re, scan, exact, back, s[1], id, rows, blocks)
     else
       search_lines(text, re, s[1], id, rows)
     end
+    kept[text] = blocks if blocks
+    # A search that finds nearly everything in a big collection collects as it goes.
+    GC.enable if paused && rows.size > 100_000
   end
+  $search_blocks = kept
   nil
+ensure
+  GC.enable if paused
 end
 
 def inflate_scripts

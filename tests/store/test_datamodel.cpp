@@ -18,6 +18,25 @@ namespace {
 
 QString fixture(const char* rel) { return QStringLiteral(SCRIVEL_FIXTURES "/") + QLatin1String(rel); }
 const char* kEssentials = "essentials-gen5-v17.2/Data/Scripts.rxdata";
+const QString kBlockEdges = QStringLiteral(":block edges");
+
+// A collection whose line starts, line feeds and hits of "hit" fall on every offset
+// of a 256-byte block: lines of every length from 0 to 300 (some CR LF) after
+// prefixes that shift them, one long line without a line feed, line feeds on the
+// last and on the first byte of a block, and the same body once more in a record
+// whose code was set directly (its text is not cached).
+QByteArray blockEdgeTexts() {
+  return "$scripts = []\n"
+         "body = ''.b\n"
+         "(0..300).each { |k| body << 'x' * k << (k % 3 == 0 ? 'hit' : '') << (k % 7 == 0 ? \"\\r\\n\" : \"\\n\") }\n"
+         "texts = [0, 1, 2, 3, 127, 128, 253, 254, 255].map { |n| 's' * n + \"\\n\" + body }\n"
+         "texts << 'hit' + 'x' * 1000 + 'hit' + 'y' * 300 + 'hit'\n"
+         "texts << ('z' * 255 + \"\\n\") * 3 + 'hit'\n"
+         "texts << 'z' * 256 + \"\\nhit\\n\"\n"
+         "texts << 'hit'.rjust(256, 'w') + \"\\nhit\".rjust(256, 'w')\n"
+         "texts.each_with_index { |t, i| insert(i, t, 'edge' + i.to_s, 100 + i) }\n"
+         "$scripts << [300, 'raw', Zlib::Deflate.deflate(body)]\n";
+}
 
 QStringList allFixtureFiles() {
   QStringList files;
@@ -596,8 +615,40 @@ class TestDataModel : public QObject {
     QVERIFY(!m_ruby.Succeeded());
   }
 
+  void lineTablesFollowEveryChange() {
+    // Line numbers come from tables kept per text between searches; every change
+    // to a text must show in the next search.
+    RUBY_OK(blockEdgeTexts());
+    QVERIFY(eval("compare_search(/hit/)").isEmpty());
+    QVERIFY(eval("$search_blocks.size").toInteger() > 0);
+    RUBY_OK(Expr::SetScriptContents("100", "new\n" + QByteArray("hit ").repeated(300) + "\n\nhit"));
+    RUBY_OK(Expr::SetScriptContents("101", ""));
+    QVERIFY(eval("compare_search(/hit/)").isEmpty());
+    RUBY_OK("$scripts[2][2] = Zlib::Deflate.deflate(\"\\n\" * 700 + 'hit')");
+    QVERIFY(eval("compare_search(/hit/)").isEmpty());
+    RUBY_OK(Expr::Delete(3));
+    QVERIFY(eval("compare_search(/^x*hit/)").isEmpty());
+    // Only the texts of the collection keep tables.
+    QVERIFY(eval("$search_blocks.keys.all? { |t| $scripts.any? { |s| $script_texts[s[2]].equal?(t) } }").toBool());
+  }
+
+  void searchPausesTheCollectorOnlyWhileSearching() {
+    makeCollection(2);
+    // GC.enable answers whether the collector was off.
+    RUBY_OK("global_search(/text/)");
+    QCOMPARE(eval("GC.enable").toBool(), false);
+    m_ruby.EvalString("global_search('(')");
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(eval("GC.enable").toBool(), false);
+    // Off before the search, off after it.
+    RUBY_OK("GC.disable; global_search(/text/)");
+    QCOMPARE(eval("GC.enable").toBool(), true);
+  }
+
   void wholeTextSearchEqualsLineByLine_data() {
-    QTest::addColumn<QString>("file");  // empty: the small collection of odd texts below
+    // empty: the small collection of odd texts below; kBlockEdges: texts with hits
+    // and line feeds on every offset around the 256-byte blocks of the line tables.
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("pattern");
     // Patterns with few hits run on every fixture; those hitting nearly every line
     // run on the smaller ones and on the odd texts.
@@ -623,17 +674,27 @@ class TestDataModel : public QObject {
         "/\\s+\\Z/", "/\\n/", "/.$/", "/[^a-z]$/", "/\\r\\n\\z/", "/$\\n?/",
         "/\\B\\w*/", "/$\\s*\\w/", "/\\B$/",
     };
+    // Hits at line starts and ends, found directly, through a required text, or
+    // standing for the end of the line before.
+    const QList<QByteArray> edges = {
+        "/hit/", "/HIT/i", "/hit$/", "/^hit/", "/\\s*hit\\b/", "/x+hit/", "/hit\\r?\\n/", "/t\\r?$/", "/^x*hit/",
+        "/(?:xx)+hit/", "/\\n\\z/", "/x{255}/",
+    };
     auto label = [](const QString& f) {
       if (f.isEmpty()) return QStringLiteral("odd texts");
+      if (f == kBlockEdges) return QStringLiteral("block edges");
       return f.mid(f.indexOf("fixtures/") + 9).section('/', 0, 0) + (f.contains("Editor") ? "/Editor" : "");
     };
     QStringList files = allFixtureFiles();
+    files.prepend(kBlockEdges);
     files.prepend(QString());
     for (const QString& f : files) {
-      const bool small = f.isEmpty() || f.contains("nf-testbed") || f.contains("rpganimation");
+      const bool small = f.isEmpty() || f == kBlockEdges || f.contains("nf-testbed") || f.contains("rpganimation");
       for (const QByteArray& p : few) QTest::newRow(qPrintable(label(f) + " " + QString::fromLatin1(p))) << f << p;
       if (small)
         for (const QByteArray& p : many) QTest::newRow(qPrintable(label(f) + " " + QString::fromLatin1(p))) << f << p;
+      if (f == kBlockEdges)
+        for (const QByteArray& p : edges) QTest::newRow(qPrintable(label(f) + " " + QString::fromLatin1(p))) << f << p;
     }
   }
   void wholeTextSearchEqualsLineByLine() {
@@ -648,6 +709,8 @@ class TestDataModel : public QObject {
                 "\"def a\\r\\n  x \\r\\nend\", \"def b\\nend\\n\\n\", \"x\\ry\\r\\r\\nend \", \"\", \"\\n\","
                 "\"\\r\\n\\r\\n\", \"ab\\nb\\n\", \"Pok\\xe9mon end\\n  \\n\", \"\\xe3\\x82\\x92\\r\\nend\\t\\r\\n\\td\","
                 "\"  \\t\", \"e\\n\\ne\\r\\re\"].each_with_index { |t, i| insert(i, t, 'odd' + i.to_s, i) }");
+      } else if (file == kBlockEdges) {
+        RUBY_OK(blockEdgeTexts());
       } else {
         RUBY_OK(Expr::LoadScripts(file));
       }
