@@ -88,3 +88,18 @@ inline QStringList Entries(TMainForm* f) {
 }
 
 inline bool MenuVisible(QMenu* m) { return m->menuAction()->isVisible(); }
+
+// Opens a copy of a fixture project through the window's open command; returns the
+// copy's Scripts.rxdata.
+inline QString OpenFixtureCopy(TMainForm* f, TAnswers& answers, const QTemporaryDir& tmp, const QString& fixture) {
+  const QString dir = CopyFixture(tmp, fixture);
+  answers.chosenFile = dir + "/Game.rxproj";
+  f->Project->OpenProjectExecute();
+  return dir + "/Data/Scripts.rxdata";
+}
+
+// A key pressed with the focus in that control.
+inline void KeyTo(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  w->setFocus();
+  QTest::keyClick(w, key, mods);
+}

@@ -41,11 +41,7 @@ class TestMainWindow : public QObject {
     answers.chosenFile = path;
     form->Project->OpenProjectExecute();
   }
-  QString openCopy(const QString& fixture) {
-    const QString dir = CopyFixture(*tmp, fixture);
-    open(dir + "/Game.rxproj");
-    return dir + "/Data/Scripts.rxdata";
-  }
+  QString openCopy(const QString& fixture) { return OpenFixtureCopy(form, answers, *tmp, fixture); }
   void select(int row) { list()->Select(row); }
   // Names stored in a file, read by Ruby itself.
   static QList<QByteArray> namesInFile(const QString& path) {
@@ -54,10 +50,6 @@ class TestMainWindow : public QObject {
     QList<QByteArray> out;
     for (const EvalValue& e : v.toArray()) out << e.toBytes();
     return out;
-  }
-  void keyTo(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    w->setFocus();
-    QTest::keyClick(w, key, mods);
   }
 
  private slots:
@@ -240,7 +232,7 @@ class TestMainWindow : public QObject {
     QVERIFY(!list()->NameEdit->isReadOnly());
     list()->NameEdit->setText(name);
     QVERIFY(list()->NameModified);
-    keyTo(list()->NameEdit, Qt::Key_Return);
+    KeyTo(list()->NameEdit, Qt::Key_Return);
     QVERIFY(!list()->NameModified);
     QCOMPARE(Entries(form)[3], "3: " + name);
     QCOMPARE(list()->ScriptLbl->text(), QStringLiteral("Script *"));
@@ -260,7 +252,7 @@ class TestMainWindow : public QObject {
   void enterWithoutChangeAppliesNothing() {
     openCopy("rmxp105-default");
     select(2);
-    keyTo(list()->NameEdit, Qt::Key_Return);
+    KeyTo(list()->NameEdit, Qt::Key_Return);
     QVERIFY(!list()->ListModified);
     QVERIFY(answers.shown.isEmpty());
   }
@@ -268,7 +260,7 @@ class TestMainWindow : public QObject {
   void nameFieldTakesNoEditsWithoutSelection() {
     openCopy("rmxp105-default");
     QCOMPARE(list()->Selected(), -1);
-    keyTo(list()->NameEdit, Qt::Key_A);
+    KeyTo(list()->NameEdit, Qt::Key_A);
     QCOMPARE(list()->NameEdit->text(), QString());
     QVERIFY(!list()->NameModified);
   }
@@ -388,7 +380,7 @@ class TestMainWindow : public QObject {
     select(5);  // leaving it unchanged asks nothing
     QVERIFY(answers.shown.isEmpty());
     list()->NameEdit->setText("Five");
-    keyTo(list()->NameEdit, Qt::Key_Return);
+    KeyTo(list()->NameEdit, Qt::Key_Return);
     form->Action(Cmd::SaveList)->trigger();
     const QList<QByteArray> names = namesInFile(file);
     QCOMPARE(names[2], QByteArray("Pok\xE9mon"));
@@ -463,7 +455,7 @@ class TestMainWindow : public QObject {
     }
     if (command == "rename") {
       list()->NameEdit->setText("New");
-      keyTo(list()->NameEdit, Qt::Key_Return);
+      KeyTo(list()->NameEdit, Qt::Key_Return);
     }
     if (command == "save") {
       QFile::remove(file);
@@ -616,25 +608,25 @@ class TestMainWindow : public QObject {
     const QString file = openCopy("rmxp105-default");
     QListWidget* lw = list()->ScriptList;
     select(5);
-    keyTo(lw, Qt::Key_Insert);
+    KeyTo(lw, Qt::Key_Insert);
     QCOMPARE(Entries(form).size(), 91);
     QCOMPARE(Entries(form)[5], QStringLiteral("5: "));
-    keyTo(lw, Qt::Key_S, Qt::ControlModifier);  // saves the list
+    KeyTo(lw, Qt::Key_S, Qt::ControlModifier);  // saves the list
     QVERIFY(!list()->ListModified);
     QCOMPARE(namesInFile(file).size(), 91);
-    keyTo(lw, Qt::Key_Delete);
+    KeyTo(lw, Qt::Key_Delete);
     QCOMPARE(Entries(form).size(), 90);
     QSignalSpy copy(form->Action(Cmd::ListCopy), &QAction::triggered);
-    keyTo(lw, Qt::Key_C, Qt::ControlModifier);
+    KeyTo(lw, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(copy.count(), 1);
-    keyTo(lw, Qt::Key_Down);  // no menu claims it: the list moves on
+    KeyTo(lw, Qt::Key_Down);  // no menu claims it: the list moves on
     QCOMPARE(list()->Selected(), 6);
-    keyTo(lw, Qt::Key_S, Qt::ControlModifier);
+    KeyTo(lw, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!list()->ListModified);
     QCOMPARE(namesInFile(file).size(), 90);
     list()->ScriptListChanged(true);
     answers.chosenFile.clear();
-    keyTo(lw, Qt::Key_O, Qt::ControlModifier);  // the command's own key, past the list's menu
+    KeyTo(lw, Qt::Key_O, Qt::ControlModifier);  // the command's own key, past the list's menu
     QCOMPARE(answers.questions.size(), 1);      // closing asks about the list first
   }
 
@@ -645,11 +637,11 @@ class TestMainWindow : public QObject {
     QSignalSpy copy(form->Action(Cmd::ListCopy), &QAction::triggered);
     QSignalSpy del(form->Action(Cmd::Delete), &QAction::triggered);
     edit->selectAll();
-    keyTo(edit, Qt::Key_C, Qt::ControlModifier);
+    KeyTo(edit, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(copy.count(), 0);
     QCOMPARE(QApplication::clipboard()->text(), Entries(form)[2].mid(3));
     edit->setCursorPosition(0);
-    keyTo(edit, Qt::Key_Delete);  // a character goes, not the script
+    KeyTo(edit, Qt::Key_Delete);  // a character goes, not the script
     QCOMPARE(del.count(), 0);
     QCOMPARE(Entries(form).size(), 90);
     QCOMPARE(edit->text(), Entries(form)[2].mid(4));
@@ -660,12 +652,12 @@ class TestMainWindow : public QObject {
     select(1);
     form->Action(Cmd::Insert)->trigger();
     QWidget* edit = list()->NameEdit;
-    keyTo(edit, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);  // SaveProject
+    KeyTo(edit, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);  // SaveProject
     QVERIFY(!list()->ListModified);
     QCOMPARE(namesInFile(file).size(), 91);
     form->Action(Cmd::OpenProject)->setEnabled(false);
     answers.dialogRuns = 0;
-    keyTo(edit, Qt::Key_O, Qt::ControlModifier);
+    KeyTo(edit, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(answers.dialogRuns, 0);
   }
 
@@ -675,7 +667,7 @@ class TestMainWindow : public QObject {
     QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(find.count(), 0);  // its menu is hidden while no project is open
     openCopy("rmxp105-default");
-    keyTo(list()->NameEdit, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    KeyTo(list()->NameEdit, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(find.count(), 1);
   }
 
@@ -720,11 +712,11 @@ class TestMainWindow : public QObject {
     QCOMPARE(spy->opened, QList<QByteArray>{idAt(89)});
     select(7);
     spy->opened.clear();
-    keyTo(lw, Qt::Key_Return);
+    KeyTo(lw, Qt::Key_Return);
     QCOMPARE(spy->opened, QList<QByteArray>{idAt(7)});
 
     list()->NameEdit->setText("Tabbed");
-    keyTo(list()->NameEdit, Qt::Key_Return);
+    KeyTo(list()->NameEdit, Qt::Key_Return);
     QCOMPARE(spy->renamed.size(), 1);
     QCOMPARE(spy->renamed[0].first, idAt(7));
     QCOMPARE(spy->renamed[0].second, QStringLiteral("Tabbed"));

@@ -40,12 +40,7 @@ class TestWindowTabs : public QObject {
   QString caption(int i) { return tabs()->TabBar()->tabText(i); }
   int writes() { return int(ruby.EvalString("$test_writes").toInteger()); }
 
-  QString openCopy(const QString& fixture) {
-    const QString dir = CopyFixture(*tmp, fixture);
-    answers.chosenFile = dir + "/Game.rxproj";
-    form->Project->OpenProjectExecute();
-    return dir + "/Data/Scripts.rxdata";
-  }
+  QString openCopy(const QString& fixture) { return OpenFixtureCopy(form, answers, *tmp, fixture); }
   QByteArray idAt(int pos) { return QByteArray::number(ruby.EvalString(Expr::RecordId(pos)).toInteger()); }
   int positionOf(const QByteArray& name) {
     return int(ruby.EvalString("$scripts.index { |s| s[1] == " + QuoteRubyString(name) + " }").toInteger());
@@ -62,10 +57,6 @@ class TestWindowTabs : public QObject {
     TRubyEval r;
     return int(r.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(file) + ")).size").toInteger());
   }
-  void keyTo(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    w->setFocus();
-    QTest::keyClick(w, key, mods);
-  }
   void type(const QString& text) {
     ed()->setFocus();
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -77,7 +68,7 @@ class TestWindowTabs : public QObject {
   // Opens the script at a list position as a user does: select it, press Enter.
   QByteArray openAt(int pos) {
     list()->Select(pos);
-    keyTo(list()->ScriptList, Qt::Key_Return);
+    KeyTo(list()->ScriptList, Qt::Key_Return);
     return idAt(pos);
   }
   bool tabModified(int i) { return form->Tabs->TabModified(i); }
@@ -149,17 +140,17 @@ class TestWindowTabs : public QObject {
     QCOMPARE(tabs()->DocumentCount(), 2);
     QCOMPARE(caption(1), "&2 " + Entries(form)[5].mid(3));
     QVERIFY(cmd(Cmd::NextScript)->isEnabled());
-    keyTo(ed(), Qt::Key_Tab, Qt::ControlModifier);  // NextScript from the tab menu's keys
+    KeyTo(ed(), Qt::Key_Tab, Qt::ControlModifier);  // NextScript from the tab menu's keys
     QCOMPARE(tabs()->ActiveIndex(), 0);
     QCOMPARE(ed()->Lines(), storedText(id));
-    keyTo(ed(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);  // PreviousScript
+    KeyTo(ed(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);  // PreviousScript
     QCOMPARE(tabs()->ActiveIndex(), 1);
-    keyTo(ed(), Qt::Key_Tab, Qt::ControlModifier);
+    KeyTo(ed(), Qt::Key_Tab, Qt::ControlModifier);
     openAt(5);  // already open: its tab is shown, none added
     QCOMPARE(tabs()->DocumentCount(), 2);
     QCOMPARE(tabs()->ActiveIndex(), 1);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ed()));
-    keyTo(ed(), Qt::Key_F4, Qt::ControlModifier);  // CloseScript
+    KeyTo(ed(), Qt::Key_F4, Qt::ControlModifier);  // CloseScript
     QCOMPARE(tabs()->DocumentCount(), 1);
     QCOMPARE(caption(0), "&1 " + name);
     QVERIFY(answers.shown.isEmpty() && answers.questions.isEmpty());
@@ -178,7 +169,7 @@ class TestWindowTabs : public QObject {
     QVERIFY(cmd(Cmd::SaveProject)->isEnabled());
     QVERIFY(ReadAll(file) == original);  // nothing written yet
 
-    keyTo(ed(), Qt::Key_S, Qt::ControlModifier);
+    KeyTo(ed(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(writes(), 1);
     QCOMPARE(textInFile(file, id), "x" + text);
     QCOMPARE(recordsInFile(file), 90);
@@ -199,7 +190,7 @@ class TestWindowTabs : public QObject {
     type("x");
     list()->Select(0);
     cmd(Cmd::Insert)->trigger();
-    keyTo(list()->ScriptList, Qt::Key_S, Qt::ControlModifier);
+    KeyTo(list()->ScriptList, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!list()->ListModified);
     QCOMPARE(recordsInFile(file), 91);
     QCOMPARE(textInFile(file, id), text);  // the tab's edit is not in the file
@@ -214,13 +205,13 @@ class TestWindowTabs : public QObject {
     const QByteArray text = ed()->Lines();
     QSignalSpy listCopy(cmd(Cmd::ListCopy), &QAction::triggered);
     ed()->SendScintilla(B::SCI_SETSEL, 0UL, 12L);
-    keyTo(ed(), Qt::Key_C, Qt::ControlModifier);
+    KeyTo(ed(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(listCopy.count(), 0);
     QCOMPARE(QApplication::clipboard()->text().toUtf8(), text.left(12));
-    keyTo(ed(), Qt::Key_X, Qt::ControlModifier);  // cuts text, not the record
+    KeyTo(ed(), Qt::Key_X, Qt::ControlModifier);  // cuts text, not the record
     QCOMPARE(ed()->Lines(), text.mid(12));
     QCOMPARE(Entries(form).size(), 90);
-    keyTo(ed(), Qt::Key_Z, Qt::ControlModifier);
+    KeyTo(ed(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(ed()->Lines(), text);
   }
 
@@ -281,7 +272,7 @@ class TestWindowTabs : public QObject {
       type(QString("# edit %1\n").arg(pos));
     }
     tabs()->TabBar()->setCurrentIndex(1);  // as a click on the tab does
-    keyTo(ed(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    KeyTo(ed(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(writes(), 1);
     QCOMPARE(tabs()->ActiveIndex(), 1);
     QVERIFY(ed()->Lines().startsWith("# edit 4\n"));
@@ -298,7 +289,7 @@ class TestWindowTabs : public QObject {
     type("x");
     list()->Select(0);
     cmd(Cmd::Insert)->trigger();
-    keyTo(list()->NameEdit, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    KeyTo(list()->NameEdit, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(!list()->ListModified);
     QVERIFY(!tabModified(0));
     QCOMPARE(recordsInFile(file), 91);
@@ -401,14 +392,14 @@ class TestWindowTabs : public QObject {
     type("x");  // modified: the marker stays with the new name
     list()->Select(3);
     list()->NameEdit->setText(QString::fromUtf8("Größe"));
-    keyTo(list()->NameEdit, Qt::Key_Return);
+    KeyTo(list()->NameEdit, Qt::Key_Return);
     QCOMPARE(caption(1), QString::fromUtf8("&2 Größe *"));
     list()->Select(2);
     list()->NameEdit->setText("Second & third");
-    keyTo(list()->NameEdit, Qt::Key_Return);
+    KeyTo(list()->NameEdit, Qt::Key_Return);
     QCOMPARE(caption(0), QStringLiteral("&1 Second && third"));  // the name's "&" is no accelerator
     tabs()->TabBar()->setCurrentIndex(1);
-    keyTo(ed(), Qt::Key_S, Qt::ControlModifier);  // the name is read back from the collection
+    KeyTo(ed(), Qt::Key_S, Qt::ControlModifier);  // the name is read back from the collection
     QCOMPARE(caption(1), QString::fromUtf8("&2 Größe"));
     QCOMPARE(ruby.EvalString(Expr::GetScriptName(id)).toBytes(), QString::fromUtf8("Größe").toUtf8());
   }
@@ -422,7 +413,7 @@ class TestWindowTabs : public QObject {
     const QByteArray c = openAt(7);
     type("c");  // c shown and edited since it opened; a modified too
     list()->Select(2);
-    keyTo(list()->ScriptList, Qt::Key_Delete);  // a, a tab not shown
+    KeyTo(list()->ScriptList, Qt::Key_Delete);  // a, a tab not shown
     QVERIFY(answers.questions.isEmpty());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()->ScriptList));  // for the next Del
     QCOMPARE(tabs()->DocumentCount(), 2);
@@ -444,7 +435,7 @@ class TestWindowTabs : public QObject {
     QVERIFY(!cmd(Cmd::NextScript)->isEnabled());
     QVERIFY(!cmd(Cmd::SaveScript)->isEnabled() && !cmd(Cmd::SaveAll)->isEnabled());
     list()->Select(4);  // b, the last open script
-    keyTo(list()->ScriptList, Qt::Key_Delete);
+    KeyTo(list()->ScriptList, Qt::Key_Delete);
     QVERIFY(answers.questions.isEmpty());
     QVERIFY(form->Tabs->HoldsOnlyPlaceholder());
     QVERIFY(!ed()->isEnabled());
@@ -477,7 +468,7 @@ class TestWindowTabs : public QObject {
     const QString file = openCopy("rmxp105-default");
     list()->Select(3);
     list()->NameEdit->setText("<Untitled.rb>");
-    keyTo(list()->NameEdit, Qt::Key_Return);
+    KeyTo(list()->NameEdit, Qt::Key_Return);
     const QByteArray id = openAt(3);
     QCOMPARE(caption(0), QStringLiteral("&1 <Untitled.rb>"));
     QCOMPARE(form->Tabs->OpenScriptIds(), QList<QByteArray>{id});
@@ -513,7 +504,7 @@ class TestWindowTabs : public QObject {
     const long at = original.indexOf("\r\n", original.size() / 2) + 2;  // a line away from the byte
     ed()->SendScintilla(B::SCI_GOTOPOS, static_cast<unsigned long>(at));
     type("ab");
-    keyTo(ed(), Qt::Key_S, Qt::ControlModifier);
+    KeyTo(ed(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(answers.shown.isEmpty());
 
     TRubyEval r;
@@ -530,9 +521,9 @@ class TestWindowTabs : public QObject {
     expected.insert(at, "ab");
     QCOMPARE(textInFile(file, id), expected);
 
-    keyTo(ed(), Qt::Key_Z, Qt::ControlModifier);
+    KeyTo(ed(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(ed()->Lines(), original);
-    keyTo(ed(), Qt::Key_S, Qt::ControlModifier);
+    KeyTo(ed(), Qt::Key_S, Qt::ControlModifier);
     const QByteArray saved = ReadAll(file);
     QCOMPARE(saved.size(), originalFile.size());
     QVERIFY(saved == originalFile);
