@@ -6,6 +6,8 @@
 #include <QFontInfo>
 #include <QMenu>
 
+#include "editor/SciBraceHighlighter.h"
+#include "editor/SciKeepIndent.h"
 #include "editor/SciLanguage.h"
 
 namespace {
@@ -107,10 +109,6 @@ QFont fixedFallback(int pointSize) {
   return font;
 }
 
-bool isBrace(int ch) {
-  return ch == '[' || ch == ']' || ch == '(' || ch == ')' || ch == '{' || ch == '}';
-}
-
 }  // namespace
 
 const QList<TSciKeyCommand>& TScintilla::DefaultKeyCommands() { return keyTable; }
@@ -118,10 +116,32 @@ const QList<TSciKeyCommand>& TScintilla::DefaultKeyCommands() { return keyTable;
 TScintilla::TScintilla(QWidget* parent) : QsciScintillaBase(parent), m_font(DefaultEditorFont()) {
   connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, &TScintilla::OnSavePointReached);
   connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, &TScintilla::OnSavePointLeft);
-  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { updateBraces(); });
-  connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { keepIndent(ch); });
+  // Components get the notifications, the one attached last first; one that
+  // detaches (or goes) meanwhile is passed over.
+  auto each = [this](auto&& call) {
+    const QList<QPointer<TSciComponent>> now = m_components;
+    for (auto it = now.crbegin(); it != now.crend(); ++it)
+      if (*it && m_components.contains(*it)) call(it->data());
+  };
+  m_dispatch = {
+      connect(this, &QsciScintillaBase::SCN_UPDATEUI, this,
+              [each](int u) { each([u](TSciComponent* c) { c->UpdateUi(u); }); }),
+      connect(this, &QsciScintillaBase::SCN_CHARADDED, this,
+              [each](int ch) { each([ch](TSciComponent* c) { c->CharAdded(ch); }); }),
+      connect(this, &QsciScintillaBase::SCN_CALLTIPCLICK, this,
+              [each](int part) { each([part](TSciComponent* c) { c->CallTipClicked(part); }); })};
+  m_braces = new TSciBraceHighlighter(this);
+  m_braces->SetEditor(this);
+  (new TSciKeepIndent(this))->SetEditor(this);
   applySettings();
   SetKeyCommands(keyTable);
+}
+
+TScintilla::~TScintilla() {
+  // The base class may still notify while it goes, when the list is gone.
+  for (const QMetaObject::Connection& c : m_dispatch) disconnect(c);
+  for (const QPointer<TSciComponent>& c : QList(m_components))
+    if (c) c->SetEditor(nullptr);
 }
 
 QFont TScintilla::DefaultEditorFont() {
@@ -416,47 +436,13 @@ void TScintilla::SetKeyCommands(const QList<TSciKeyCommand>& keys) {
 
 void TScintilla::SetBraceHilite(bool on) {
   m_braceHilite = on;
-  if (!on) SendScintilla(SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(-1), -1L);
+  if (!on) m_braces->Clear();
 }
 
-void TScintilla::updateBraces() {
-  if (!m_braceHilite) return;
-  const long caret = SendScintilla(SCI_GETCURRENTPOS);
-  long brace = -1;
-  if (caret > 0 && isBrace(static_cast<int>(SendScintilla(SCI_GETCHARAT, caret - 1)))) brace = caret - 1;
-  else if (isBrace(static_cast<int>(SendScintilla(SCI_GETCHARAT, caret)))) brace = caret;
-  if (brace < 0) {
-    SendScintilla(SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(-1), -1L);
-    SendScintilla(SCI_SETHIGHLIGHTGUIDE, 0);
-    return;
-  }
-  const long partner = SendScintilla(SCI_BRACEMATCH, static_cast<unsigned long>(brace), 0L);
-  if (partner < 0) {
-    SendScintilla(SCI_BRACEBADLIGHT, brace);
-    SendScintilla(SCI_SETHIGHLIGHTGUIDE, 0);
-    return;
-  }
-  SendScintilla(SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(brace), partner);
-  const long c1 = SendScintilla(SCI_GETCOLUMN, brace);
-  const long c2 = SendScintilla(SCI_GETCOLUMN, partner);
-  SendScintilla(SCI_SETHIGHLIGHTGUIDE, std::min(c1, c2));
+void TScintilla::attachComponent(TSciComponent* c) {
+  if (!m_components.contains(c)) m_components.append(c);
 }
-
-void TScintilla::keepIndent(int ch) {
-  if (!m_keepIndent) return;
-  const long mode = SendScintilla(SCI_GETEOLMODE);
-  const int eol = mode == SC_EOL_CR ? '\r' : '\n';
-  if (ch != eol) return;
-  const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
-  long above = line - 1;
-  // Completely empty lines are passed over; a line of blanks counts as indented.
-  while (above >= 0 && SendScintilla(SCI_GETLINEENDPOSITION, above) == SendScintilla(SCI_POSITIONFROMLINE, above))
-    --above;
-  const long indent = above >= 0 ? SendScintilla(SCI_GETLINEINDENTATION, above) : 0;
-  if (indent < 1) return;
-  SendScintilla(SCI_SETLINEINDENTATION, static_cast<unsigned long>(line), indent);
-  SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_GETLINEINDENTPOSITION, line));
-}
+void TScintilla::detachComponent(TSciComponent* c) { m_components.removeAll(c); }
 
 void TScintilla::contextMenuEvent(QContextMenuEvent* e) {
   emit OnContextMenu(e->globalPos());

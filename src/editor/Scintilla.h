@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <QMenu>
+class TSciBraceHighlighter;
+class TSciComponent;
 class TSciLanguageManager;
 
 // One row of the key map: a Scintilla command on a key with modifiers.
@@ -30,6 +32,7 @@ class TScintilla : public QsciScintillaBase {
       "!?$@_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
   explicit TScintilla(QWidget* parent = nullptr);
+  ~TScintilla() override;
 
   // The whole text as bytes, unchanged (NUL bytes included).
   QByteArray Lines() const;
@@ -97,8 +100,9 @@ class TScintilla : public QsciScintillaBase {
   void applyDefaultStyle();
   void applyLanguage();
   void applyFolding();
-  void updateBraces();
-  void keepIndent(int ch);
+  friend class TSciComponent;
+  void attachComponent(TSciComponent* c);
+  void detachComponent(TSciComponent* c);
 
   TSciLanguageManager* m_langMgr = nullptr;
   QString m_language = QStringLiteral("null");
@@ -107,5 +111,8 @@ class TScintilla : public QsciScintillaBase {
   QList<TSciKeyCommand> m_keys;
   QPointer<QMenu> m_popup;
   QFont m_font;
+  QList<QPointer<TSciComponent>> m_components;  // in the order attached
+  TSciBraceHighlighter* m_braces = nullptr;
+  QList<QMetaObject::Connection> m_dispatch;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TScintilla::Indentations)
