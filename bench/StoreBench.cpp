@@ -93,7 +93,7 @@ class Bench {
 
   qint64 readAll(const QList<QByteArray>& ids) {
     qint64 bytes = 0;
-    for (const QByteArray& id : ids) bytes += eval(Expr::GetScript(id), "get_script").toBytes().size();
+    for (const QByteArray& id : ids) bytes += eval(Expr::GetScript(*ScriptId::Parse(id)), "get_script").toBytes().size();
     return bytes;
   }
 
@@ -142,7 +142,7 @@ class Bench {
     int i = 0;
     for (const QList<EvalValue> ids = eval("$scripts.map { |s| s[0].to_s }", "ids").toArray(); const EvalValue& id : ids) {
       QFile f(dir + "/" + QString::number(i++) + "_" + QString::fromLatin1(id.toBytes()) + ".rb");
-      if (f.open(QIODevice::WriteOnly)) f.write(eval(Expr::GetScript(id.toBytes()), "get_script").toBytes());
+      if (f.open(QIODevice::WriteOnly)) f.write(eval(Expr::GetScript(*ScriptId::Parse(id.toBytes())), "get_script").toBytes());
     }
   }
 

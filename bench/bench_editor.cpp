@@ -15,6 +15,8 @@
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
+#include "ui/Commands.h"
+#include "workspace/CommandStates.h"
 #include "workspace/ScriptTabs.h"
 
 namespace {
@@ -62,8 +64,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto idOf = [&](const char* name) {
-    return QByteArray::number(
-        ruby.EvalString("$scripts.find { |s| s[1] == " + QuoteRubyString(name) + " }[0]").toInteger());
+    return ScriptId(ruby.EvalString("$scripts.find { |s| s[1] == " + QuoteRubyString(name) + " }[0]").toInteger());
   };
 
   TSciLanguageManager langMgr;
@@ -79,11 +80,21 @@ int main(int argc, char** argv) {
   tabs.show();
   QApplication::processEvents();
 
-  QAction next, prev, save, close, saveAll, closeAll, saveProject;
-  ScriptTabsContext ctx{&tabs, editor, &ruby, &next, &prev, &save, &close, &saveAll, &closeAll, &saveProject,
-                        [&] { return path; }, [] { return false; }, [](const QString&) { return 2; },
+  QObject owner;
+  TActions actions(&owner);
+  QAction& next = *actions[Cmd::NextScript];
+  QAction& close = *actions[Cmd::CloseScript];
+  ScriptTabsContext ctx{&tabs, editor, &ruby, &actions, [&] { return path; }, [](const QString&) { return 2; },
                         [](bool) {}};
   ScriptTabs scriptTabs(ctx);
+  QObject::connect(&scriptTabs, &ScriptTabs::StateChanged, [&] {
+    TWorkspaceFacts f;
+    f.projectOpen = true;
+    f.scriptTabs = int(scriptTabs.OpenScriptIds().size());
+    f.shownTabModified = scriptTabs.ShownTabModified();
+    f.anyTabModified = scriptTabs.AnyModified();
+    UpdateCommandStates(actions, f);
+  });
 
   if (!shot.isEmpty()) {
     for (const char* name : {"PokeBattle_Battler", "Battle_OrgBattleRules", "PokeBattle_MoveEffects"})
@@ -98,8 +109,8 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
 
-  const QByteArray largest = idOf("PokeBattle_MoveEffects");
-  const QByteArray second = idOf("PokeBattle_Battle");  // the second largest
+  const ScriptId largest = idOf("PokeBattle_MoveEffects");
+  const ScriptId second = idOf("PokeBattle_Battle");  // the second largest
   std::printf("PokeBattle_MoveEffects: %lld bytes, PokeBattle_Battle: %lld bytes\n",
               static_cast<long long>(ruby.EvalString(Expr::GetScript(largest)).toBytes().size()),
               static_cast<long long>(ruby.EvalString(Expr::GetScript(second)).toBytes().size()));

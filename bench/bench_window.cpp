@@ -13,7 +13,7 @@
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
-#include "workspace/Messages.h"
+#include "ui/Messages.h"
 #include "workspace/OpenDialog.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptList.h"
@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     const int pos = int(form.Ruby->EvalString("$scripts.index { |s| s[1] == " + QuoteRubyString(name) + " }")
                             .toInteger());
     const qsizetype bytes =
-        form.Ruby->EvalString(Expr::GetScript(QByteArray::number(form.Ruby->EvalString(Expr::RecordId(pos))
-                                                                      .toInteger())))
+        form.Ruby->EvalString(Expr::GetScript(ScriptId(form.Ruby->EvalString(Expr::RecordId(pos)).toInteger())))
             .toBytes()
             .size();
     form.ListPanel->Select(pos);

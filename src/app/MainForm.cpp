@@ -19,11 +19,12 @@
 #include "editor/Scintilla.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
-#include "workspace/Messages.h"
+#include "workspace/CommandStates.h"
+#include "ui/Messages.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptList.h"
 #include "workspace/ScriptTabs.h"
-#include "workspace/UiFonts.h"
+#include "ui/UiFonts.h"
 
 namespace {
 QKeySequence key(const char* text) { return QKeySequence(QString::fromLatin1(text), QKeySequence::PortableText); }
@@ -54,39 +55,52 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   tabs.tabs = Scripts;
   tabs.editor = Script;
   tabs.ruby = Ruby;
-  tabs.nextScript = Action(Cmd::NextScript);
-  tabs.previousScript = Action(Cmd::PreviousScript);
-  tabs.saveScript = Action(Cmd::SaveScript);
-  tabs.closeScript = Action(Cmd::CloseScript);
-  tabs.saveAll = Action(Cmd::SaveAll);
-  tabs.closeAll = Action(Cmd::CloseAll);
-  tabs.saveProject = Action(Cmd::SaveProject);
+  tabs.actions = Actions.get();
   tabs.scriptsPath = [this] { return Project->ScriptsPath; };
-  tabs.listModified = [this] { return ListPanel->ListModified; };
   tabs.askUnsaved = [this](const QString& subject) { return CloseTabForm->Execute(subject); };
   tabs.setScriptMenuVisible = [this](bool on) { MMScript->menuAction()->setVisible(on); };
-  Tabs = new ScriptTabs(tabs, this);  // runs the six Tabs commands itself
+  Tabs = new ScriptTabs(tabs, this);
+  ListPanel->SetTabs(Tabs);
 
+  BuildMenus();
   TProject::Wiring w;
   w.Window = this;
   w.ControlsPanel = ControlsPanel;
-  w.OpenGame = Action(Cmd::OpenGame);
-  w.RunGame = Action(Cmd::RunGame);
-  w.CloseProject = Action(Cmd::CloseProject);
-  w.ExecuteAll = Action(Cmd::ExecuteAll);
-  w.SaveList = Action(Cmd::SaveList);
-  w.SaveAll = Action(Cmd::SaveAll);
-  w.CloseAll = Action(Cmd::CloseAll);
-  BuildMenus();
   w.MMScriptList = MMScriptList->menuAction();
   w.MMScripttabs = MMScripttabs->menuAction();
-  Project = std::make_unique<TProject>(Ruby, ListPanel, this, CloseTabForm, w);
+  Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
+
+  // The commands the window runs itself; every other part connects its own.
+  auto run = [this](Cmd c, void (TMainForm::*handler)()) {
+    connect(Action(c), &QAction::triggered, this, handler);
+  };
+  run(Cmd::Undo, &TMainForm::UndoExecute);
+  run(Cmd::Redo, &TMainForm::RedoExecute);
+  run(Cmd::ScriptCut, &TMainForm::ScriptCutExecute);
+  run(Cmd::ScriptCopy, &TMainForm::ScriptCopyExecute);
+  run(Cmd::ScriptPaste, &TMainForm::ScriptPasteExecute);
+  run(Cmd::ExitScrivel, &TMainForm::ExitScrivelExecute);
+  connect(Project.get(), &TProject::StateChanged, this, &TMainForm::UpdateCommandStates);
+  connect(ListPanel, &TScriptListPanel::StateChanged, this, &TMainForm::UpdateCommandStates);
+  connect(Tabs, &ScriptTabs::StateChanged, this, &TMainForm::UpdateCommandStates);
 
   // The state of a closed project, as the window starts in it.
   Project->ProjectOpened(false, false);
   ListPanel->ScriptListChanged(false);
   FormCreate();
+}
+
+void TMainForm::UpdateCommandStates() {
+  TWorkspaceFacts f;
+  f.dataModelReady = DataModelReady;
+  f.projectOpen = Project->IsOpen();
+  f.openedViaProjectFile = !Project->ProjectDir.isEmpty();
+  f.listModified = ListPanel->ListModified;
+  f.scriptTabs = int(Tabs->OpenScriptIds().size());
+  f.shownTabModified = Tabs->ShownTabModified();
+  f.anyTabModified = Tabs->AnyModified();
+  ::UpdateCommandStates(*Actions, f);
 }
 
 TMainForm::~TMainForm() {
@@ -105,11 +119,7 @@ void TMainForm::BuildControls() {
   Splitter->setChildrenCollapsible(true);
   controlsLayout->addWidget(Splitter);
 
-  TScriptListPanel::Commands listCommands;
-  listCommands.SaveList = Action(Cmd::SaveList);
-  listCommands.ReloadList = Action(Cmd::ReloadList);
-  listCommands.SaveProject = Action(Cmd::SaveProject);
-  ListPanel = new TScriptListPanel(Ruby, this, listCommands, Splitter);
+  ListPanel = new TScriptListPanel(Ruby, *Actions, Splitter);
   ListPanel->setMinimumWidth(100);  // dragged below this, the panel hides
 
   ClientPanel = new QWidget(Splitter);
@@ -244,7 +254,8 @@ void TMainForm::FormCreate() {
   Ruby->setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
   Ruby->Evaluate();
   if (!Ruby->Succeeded()) {
-    Action(Cmd::OpenProject)->setEnabled(false);
+    DataModelReady = false;
+    UpdateCommandStates();
     Messages::Show(QString::fromUtf8(Msg::RubyInitFailed));
   }
 }
@@ -269,11 +280,3 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   else
     event->ignore();
 }
-
-// --- What the list and project handling ask of the script tabs ----------------
-void TMainForm::OpenScript(const QByteArray& id) { Tabs->OpenScript(id); }
-void TMainForm::ScriptRenamed(const QByteArray& id, const QString& name) { Tabs->ScriptRenamed(id, name); }
-void TMainForm::CloseScriptDocument(const QByteArray& id) { Tabs->CloseScriptTab(id); }
-QList<QByteArray> TMainForm::OpenScriptIds() const { return Tabs->OpenScriptIds(); }
-bool TMainForm::AnyTabModified() const { return Tabs->AnyModified(); }
-bool TMainForm::TabsHoldOnlyPlaceholder() const { return Tabs->HoldsOnlyPlaceholder(); }

@@ -6,7 +6,7 @@
 #include <QMainWindow>
 #include <memory>
 
-#include "app/Commands.h"
+#include "ui/Commands.h"
 #include "editor/SciLanguage.h"
 #include "workspace/TabHooks.h"
 
@@ -23,7 +23,7 @@ class TScintilla;
 class TScriptListPanel;
 class TShortcutRouter;
 
-class TMainForm : public QMainWindow, public TTabHooks {
+class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
   explicit TMainForm(QWidget* parent = nullptr);
@@ -34,6 +34,8 @@ class TMainForm : public QMainWindow, public TTabHooks {
   void AttachPopup(QWidget* control, TPopupMenu* popup);
 
   void About1Click();
+  // Every command's enabled state, from the state of the project, the list and the tabs.
+  void UpdateCommandStates();
   void ExitScrivelExecute();
   // The editor commands, on the current script.
   void UndoExecute();
@@ -73,14 +75,6 @@ class TMainForm : public QMainWindow, public TTabHooks {
   std::unique_ptr<TProject> Project;
   ScriptTabs* Tabs;
 
-  // --- What the list and project handling ask of the script tabs ---------------
-  void OpenScript(const QByteArray& id) override;
-  void ScriptRenamed(const QByteArray& id, const QString& name) override;
-  void CloseScriptDocument(const QByteArray& id) override;
-  QList<QByteArray> OpenScriptIds() const override;
-  bool AnyTabModified() const override;
-  bool TabsHoldOnlyPlaceholder() const override;
-
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery
 
@@ -89,4 +83,5 @@ class TMainForm : public QMainWindow, public TTabHooks {
   void BuildMenus();
   void FormCreate();
   void EditorCommand(unsigned int message);
+  bool DataModelReady = true;
 };

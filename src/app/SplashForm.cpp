@@ -8,7 +8,7 @@
 #include <QSvgRenderer>
 
 #include "app/Credits.h"
-#include "workspace/UiFonts.h"
+#include "ui/UiFonts.h"
 
 TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("SplashForm"));

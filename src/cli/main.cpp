@@ -76,7 +76,7 @@ class Cli {
     return 0;
   }
 
-  int cat(const QByteArray& id) {
+  int cat(ScriptId id) {
     const EvalValue text = m_ruby.EvalString(Expr::GetScript(id));
     if (!m_ruby.Succeeded()) return fail(CliText::ReadFailed, m_ruby.ErrorMessage());
     writeOut(text.toBytes());
@@ -114,12 +114,6 @@ class Cli {
   TRubyEval m_ruby;
 };
 
-bool isDecimalId(const QString& s) {
-  bool ok = false;
-  s.toLongLong(&ok, 10);
-  return ok && !s.startsWith('+') && !s.trimmed().isEmpty() && s.trimmed() == s;
-}
-
 int run(const QStringList& args) {
   if (args.contains("--help") || args.contains("-h")) {
     std::printf("%s\n%s\n", CliText::Usage, CliText::Help);
@@ -144,7 +138,8 @@ int run(const QStringList& args) {
   }
   const int wanted = command == "list" ? 1 : (command == "cat" || command == "search" || command == "resave") ? 2 : -1;
   if (wanted < 0 || positional.size() != wanted) return usage();
-  if (command == "cat" && !isDecimalId(positional[1])) {
+  const std::optional<ScriptId> id = command == "cat" ? ScriptId::Parse(positional[1].toLatin1()) : std::nullopt;
+  if (command == "cat" && !id) {
     std::fprintf(stderr, "scrivel-cli: %s\n", CliText::BadId);
     return usage();
   }
@@ -153,7 +148,7 @@ int run(const QStringList& args) {
   if (!cli.start()) return fail(CliText::RubyInitFailed, cli.error());
   if (int r = cli.load(positional[0])) return r;
   if (command == "list") return cli.list();
-  if (command == "cat") return cli.cat(positional[1].toLatin1());
+  if (command == "cat") return cli.cat(*id);
   if (command == "search") return cli.search(positional[1], regex, caseSensitive);
   return cli.save(positional[1]);
 }

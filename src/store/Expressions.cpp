@@ -37,17 +37,17 @@ QByteArray RecordName(int pos) { return "$scripts[" + num(pos) + "][1]"; }
 QByteArray SetRecordName(int pos, const QString& name) {
   return "$scripts[" + num(pos) + "][1] = " + QuoteRubyString(name.toUtf8());
 }
-QByteArray GetScript(const QByteArray& id) { return call("get_script", id); }
-QByteArray GetScriptName(const QByteArray& id) { return call("get_script_name", id); }
-QByteArray SetScriptContents(const QByteArray& id, const QByteArray& code) {
-  return call("set_script_contents", id + ", " + QuoteRubyString(code));
+QByteArray GetScript(ScriptId id) { return call("get_script", id.Text()); }
+QByteArray GetScriptName(ScriptId id) { return call("get_script_name", id.Text()); }
+QByteArray SetScriptContents(ScriptId id, const QByteArray& code) {
+  return call("set_script_contents", id.Text() + ", " + QuoteRubyString(code));
 }
 QByteArray Insert(int pos) { return call("insert", num(pos)); }
 QByteArray Dump(int pos) { return call("dump", num(pos)); }
 QByteArray Paste(int pos) { return call("paste", num(pos)); }
 QByteArray Delete(int pos) { return call("delete", num(pos)); }
-QByteArray IdExists(const QByteArray& id) { return call("id_exists?", id); }
-QByteArray IsMain(const QByteArray& id) { return call("is_main?", id); }
+QByteArray IdExists(ScriptId id) { return call("id_exists?", id.Text()); }
+QByteArray IsMain(ScriptId id) { return call("is_main?", id.Text()); }
 QByteArray GlobalSearch(const QByteArray& patternLiteral) { return call("global_search", patternLiteral); }
 QByteArray InflateScripts() { return "inflate_scripts"; }
 }  // namespace Expr

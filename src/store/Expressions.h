@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "store/ScriptId.h"
+
 // A double-quoted Ruby literal that evaluates to exactly these bytes.
 QByteArray QuoteRubyString(const QByteArray& text);
 // A path in the platform's file-name encoding, quoted.
@@ -16,15 +18,15 @@ QByteArray GetScriptNames();
 QByteArray RecordId(int pos);                                // "$scripts[%d][0]"
 QByteArray RecordName(int pos);                              // "$scripts[%d][1]"
 QByteArray SetRecordName(int pos, const QString& name);      // "$scripts[%d][1] = %s"
-QByteArray GetScript(const QByteArray& id);
-QByteArray GetScriptName(const QByteArray& id);
-QByteArray SetScriptContents(const QByteArray& id, const QByteArray& code);
+QByteArray GetScript(ScriptId id);
+QByteArray GetScriptName(ScriptId id);
+QByteArray SetScriptContents(ScriptId id, const QByteArray& code);
 QByteArray Insert(int pos);
 QByteArray Dump(int pos);
 QByteArray Paste(int pos);
 QByteArray Delete(int pos);
-QByteArray IdExists(const QByteArray& id);
-QByteArray IsMain(const QByteArray& id);
+QByteArray IdExists(ScriptId id);
+QByteArray IsMain(ScriptId id);
 QByteArray GlobalSearch(const QByteArray& patternLiteral);
 QByteArray InflateScripts();
 }  // namespace Expr

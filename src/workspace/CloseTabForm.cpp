@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "workspace/Messages.h"
-#include "workspace/UiFonts.h"
+#include "ui/Messages.h"
+#include "ui/UiFonts.h"
 
 namespace {
 TCloseTabForm::Responder g_responder;

@@ -1,6 +1,7 @@
 #include "workspace/Project.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -8,7 +9,8 @@
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/IniFile.h"
-#include "workspace/Messages.h"
+#include "ui/Commands.h"
+#include "ui/Messages.h"
 #include "workspace/ScriptList.h"
 #include "workspace/TabHooks.h"
 
@@ -17,15 +19,48 @@ void RunCommand(QAction* command) {
 }
 
 TProject::TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
-                   Wiring wiring)
-    : Ruby(ruby), List(list), Tabs(tabs), CloseTabForm(closeTabForm), W(wiring) {}
+                   const TActions& actions, Wiring wiring)
+    : Ruby(ruby), List(list), Tabs(tabs), CloseTabForm(closeTabForm), Actions(actions), W(wiring) {
+  connect(Actions[Cmd::OpenProject], &QAction::triggered, this, &TProject::OpenProjectExecute);
+  connect(Actions[Cmd::CloseProject], &QAction::triggered, this, &TProject::CloseProjectExecute);
+  connect(Actions[Cmd::SaveProject], &QAction::triggered, this, &TProject::SaveProjectExecute);
+}
+
+QString TProject::FindIgnoringCase(const QString& dir, const QString& relative) {
+  const QString exact = dir + relative;
+  if (QFileInfo::exists(exact)) return exact;
+  QString found = dir;
+  const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  for (const QString& part : parts) {
+    if (part == QLatin1String(".") || part == QLatin1String("..")) {
+      found = QDir::cleanPath(found + QLatin1Char('/') + part) + QLatin1Char('/');
+      continue;
+    }
+    const QDir here(found);
+    QString match;
+    if (QFileInfo::exists(found + part)) {
+      match = part;
+    } else {
+      const QStringList entries = here.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+      for (const QString& e : entries)
+        if (e.compare(part, Qt::CaseInsensitive) == 0) {
+          match = e;
+          break;
+        }
+    }
+    if (match.isEmpty()) return exact;  // not there in any case: the path as written
+    found += match + QLatin1Char('/');
+  }
+  found.chop(1);
+  return found;
+}
 
 QString TProject::ScriptsPathOf(const QString& projectDir) {
   QByteArray value = ReadIniFile(projectDir + QStringLiteral("Game.ini"), "Game", "Scripts", "Data\\Scripts.rxdata");
   // The value is a Windows path in the system's code page.
   QString relative = QFile::decodeName(value);
   relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return projectDir + relative;
+  return FindIgnoringCase(projectDir, relative);
 }
 
 void TProject::OpenProjectExecute() {
@@ -72,27 +107,27 @@ bool TProject::ReloadScripts() {
   return List->ReloadScriptList(-1);
 }
 
-void TProject::ProjectOpened(bool opened, bool viaProjectFile) {
-  W.OpenGame->setVisible(opened && viaProjectFile);
-  W.RunGame->setVisible(opened && viaProjectFile);
+void TProject::ProjectOpened(bool opened, bool /*viaProjectFile: ProjectDir tells*/) {
   W.ControlsPanel->setVisible(opened);
-  W.CloseProject->setEnabled(opened);
-  W.ExecuteAll->setEnabled(opened);
   W.MMScriptList->setVisible(opened);
   W.MMScripttabs->setVisible(opened);
+  emit StateChanged();
 }
 
 void TProject::CloseProjectExecute() {
-  if (List->ListModified) {
+  // A name typed but not applied is an unsaved change of the list like any other.
+  if (List->ListModified || List->NameModified) {
     const int answer = CloseTabForm->Execute(QStringLiteral("the script list"));
     if (answer == TCloseTabForm::CancelResult) return;
     if (answer == TCloseTabForm::SaveResult) {
-      RunCommand(W.SaveList);
+      if (List->NameModified && !List->SaveName(false, List->LastListIndex)) return;
+      RunCommand(Actions[Cmd::SaveList]);
       // A save that failed keeps the project open: closing would drop the changes.
       if (List->ListModified) return;
     }
+    List->NameModified = false;
   }
-  RunCommand(W.CloseAll);
+  RunCommand(Actions[Cmd::CloseAll]);
   if (!Tabs->TabsHoldOnlyPlaceholder()) return;
 
   List->Clear();
@@ -103,6 +138,6 @@ void TProject::CloseProjectExecute() {
 }
 
 void TProject::SaveProjectExecute() {
-  RunCommand(W.SaveList);
-  RunCommand(W.SaveAll);
+  RunCommand(Actions[Cmd::SaveList]);
+  RunCommand(Actions[Cmd::SaveAll]);
 }

@@ -2,18 +2,22 @@
 // Project handling: which Scripts.rxdata is open, opening it (directly or through
 // a project file and its Game.ini), saving and closing it, and the window's two
 // states.
+#include <QObject>
 #include <QString>
 
 #include "workspace/OpenDialog.h"
 
 class QAction;
+class TActions;
 class QWidget;
 class TCloseTabForm;
 class TRubyEval;
 class TScriptListPanel;
 class TTabHooks;
 
-class TProject {
+// Runs the commands OpenProject, CloseProject and SaveProject.
+class TProject : public QObject {
+  Q_OBJECT
  public:
   // The parts of the main window that follow the project's state.
   struct Wiring {
@@ -21,15 +25,9 @@ class TProject {
     QWidget* ControlsPanel = nullptr;  // list, name field, tabs and editor
     QAction* MMScriptList = nullptr;   // the menus "Script &list" and "Script &tabs"
     QAction* MMScripttabs = nullptr;
-    QAction* OpenGame = nullptr;
-    QAction* RunGame = nullptr;
-    QAction* CloseProject = nullptr;
-    QAction* ExecuteAll = nullptr;
-    QAction* SaveList = nullptr;
-    QAction* SaveAll = nullptr;
-    QAction* CloseAll = nullptr;
   };
-  TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm, Wiring wiring);
+  TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
+           const TActions& actions, Wiring wiring);
 
   // State: both empty while no project is open.
   QString ScriptsPath;
@@ -42,17 +40,26 @@ class TProject {
   void SaveProjectExecute();
   bool ReloadScripts();
   void ProjectOpened(bool opened, bool viaProjectFile);
+  bool IsOpen() const { return !ScriptsPath.isEmpty(); }
 
   static inline const QString ProjectExt = QStringLiteral(".rxproj");
   static inline const QString ScriptsFileName = QStringLiteral("Scripts.rxdata");
   // The script file a project folder's Game.ini names (the default when it names none).
   static QString ScriptsPathOf(const QString& projectDir);
+  // A path below a folder as it is on disk: when the exact path does not exist, each
+  // component is matched without regard to letter case (projects come from Windows).
+  static QString FindIgnoringCase(const QString& dir, const QString& relative);
+
+ signals:
+  // Opened or closed: the commands' states follow.
+  void StateChanged();
 
  private:
   TRubyEval* Ruby;
   TScriptListPanel* List;
   TTabHooks* Tabs;
   TCloseTabForm* CloseTabForm;
+  const TActions& Actions;
   Wiring W;
 };
 

@@ -12,10 +12,11 @@
 
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
-#include "workspace/Messages.h"
+#include "ui/Commands.h"
+#include "ui/Messages.h"
 #include "workspace/Project.h"
 #include "workspace/TabHooks.h"
-#include "workspace/UiFonts.h"
+#include "ui/UiFonts.h"
 
 namespace {
 // Entries are 13 pixels high, whatever the style would make of them.
@@ -30,8 +31,8 @@ class FixedHeightDelegate : public QStyledItemDelegate {
 };
 }  // namespace
 
-TScriptListPanel::TScriptListPanel(TRubyEval* ruby, TTabHooks* tabs, Commands commands, QWidget* parent)
-    : QWidget(parent), Ruby(ruby), Tabs(tabs), Cmds(commands) {
+TScriptListPanel::TScriptListPanel(TRubyEval* ruby, const TActions& actions, QWidget* parent)
+    : QWidget(parent), Ruby(ruby) {
   setObjectName(QStringLiteral("LeftPanel"));
 
   ScriptLbl = new QLabel(QStringLiteral("Script"), this);
@@ -83,6 +84,10 @@ TScriptListPanel::TScriptListPanel(TRubyEval* ruby, TTabHooks* tabs, Commands co
 
   connect(ScriptList, &QListWidget::itemSelectionChanged, this, &TScriptListPanel::ScriptListClick);
   connect(NameEdit, &QLineEdit::textChanged, this, &TScriptListPanel::NameEditChange);
+  connect(actions[Cmd::Insert], &QAction::triggered, this, &TScriptListPanel::InsertExecute);
+  connect(actions[Cmd::Delete], &QAction::triggered, this, &TScriptListPanel::DeleteExecute);
+  connect(actions[Cmd::SaveList], &QAction::triggered, this, &TScriptListPanel::SaveListExecute);
+  connect(actions[Cmd::ReloadList], &QAction::triggered, this, &TScriptListPanel::ReloadListExecute);
   UpdateNameEditable();
 }
 
@@ -166,14 +171,11 @@ void TScriptListPanel::NameEditChange() {
   if (Selected() >= 0) NameModified = true;
 }
 
-bool TScriptListPanel::RecordId(int position, QByteArray* id) {
-  EvalValue v = Ruby->EvalString(Expr::RecordId(position));
-  if (!Ruby->Succeeded() || !v.isInteger()) {
-    Messages::Show(QString::fromUtf8(Msg::InvalidScriptId));
-    return false;
-  }
-  *id = QByteArray::number(v.toInteger());
-  return true;
+std::optional<ScriptId> TScriptListPanel::RecordId(int position) {
+  const EvalValue v = Ruby->EvalString(Expr::RecordId(position));
+  const std::optional<ScriptId> id = Ruby->Succeeded() ? ScriptId::FromValue(v) : std::nullopt;
+  if (!id) Messages::Show(QString::fromUtf8(Msg::InvalidScriptId));
+  return id;
 }
 
 bool TScriptListPanel::SaveName(bool ask, int position) {
@@ -182,11 +184,11 @@ bool TScriptListPanel::SaveName(bool ask, int position) {
                               QString::fromUtf8(Msg::NameAltered)) != Messages::Yes)
     return true;
   if (position == -1) position = Selected();
-  QByteArray id;
-  if (!RecordId(position, &id)) return true;
+  const auto id = RecordId(position);
+  if (!id) return true;
 
   const QString name = NameEdit->text();
-  Tabs->ScriptRenamed(id, name);
+  Tabs->ScriptRenamed(*id, name);
   if (QListWidgetItem* item = ScriptList->item(position)) item->setText(EntryText(position, name));
   Ruby->EvalString(Expr::SetRecordName(position, name));
   if (Ruby->Succeeded()) {
@@ -201,14 +203,11 @@ bool TScriptListPanel::SaveName(bool ask, int position) {
 void TScriptListPanel::ScriptListChanged(bool value) {
   ScriptLbl->setText(value ? QStringLiteral("Script *") : QStringLiteral("Script"));
   ListModified = value;
-  Cmds.SaveList->setEnabled(value);
-  Cmds.ReloadList->setEnabled(value);
-  Cmds.SaveProject->setEnabled(value || Tabs->AnyTabModified());
+  emit StateChanged();
 }
 
 void TScriptListPanel::ScriptListDblClick() {
-  QByteArray id;
-  if (RecordId(Selected(), &id)) Tabs->OpenScript(id);
+  if (const auto id = RecordId(Selected())) Tabs->OpenScript(*id);
 }
 
 void TScriptListPanel::SettlePendingName() {
@@ -229,10 +228,10 @@ void TScriptListPanel::InsertExecute() {
 void TScriptListPanel::DeleteExecute() {
   const int selected = Selected();
   if (selected < 0) return;
-  QByteArray id;
-  if (!RecordId(selected, &id)) return;
+  const auto id = RecordId(selected);
+  if (!id) return;
   NameModified = false;  // a pending edit of the deleted entry goes with it
-  Tabs->CloseScriptDocument(id);
+  Tabs->CloseScriptDocument(*id);
   Ruby->EvalString(Expr::Delete(selected));
   if (!Ruby->Succeeded()) {
     Messages::Show(QString::fromUtf8(Msg::DeleteFailed));
@@ -259,10 +258,11 @@ void TScriptListPanel::ReloadListExecute() {
     return;
   }
   ScriptListChanged(false);
-  for (const QByteArray& id : Tabs->OpenScriptIds()) {
+  for (const ScriptId id : Tabs->OpenScriptIds()) {
     EvalValue exists = Ruby->EvalString(Expr::IdExists(id));
     if (Ruby->Succeeded() && exists.isBool() && !exists.toBool()) Tabs->CloseScriptDocument(id);
   }
+  Tabs->RefreshTabNames();  // a rename the reload undid leaves no tab behind with the old name
 }
 
 void TScriptListPanel::Clear() {
@@ -285,6 +285,14 @@ bool TScriptListPanel::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (watched == ScriptList && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // With nothing selected the view still keeps a current entry (the first, once it
+    // had the focus), and an arrow would move on from there: the first arrow selects
+    // the first entry instead.
+    if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && key->modifiers() == Qt::NoModifier &&
+        Selected() < 0 && ScriptList->count() > 0) {
+      Select(0);
+      return true;
+    }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && Selected() >= 0) {
       ScriptListDblClick();  // Enter opens the selected script, as a double click does
       return true;

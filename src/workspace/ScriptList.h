@@ -4,24 +4,23 @@
 // the record's position in $scripts.
 #include <QWidget>
 
-class QAction;
+#include "store/ScriptId.h"
+
 class QLabel;
+class TActions;
 class QLineEdit;
 class QListWidget;
 class TProject;
 class TRubyEval;
 class TTabHooks;
 
+// Runs the commands Insert, Delete, SaveList and ReloadList.
 class TScriptListPanel : public QWidget {
   Q_OBJECT
  public:
-  struct Commands {
-    QAction* SaveList = nullptr;
-    QAction* ReloadList = nullptr;
-    QAction* SaveProject = nullptr;
-  };
-  TScriptListPanel(TRubyEval* ruby, TTabHooks* tabs, Commands commands, QWidget* parent = nullptr);
+  TScriptListPanel(TRubyEval* ruby, const TActions& actions, QWidget* parent = nullptr);
   void SetProject(TProject* project) { Project = project; }
+  void SetTabs(TTabHooks* tabs) { Tabs = tabs; }
 
   // State
   bool ListModified = false;
@@ -56,17 +55,20 @@ class TScriptListPanel : public QWidget {
 
   static QString EntryText(int position, const QString& name);
   static QString DecodeName(const QByteArray& name);
+  // The id of the record at a position; none (and the message) when it is not an Integer.
+  std::optional<ScriptId> RecordId(int position);
+
+ signals:
+  // The list was changed or saved: the commands' states follow.
+  void StateChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Reads the record's id; false (and the message) when it is not an Integer.
-  bool RecordId(int position, QByteArray* id);
   void UpdateNameEditable();
 
   TRubyEval* Ruby;
-  TTabHooks* Tabs;
-  Commands Cmds;
+  TTabHooks* Tabs = nullptr;
   TProject* Project = nullptr;
 };

@@ -6,36 +6,41 @@
 #include "editor/Scintilla.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
-#include "workspace/Messages.h"
+#include "ui/Commands.h"
+#include "ui/Messages.h"
 
 namespace {
-QByteArray idOf(const TSciDoc* doc) { return doc->FileName().toLatin1(); }
-void setEnabled(QAction* action, bool on) {
-  if (action) action->setEnabled(on);
-}
-bool enabled(const QAction* action) { return action && action->isEnabled(); }
+using B = QsciScintillaBase;
 // A script tab's file name is its id; the caption test of the tab control would also
 // take a script named "<Untitled.rb>" for the placeholder.
 bool isPlaceholder(const TSciDoc* doc) { return doc && doc->FileName() == ScriptTabs::UntitledFileName; }
+QString fileNameOf(ScriptId id) { return QString::fromLatin1(id.Text()); }
 }  // namespace
 
 ScriptTabs::ScriptTabs(const ScriptTabsContext& context, QObject* parent) : QObject(parent), m_ctx(context) {
-  for (QAction* a : {m_ctx.nextScript, m_ctx.previousScript, m_ctx.saveScript, m_ctx.closeScript, m_ctx.saveAll,
-                     m_ctx.closeAll})
-    setEnabled(a, false);
   connect(m_ctx.tabs, &TSciDocumentTabControl::OnChange, this, &ScriptTabs::ScriptsChange);
   connect(m_ctx.tabs, &TSciDocumentTabControl::OnClosing, this, &ScriptTabs::ScriptsClosing);
   connect(m_ctx.editor, &TScintilla::OnSavePointLeft, this, &ScriptTabs::ScriptSavePointLeft);
   connect(m_ctx.editor, &TScintilla::OnSavePointReached, this, &ScriptTabs::ScriptSavePointReached);
-  auto wire = [this](QAction* action, void (ScriptTabs::*handler)()) {
-    if (action) connect(action, &QAction::triggered, this, handler);
+  if (!m_ctx.actions) return;
+  auto wire = [this](Cmd command, void (ScriptTabs::*handler)()) {
+    connect((*m_ctx.actions)[command], &QAction::triggered, this, handler);
   };
-  wire(m_ctx.nextScript, &ScriptTabs::NextTabExecute);
-  wire(m_ctx.previousScript, &ScriptTabs::PreviousTabExecute);
-  wire(m_ctx.saveScript, &ScriptTabs::SaveTabExecute);
-  wire(m_ctx.saveAll, &ScriptTabs::SaveAllExecute);
-  wire(m_ctx.closeScript, &ScriptTabs::CloseTabExecute);
-  wire(m_ctx.closeAll, &ScriptTabs::CloseAllExecute);
+  wire(Cmd::NextScript, &ScriptTabs::NextTabExecute);
+  wire(Cmd::PreviousScript, &ScriptTabs::PreviousTabExecute);
+  wire(Cmd::SaveScript, &ScriptTabs::SaveTabExecute);
+  wire(Cmd::SaveAll, &ScriptTabs::SaveAllExecute);
+  wire(Cmd::CloseScript, &ScriptTabs::CloseTabExecute);
+  wire(Cmd::CloseAll, &ScriptTabs::CloseAllExecute);
+}
+
+bool ScriptTabs::enabled(int cmd) const {
+  return m_ctx.actions && (*m_ctx.actions)[Cmd(cmd)]->isEnabled();
+}
+
+std::optional<ScriptId> ScriptTabs::IdOf(const TSciDoc* doc) {
+  if (!doc || isPlaceholder(doc)) return std::nullopt;
+  return ScriptId::Parse(doc->FileName().toLatin1());
 }
 
 int ScriptTabs::tabCount() const { return m_ctx.tabs->DocumentCount(); }
@@ -47,39 +52,38 @@ bool ScriptTabs::TabModified(int index) const {
   return doc->Modified();
 }
 
+bool ScriptTabs::ShownTabModified() const { return TabModified(m_ctx.tabs->ActiveIndex()); }
+
 bool ScriptTabs::AnyModified() const {
   for (int i = 0; i < tabCount(); ++i)
     if (TabModified(i)) return true;
   return false;
 }
 
-int ScriptTabs::IndexOf(const QByteArray& id) const {
-  const QString fileName = QString::fromLatin1(id);
+int ScriptTabs::IndexOf(ScriptId id) const {
   for (int i = 0; i < tabCount(); ++i)
-    if (m_ctx.tabs->Document(i)->FileName() == fileName) return i;
+    if (IdOf(m_ctx.tabs->Document(i)) == id) return i;
   return -1;
 }
 
-QList<QByteArray> ScriptTabs::OpenScriptIds() const {
-  QList<QByteArray> ids;
-  for (int i = 0; i < tabCount(); ++i) {
-    const TSciDoc* doc = m_ctx.tabs->Document(i);
-    if (!isPlaceholder(doc)) ids << idOf(doc);
-  }
+QList<ScriptId> ScriptTabs::OpenScriptIds() const {
+  QList<ScriptId> ids;
+  for (int i = 0; i < tabCount(); ++i)
+    if (const auto id = IdOf(m_ctx.tabs->Document(i))) ids << *id;
   return ids;
 }
 
-bool ScriptTabs::HoldsOnlyPlaceholder() const {
+bool ScriptTabs::TabsHoldOnlyPlaceholder() const {
   return tabCount() == 1 && isPlaceholder(m_ctx.tabs->Document(0));
 }
 
-void ScriptTabs::ScriptRenamed(const QByteArray& id, const QString& name) {
+void ScriptTabs::ScriptRenamed(ScriptId id, const QString& name) {
   const int index = IndexOf(id);
   if (index < 0) return;
   m_ctx.tabs->Document(index)->SetTabName(TabModified(index) ? name + QStringLiteral(" *") : name);
 }
 
-void ScriptTabs::CloseScriptTab(const QByteArray& id) {
+void ScriptTabs::CloseScriptDocument(ScriptId id) {
   const int index = IndexOf(id);
   if (index < 0) return;
   TSciDocumentTabControl* tabs = m_ctx.tabs;
@@ -102,28 +106,25 @@ void ScriptTabs::CloseScriptTab(const QByteArray& id) {
 
 void ScriptTabs::showTab(int index) { m_ctx.tabs->ActivateDocument(index); }
 
-void ScriptTabs::OpenScript(const QByteArray& id) {
+bool ScriptTabs::OpenScript(ScriptId id) {
   TSciDocumentTabControl* tabs = m_ctx.tabs;
   TScintilla* editor = m_ctx.editor;
-  const QString fileName = QString::fromLatin1(id);
-  for (int i = 0; i < tabCount(); ++i) {
-    if (tabs->Document(i)->FileName() == fileName) {
-      showTab(i);
-      ScriptsChange();  // keeps SaveScript true to the tab now shown, and focuses the editor
-      editor->setFocus();
-      return;
-    }
+  if (const int open = IndexOf(id); open >= 0) {
+    showTab(open);
+    ScriptsChange();  // keeps SaveScript true to the tab now shown, and focuses the editor
+    editor->setFocus();
+    return true;
   }
   const EvalValue text = m_ctx.ruby->EvalString(Expr::GetScript(id));
   if (!m_ctx.ruby->Succeeded()) {
     Messages::Show(QString::fromUtf8(Msg::OpenScriptFailed));
-    return;
+    return false;
   }
   if (!editor->isEnabled()) {
     setScriptMenuVisible(true);
     editor->setEnabled(true);
   }
-  tabs->AddDocument(QString(), fileName);
+  tabs->AddDocument(QString(), fileNameOf(id));
   editor->SetLines(text.toBytes());
   editor->SetSelectedLanguage(QStringLiteral("Ruby"));
   tabs->ActiveDocument()->SetIndentation(TScintilla::KeepIndent | TScintilla::TabIndents |
@@ -132,57 +133,70 @@ void ScriptTabs::OpenScript(const QByteArray& id) {
   editor->EmptyUndoBuffer();
   if (tabCount() == 2 && isPlaceholder(tabs->Document(0))) tabs->CloseDocument(0, true);
   tabs->ActiveDocument()->SetModified(false);  // the save point: ScriptSavePointReached names the tab
-  if (tabCount() == 2) {
-    setEnabled(m_ctx.nextScript, true);
-    setEnabled(m_ctx.previousScript, true);
-  } else if (tabCount() == 1) {
-    setEnabled(m_ctx.closeScript, true);
-    setEnabled(m_ctx.closeAll, true);
+  emit StateChanged();
+  return true;
+}
+
+bool ScriptTabs::GotoLine(ScriptId id, int line, int startOffset, int endOffset) {
+  const EvalValue exists = m_ctx.ruby->EvalString(Expr::IdExists(id));
+  if (!m_ctx.ruby->Succeeded() || !exists.toBool()) {
+    Messages::Dialog(Messages::Kind::Error, Messages::Buttons::Ok, QString::fromUtf8(Msg::SelectedMissing));
+    return false;
+  }
+  if (!OpenScript(id)) return false;
+  TScintilla* editor = m_ctx.editor;
+  const long p = editor->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+  editor->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(p + startOffset), p + endOffset);
+  editor->setFocus();
+  return true;
+}
+
+std::optional<ScriptId> ScriptTabs::CurrentScript() const { return IdOf(m_ctx.tabs->ActiveDocument()); }
+
+QByteArray ScriptTabs::CurrentScriptText() const {
+  return CurrentScript() ? m_ctx.editor->Lines() : QByteArray();
+}
+
+void ScriptTabs::RefreshTabNames() {
+  for (int i = 0; i < tabCount(); ++i) {
+    TSciDoc* doc = m_ctx.tabs->Document(i);
+    const auto id = IdOf(doc);
+    if (!id) continue;
+    const EvalValue name = m_ctx.ruby->EvalString(Expr::GetScriptName(*id));
+    if (m_ctx.ruby->Succeeded()) ScriptRenamed(*id, QString::fromUtf8(name.toBytes()));
   }
 }
 
 void ScriptTabs::ScriptsChange() {
-  setEnabled(m_ctx.saveScript, TabModified(m_ctx.tabs->ActiveIndex()));
-  ToggleSaveAll();
+  emit StateChanged();  // SaveScript follows the tab now shown
   if (m_ctx.editor->isEnabled()) m_ctx.editor->setFocus();
-}
-
-void ScriptTabs::ToggleSaveAll() {
-  setEnabled(m_ctx.saveAll, false);
-  setEnabled(m_ctx.saveProject, listModified());
-  if (AnyModified()) {
-    setEnabled(m_ctx.saveAll, true);
-    setEnabled(m_ctx.saveProject, true);
-  }
 }
 
 void ScriptTabs::ScriptSavePointLeft() {
   if (TSciDoc* doc = m_ctx.tabs->ActiveDocument()) doc->SetTabName(doc->TabName() + QStringLiteral(" *"));
-  setEnabled(m_ctx.saveScript, true);
-  setEnabled(m_ctx.saveAll, true);
-  setEnabled(m_ctx.saveProject, true);
+  emit StateChanged();
 }
 
 void ScriptTabs::readTabName(TSciDoc* doc) {
-  const EvalValue name = m_ctx.ruby->EvalString(Expr::GetScriptName(idOf(doc)));
-  doc->SetTabName(m_ctx.ruby->Succeeded() ? QString::fromUtf8(name.toBytes()) : QStringLiteral("<error>"));
+  const auto id = IdOf(doc);
+  const EvalValue name = id ? m_ctx.ruby->EvalString(Expr::GetScriptName(*id)) : EvalValue();
+  doc->SetTabName(id && m_ctx.ruby->Succeeded() ? QString::fromUtf8(name.toBytes()) : QStringLiteral("<error>"));
 }
 
 void ScriptTabs::ScriptSavePointReached() {
   TSciDoc* doc = m_ctx.tabs->ActiveDocument();
   if (doc && doc->FileName() != UntitledFileName) readTabName(doc);
-  setEnabled(m_ctx.saveScript, false);
-  ToggleSaveAll();
+  emit StateChanged();
 }
 
 void ScriptTabs::NextTabExecute() {
-  if (!enabled(m_ctx.nextScript) || tabCount() == 0) return;
+  if (!enabled(int(Cmd::NextScript)) || tabCount() == 0) return;
   showTab((m_ctx.tabs->ActiveIndex() + 1) % tabCount());
   ScriptsChange();  // as a tab click does, so SaveScript follows the tab now shown
 }
 
 void ScriptTabs::PreviousTabExecute() {
-  if (!enabled(m_ctx.previousScript) || tabCount() == 0) return;
+  if (!enabled(int(Cmd::PreviousScript)) || tabCount() == 0) return;
   showTab((tabCount() + m_ctx.tabs->ActiveIndex() - 1) % tabCount());
   ScriptsChange();
 }
@@ -201,8 +215,9 @@ bool ScriptTabs::saveTab(bool forSaveAll) {
   TScintilla* editor = m_ctx.editor;
   if (!editor->Modified()) return true;
   TSciDoc* doc = m_ctx.tabs->ActiveDocument();
-  m_ctx.ruby->EvalString(Expr::SetScriptContents(idOf(doc), editor->Lines()));
-  if (!m_ctx.ruby->Succeeded()) {
+  const auto id = IdOf(doc);
+  if (id) m_ctx.ruby->EvalString(Expr::SetScriptContents(*id, editor->Lines()));
+  if (!id || !m_ctx.ruby->Succeeded()) {
     Messages::Show(QString::fromUtf8(Msg::ScriptSaveFailed));
     return false;
   }
@@ -213,7 +228,7 @@ bool ScriptTabs::saveTab(bool forSaveAll) {
 }
 
 void ScriptTabs::SaveTabExecute() {
-  if (!enabled(m_ctx.saveScript)) return;
+  if (!enabled(int(Cmd::SaveScript))) return;
   saveTab(false);
 }
 
@@ -244,12 +259,12 @@ bool ScriptTabs::saveAll() {
 }
 
 void ScriptTabs::SaveAllExecute() {
-  if (!enabled(m_ctx.saveAll)) return;
+  if (!enabled(int(Cmd::SaveAll))) return;
   saveAll();
 }
 
 void ScriptTabs::CloseTabExecute() {
-  if (!enabled(m_ctx.closeScript)) return;
+  if (!enabled(int(Cmd::CloseScript))) return;
   m_ctx.tabs->CloseDocument(-1, true);
 }
 
@@ -268,18 +283,13 @@ void ScriptTabs::ScriptsClosing(int /*tabIndex*/, bool& allowClose) {
 
 void ScriptTabs::tabClosing() {
   if (tabCount() == 1 && !isPlaceholder(m_ctx.tabs->Document(0))) {
-    for (QAction* a : {m_ctx.saveScript, m_ctx.saveAll, m_ctx.closeScript, m_ctx.closeAll}) setEnabled(a, false);
     m_ctx.editor->setEnabled(false);
     setScriptMenuVisible(false);
-  }
-  if (tabCount() <= 2) {
-    setEnabled(m_ctx.nextScript, false);
-    setEnabled(m_ctx.previousScript, false);
   }
 }
 
 void ScriptTabs::CloseAllExecute() {
-  if (!enabled(m_ctx.closeAll)) return;
+  if (!enabled(int(Cmd::CloseAll))) return;
   TSciDocumentTabControl* tabs = m_ctx.tabs;
   if (AnyModified()) {
     switch (askUnsaved(OneOfTheOpenScripts)) {

@@ -1,14 +1,17 @@
 #pragma once
-// The open scripts as tabs of the one editor: opening, the unsaved marker,
-// saving one or all, switching and closing, and the six Tabs commands' states.
-#include <QAction>
+// The open scripts as tabs of the one editor: opening, the unsaved marker, saving
+// one or all, switching and closing. It runs the six Tabs commands and is how the
+// rest of the program reaches a script shown in the editor.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <functional>
 
+#include "workspace/Navigation.h"
+#include "workspace/TabHooks.h"
+
+class TActions;
 class TRubyEval;
 class TScintilla;
 class TSciDoc;
@@ -18,22 +21,15 @@ struct ScriptTabsContext {
   TSciDocumentTabControl* tabs = nullptr;
   TScintilla* editor = nullptr;
   TRubyEval* ruby = nullptr;  // the main window's evaluator, holding the data model
-  QAction* nextScript = nullptr;
-  QAction* previousScript = nullptr;
-  QAction* saveScript = nullptr;
-  QAction* closeScript = nullptr;
-  QAction* saveAll = nullptr;
-  QAction* closeAll = nullptr;
-  QAction* saveProject = nullptr;
+  const TActions* actions = nullptr;
   std::function<QString()> scriptsPath;
-  std::function<bool()> listModified;
   std::function<int(const QString& subject)> askUnsaved;  // 6 save, 7 discard, 2 cancel
   std::function<void(bool)> setScriptMenuVisible;
 };
 
 // Connects itself to the tab control (OnChange, OnClosing), the editor's save-point
-// events and the six commands' triggered signals; the commands start disabled.
-class ScriptTabs : public QObject {
+// events and the six commands' triggered signals.
+class ScriptTabs : public QObject, public TTabHooks, public TNavigation {
   Q_OBJECT
  public:
   static inline const QString UntitledFileName = QStringLiteral("Untitled.rb");
@@ -42,23 +38,32 @@ class ScriptTabs : public QObject {
 
   explicit ScriptTabs(const ScriptTabsContext& context, QObject* parent = nullptr);
 
-  void OpenScript(const QByteArray& id);
-  void ToggleSaveAll();
   // Unsaved changes of the tab at a position: the editor's flag for the shown tab.
   bool TabModified(int index) const;
+  bool ShownTabModified() const;
   bool AnyModified() const;
   // The tab holding this script, -1 when it is not open.
-  int IndexOf(const QByteArray& id) const;
-  // The ids of the open scripts in tab order; the placeholder holds none.
-  QList<QByteArray> OpenScriptIds() const;
-  bool HoldsOnlyPlaceholder() const;
+  int IndexOf(ScriptId id) const;
+  // The script a tab holds (its file name); none for the placeholder.
+  static std::optional<ScriptId> IdOf(const TSciDoc* doc);
 
-  // The script was renamed in the list: its tab takes the name, keeping the marker
-  // while it has unsaved changes.
-  void ScriptRenamed(const QByteArray& id, const QString& name);
+  // TTabHooks
+  bool OpenScript(ScriptId id) override;
+  // The tab takes the name, keeping the marker while it has unsaved changes.
+  void ScriptRenamed(ScriptId id, const QString& name) override;
   // Closes the script's tab without a question (the script was deleted, or the file
   // no longer has it); its unsaved edits are lost. The tab shown stays shown.
-  void CloseScriptTab(const QByteArray& id);
+  void CloseScriptDocument(ScriptId id) override;
+  QList<ScriptId> OpenScriptIds() const override;
+  bool AnyTabModified() const override { return AnyModified(); }
+  bool TabsHoldOnlyPlaceholder() const override;
+  void RefreshTabNames() override;
+
+  // TNavigation
+  bool GotoLine(ScriptId id, int line, int startOffset, int endOffset) override;
+  std::optional<ScriptId> CurrentScript() const override;
+  QByteArray CurrentScriptText() const override;
+
 
   // Tab control and editor events
   void ScriptsChange();
@@ -74,16 +79,20 @@ class ScriptTabs : public QObject {
   void CloseTabExecute();
   void CloseAllExecute();
 
+ signals:
+  // Tabs opened, closed, switched, modified or saved: the commands' states follow.
+  void StateChanged();
+
  private:
   bool saveTab(bool forSaveAll);
   bool saveAll();
   bool writeFile();
   void readTabName(TSciDoc* doc);
   void showTab(int index);
-  // The commands' states once a tab is allowed to close.
+  // The editor and the script menu once the last script tab is allowed to close.
   void tabClosing();
   int tabCount() const;
-  bool listModified() const { return m_ctx.listModified && m_ctx.listModified(); }
+  bool enabled(int cmd) const;
   int askUnsaved(const QString& subject) const { return m_ctx.askUnsaved ? m_ctx.askUnsaved(subject) : 2; }
   void setScriptMenuVisible(bool on) const {
     if (m_ctx.setScriptMenuVisible) m_ctx.setScriptMenuVisible(on);

@@ -10,7 +10,7 @@
 
 #include "app/MainForm.h"
 #include "workspace/CloseTabForm.h"
-#include "workspace/Messages.h"
+#include "ui/Messages.h"
 #include "workspace/OpenDialog.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptList.h"

@@ -15,19 +15,27 @@
 #include "TestMain.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
+#include "workspace/ScriptTabs.h"
 
 // Records what the list asks of the script tabs.
-class TSpyForm : public TMainForm {
+class TSpyTabs : public TTabHooks {
  public:
-  QList<QByteArray> opened, closed, ids;
-  QList<QPair<QByteArray, QString>> renamed;
-  void OpenScript(const QByteArray& id) override { opened << id; }
-  void ScriptRenamed(const QByteArray& id, const QString& name) override { renamed.append({id, name}); }
-  void CloseScriptDocument(const QByteArray& id) override {
+  QList<ScriptId> opened, closed, ids;
+  QList<QPair<ScriptId, QString>> renamed;
+  int refreshed = 0;
+  bool OpenScript(ScriptId id) override {
+    opened << id;
+    return true;
+  }
+  void ScriptRenamed(ScriptId id, const QString& name) override { renamed.append({id, name}); }
+  void CloseScriptDocument(ScriptId id) override {
     closed << id;
     ids.removeAll(id);
   }
-  QList<QByteArray> OpenScriptIds() const override { return ids; }
+  QList<ScriptId> OpenScriptIds() const override { return ids; }
+  bool AnyTabModified() const override { return false; }
+  bool TabsHoldOnlyPlaceholder() const override { return true; }
+  void RefreshTabNames() override { ++refreshed; }
 };
 
 class TestMainWindow : public QObject {
@@ -689,14 +697,12 @@ class TestMainWindow : public QObject {
   }
 
   void listTalksToTheTabs() {
-    delete form;
-    TSpyForm* spy = new TSpyForm;
-    form = spy;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TSpyTabs tabs;
+    TSpyTabs* spy = &tabs;
+    list()->SetTabs(spy);
     openCopy("rmxp105-default");
     TRubyEval r;
-    auto idAt = [&r](int pos) { return QByteArray::number(r.EvalString(Expr::RecordId(pos)).toInteger()); };
+    auto idAt = [&r](int pos) { return ScriptId(r.EvalString(Expr::RecordId(pos)).toInteger()); };
     QListWidget* lw = list()->ScriptList;
 
     // A double click opens the entry under the mouse; on empty space with nothing
@@ -704,16 +710,16 @@ class TestMainWindow : public QObject {
     const QPoint at2 = lw->visualItemRect(lw->item(2)).center();
     QTest::mouseClick(lw->viewport(), Qt::LeftButton, {}, at2);  // a real double click presses first
     QTest::mouseDClick(lw->viewport(), Qt::LeftButton, {}, at2);
-    QCOMPARE(spy->opened, QList<QByteArray>{idAt(2)});
+    QCOMPARE(spy->opened, QList<ScriptId>{idAt(2)});
     select(-1);
     spy->opened.clear();
     lw->scrollToBottom();
     QTest::mouseDClick(lw->viewport(), Qt::LeftButton, {}, QPoint(5, lw->viewport()->height() - 2));
-    QCOMPARE(spy->opened, QList<QByteArray>{idAt(89)});
+    QCOMPARE(spy->opened, QList<ScriptId>{idAt(89)});
     select(7);
     spy->opened.clear();
     KeyTo(lw, Qt::Key_Return);
-    QCOMPARE(spy->opened, QList<QByteArray>{idAt(7)});
+    QCOMPARE(spy->opened, QList<ScriptId>{idAt(7)});
 
     list()->NameEdit->setText("Tabbed");
     KeyTo(list()->NameEdit, Qt::Key_Return);
@@ -721,21 +727,23 @@ class TestMainWindow : public QObject {
     QCOMPARE(spy->renamed[0].first, idAt(7));
     QCOMPARE(spy->renamed[0].second, QStringLiteral("Tabbed"));
 
-    const QByteArray deleted = idAt(8);
+    const ScriptId deleted = idAt(8);
     select(8);
     form->Action(Cmd::Delete)->trigger();
-    QCOMPARE(spy->closed, QList<QByteArray>{deleted});
+    QCOMPARE(spy->closed, QList<ScriptId>{deleted});
 
     // Reloading closes the tabs of scripts that are not in the file.
     spy->closed.clear();
     select(0);
     form->Action(Cmd::Insert)->trigger();
-    const QByteArray fresh = idAt(0);
+    const ScriptId fresh = idAt(0);
     spy->ids = {idAt(3), fresh, idAt(5)};
     answers.boxAnswers = {Messages::Yes};
     form->Action(Cmd::ReloadList)->trigger();
-    QCOMPARE(spy->closed, QList<QByteArray>{fresh});
+    QCOMPARE(spy->closed, QList<ScriptId>{fresh});
     QCOMPARE(spy->ids.size(), 2);
+    QCOMPARE(spy->refreshed, 1);  // the names of the open tabs come back from the file too
+    list()->SetTabs(form->Tabs);
   }
 
   void hintsShowInTheStatusBar() {

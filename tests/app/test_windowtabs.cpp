@@ -41,16 +41,16 @@ class TestWindowTabs : public QObject {
   int writes() { return int(ruby.EvalString("$test_writes").toInteger()); }
 
   QString openCopy(const QString& fixture) { return OpenFixtureCopy(form, answers, *tmp, fixture); }
-  QByteArray idAt(int pos) { return QByteArray::number(ruby.EvalString(Expr::RecordId(pos)).toInteger()); }
+  ScriptId idAt(int pos) { return ScriptId(ruby.EvalString(Expr::RecordId(pos)).toInteger()); }
   int positionOf(const QByteArray& name) {
     return int(ruby.EvalString("$scripts.index { |s| s[1] == " + QuoteRubyString(name) + " }").toInteger());
   }
-  QByteArray storedText(const QByteArray& id) { return ruby.EvalString(Expr::GetScript(id)).toBytes(); }
+  QByteArray storedText(ScriptId id) { return ruby.EvalString(Expr::GetScript(id)).toBytes(); }
   // The script text as the file holds it.
-  QByteArray textInFile(const QString& file, const QByteArray& id) {
+  QByteArray textInFile(const QString& file, ScriptId id) {
     TRubyEval r;
     return r.EvalString("Zlib::Inflate.inflate(Marshal.load(File.binread(" + QuoteRubyPath(file) +
-                        ")).find { |s| s[0] == " + id + " }[2])")
+                        ")).find { |s| s[0] == " + id.Text() + " }[2])")
         .toBytes();
   }
   int recordsInFile(const QString& file) {
@@ -66,7 +66,7 @@ class TestWindowTabs : public QObject {
     }
   }
   // Opens the script at a list position as a user does: select it, press Enter.
-  QByteArray openAt(int pos) {
+  ScriptId openAt(int pos) {
     list()->Select(pos);
     KeyTo(list()->ScriptList, Qt::Key_Return);
     return idAt(pos);
@@ -119,11 +119,11 @@ class TestWindowTabs : public QObject {
     const QPoint at = lw->visualItemRect(lw->item(2)).center();
     QTest::mouseClick(lw->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(lw->viewport(), Qt::LeftButton, {}, at);
-    const QByteArray id = idAt(2);
+    const ScriptId id = idAt(2);
     const QString name = Entries(form)[2].mid(3);
     QCOMPARE(tabs()->DocumentCount(), 1);  // the placeholder made way
     QCOMPARE(caption(0), "&1 " + name);
-    QCOMPARE(tabs()->Document(0)->FileName(), QString::fromLatin1(id));
+    QCOMPARE(tabs()->Document(0)->FileName(), QString::fromLatin1(id.Text()));
     QCOMPARE(ed()->Lines(), storedText(id));
     QVERIFY(!ed()->Modified());
     QVERIFY(ed()->isEnabled());
@@ -159,7 +159,7 @@ class TestWindowTabs : public QObject {
   void typingMarksAndCtrlSSavesTheScript() {
     const QString file = openCopy("rmxp105-default");
     const QByteArray original = ReadAll(file);
-    const QByteArray id = openAt(3);
+    const ScriptId id = openAt(3);
     const QByteArray text = ed()->Lines();
     const QString name = Entries(form)[3].mid(3);
     type("x");
@@ -185,7 +185,7 @@ class TestWindowTabs : public QObject {
 
   void ctrlSInTheListSavesTheList() {
     const QString file = openCopy("rmxp105-default");
-    const QByteArray id = openAt(3);
+    const ScriptId id = openAt(3);
     const QByteArray text = ed()->Lines();
     type("x");
     list()->Select(0);
@@ -266,7 +266,7 @@ class TestWindowTabs : public QObject {
 
   void saveAllWritesOnceAndReturns() {
     const QString file = openCopy("rmxp105-default");
-    QList<QByteArray> ids;
+    QList<ScriptId> ids;
     for (int pos : {2, 4, 6}) {
       ids << openAt(pos);
       type(QString("# edit %1\n").arg(pos));
@@ -285,7 +285,7 @@ class TestWindowTabs : public QObject {
 
   void saveProjectWritesListAndTabs() {
     const QString file = openCopy("rmxp105-default");
-    const QByteArray id = openAt(3);
+    const ScriptId id = openAt(3);
     type("x");
     list()->Select(0);
     cmd(Cmd::Insert)->trigger();
@@ -315,7 +315,7 @@ class TestWindowTabs : public QObject {
     const QString file = openCopy("rmxp105-default");
     const QByteArray original = ReadAll(file);
     openAt(2);
-    const QByteArray id = openAt(3);
+    const ScriptId id = openAt(3);
     type("x");
     if (saveFails) {
       QVERIFY(QFile::rename(file, file + ".away"));
@@ -334,7 +334,7 @@ class TestWindowTabs : public QObject {
     }
     QCOMPARE(form->Project->ScriptsPath.isEmpty(), closed);
     if (closed) {
-      QVERIFY(form->Tabs->HoldsOnlyPlaceholder());
+      QVERIFY(form->Tabs->TabsHoldOnlyPlaceholder());
       QVERIFY(!ed()->isEnabled());
       QVERIFY(!MenuVisible(form->MMScript));
       QVERIFY(!form->ControlsPanel->isVisible());
@@ -371,7 +371,7 @@ class TestWindowTabs : public QObject {
     QFETCH(int, recordsWritten);
     QFETCH(bool, editWritten);
     const QString file = openCopy("rmxp105-default");
-    const QByteArray id = openAt(3);
+    const ScriptId id = openAt(3);
     type("x");
     list()->Select(0);
     cmd(Cmd::Insert)->trigger();
@@ -388,7 +388,7 @@ class TestWindowTabs : public QObject {
   void renameChangesTheTabCaption() {
     openCopy("rmxp105-default");
     openAt(2);
-    const QByteArray id = openAt(3);
+    const ScriptId id = openAt(3);
     type("x");  // modified: the marker stays with the new name
     list()->Select(3);
     list()->NameEdit->setText(QString::fromUtf8("Größe"));
@@ -409,15 +409,15 @@ class TestWindowTabs : public QObject {
     const QByteArray original = ReadAll(file);
     openAt(2);
     type("a");
-    const QByteArray b = openAt(5);
-    const QByteArray c = openAt(7);
+    const ScriptId b = openAt(5);
+    const ScriptId c = openAt(7);
     type("c");  // c shown and edited since it opened; a modified too
     list()->Select(2);
     KeyTo(list()->ScriptList, Qt::Key_Delete);  // a, a tab not shown
     QVERIFY(answers.questions.isEmpty());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()->ScriptList));  // for the next Del
     QCOMPARE(tabs()->DocumentCount(), 2);
-    QCOMPARE(tabs()->Document(0)->FileName(), QString::fromLatin1(b));
+    QCOMPARE(tabs()->Document(0)->FileName(), QString::fromLatin1(b.Text()));
     QCOMPARE(tabs()->ActiveIndex(), 1);  // c stays shown, with its edit
     QVERIFY(ed()->Lines().startsWith("c"));
     QVERIFY(ed()->Modified());
@@ -430,14 +430,14 @@ class TestWindowTabs : public QObject {
     QTest::keyClick(list()->ScriptList, Qt::Key_Delete);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()->ScriptList));
     QCOMPARE(tabs()->DocumentCount(), 1);
-    QCOMPARE(tabs()->Document(0)->FileName(), QString::fromLatin1(b));
+    QCOMPARE(tabs()->Document(0)->FileName(), QString::fromLatin1(b.Text()));
     QVERIFY(!tabModified(0));
     QVERIFY(!cmd(Cmd::NextScript)->isEnabled());
     QVERIFY(!cmd(Cmd::SaveScript)->isEnabled() && !cmd(Cmd::SaveAll)->isEnabled());
     list()->Select(4);  // b, the last open script
     KeyTo(list()->ScriptList, Qt::Key_Delete);
     QVERIFY(answers.questions.isEmpty());
-    QVERIFY(form->Tabs->HoldsOnlyPlaceholder());
+    QVERIFY(form->Tabs->TabsHoldOnlyPlaceholder());
     QVERIFY(!ed()->isEnabled());
     QVERIFY(!MenuVisible(form->MMScript));
     QVERIFY(!cmd(Cmd::CloseScript)->isEnabled() && !cmd(Cmd::CloseAll)->isEnabled());
@@ -448,16 +448,16 @@ class TestWindowTabs : public QObject {
 
   void reloadClosesTabsOfUnsavedInsertions() {
     const QString file = openCopy("rmxp105-default");
-    const QByteArray kept = openAt(3);
+    const ScriptId kept = openAt(3);
     list()->Select(1);
     cmd(Cmd::Insert)->trigger();
-    const QByteArray fresh = openAt(1);
+    const ScriptId fresh = openAt(1);
     QCOMPARE(caption(1), QStringLiteral("&2 "));
     type("new text");
     answers.boxAnswers = {Messages::Yes};
     cmd(Cmd::ReloadList)->trigger();
     QVERIFY(answers.questions.isEmpty());
-    QCOMPARE(form->Tabs->OpenScriptIds(), QList<QByteArray>{kept});
+    QCOMPARE(form->Tabs->OpenScriptIds(), QList<ScriptId>{kept});
     QCOMPARE(Entries(form).size(), 90);
     QCOMPARE(recordsInFile(file), 90);
     Q_UNUSED(fresh)
@@ -469,9 +469,9 @@ class TestWindowTabs : public QObject {
     list()->Select(3);
     list()->NameEdit->setText("<Untitled.rb>");
     KeyTo(list()->NameEdit, Qt::Key_Return);
-    const QByteArray id = openAt(3);
+    const ScriptId id = openAt(3);
     QCOMPARE(caption(0), QStringLiteral("&1 <Untitled.rb>"));
-    QCOMPARE(form->Tabs->OpenScriptIds(), QList<QByteArray>{id});
+    QCOMPARE(form->Tabs->OpenScriptIds(), QList<ScriptId>{id});
     type("x");
     answers.closeAnswers = {TCloseTabForm::DiscardResult, TCloseTabForm::CancelResult};
     form->Action(Cmd::CloseProject)->trigger();  // cancelled at the question for the tab
@@ -486,7 +486,7 @@ class TestWindowTabs : public QObject {
     tabs()->TabBar()->setCurrentIndex(0);
     answers.closeAnswers = {TCloseTabForm::DiscardResult};
     cmd(Cmd::CloseScript)->trigger();  // the last script: the editor goes off
-    QVERIFY(form->Tabs->HoldsOnlyPlaceholder());
+    QVERIFY(form->Tabs->TabsHoldOnlyPlaceholder());
     QVERIFY(!ed()->isEnabled());
     QVERIFY(!MenuVisible(form->MMScript));
   }
@@ -497,7 +497,7 @@ class TestWindowTabs : public QObject {
     const QByteArray originalFile = ReadAll(file);
     const int pos = positionOf("Battle_OrgBattleRules");
     QVERIFY(pos >= 0);
-    const QByteArray id = openAt(pos);
+    const ScriptId id = openAt(pos);
     const QByteArray original = ed()->Lines();
     QVERIFY(original.contains("Pok\xE9mon"));
     QCOMPARE(original, storedText(id));

@@ -33,10 +33,10 @@ inline bool loadFixture(const QString& path, QByteArray* error = nullptr) {
 }
 
 // The id (decimal text) of the script with this name in the loaded collection.
-inline QByteArray scriptId(const QByteArray& name) {
+inline ScriptId scriptId(const QByteArray& name) {
   TRubyEval& ruby = dataModel();
   const EvalValue v = ruby.EvalString("($scripts.find { |s| s[1] == " + QuoteRubyString(name) + " } || [-1])[0]");
-  return QByteArray::number(v.toInteger());
+  return ScriptId(v.toInteger());
 }
 
 inline QByteArray scriptText(const QByteArray& name) {

@@ -82,6 +82,7 @@ class TestDataModel : public QObject {
   }
   qint64 idAt(int pos) { return eval(Expr::RecordId(pos)).toInteger(); }
   QByteArray idText(int pos) { return QByteArray::number(idAt(pos)); }
+  ScriptId sid(int pos) { return ScriptId(idAt(pos)); }
   int count() { return int(eval("$scripts.size").toInteger()); }
   // A small collection: records named r0.. with texts "text i".
   void makeCollection(int n) {
@@ -150,14 +151,14 @@ class TestDataModel : public QObject {
     makeCollection(0);
     RUBY_OK(Expr::LoadScripts(out));
     QCOMPARE(QString::fromUtf8(eval(Expr::RecordName(0)).toBytes()), name);
-    QCOMPARE(QString::fromUtf8(eval(Expr::GetScriptName(idText(0))).toBytes()), name);
+    QCOMPARE(QString::fromUtf8(eval(Expr::GetScriptName(sid(0))).toBytes()), name);
   }
 
   void latin1RecordReadsAsBytes() {
     RUBY_OK(Expr::LoadScripts(fixture(kEssentials)));
     const qint64 id = eval("$scripts.find { |s| s[1] == 'Battle_OrgBattleRules' }[0]").toInteger();
     QVERIFY(m_ruby.Succeeded());
-    QVERIFY(eval(Expr::GetScript(QByteArray::number(id))).toBytes().contains("Pok\xe9mon"));
+    QVERIFY(eval(Expr::GetScript(ScriptId(id))).toBytes().contains("Pok\xe9mon"));
   }
 
   // --- Safe loading ---------------------------------------------------------
@@ -448,27 +449,27 @@ class TestDataModel : public QObject {
   void isMainGoesByPlace() {
     makeCollection(3);
     RUBY_OK(Expr::SetRecordName(0, "Main"));
-    QCOMPARE(eval(Expr::IsMain(idText(2))).toBool(), true);
-    QCOMPARE(eval(Expr::IsMain(idText(0))).toBool(), false);
+    QCOMPARE(eval(Expr::IsMain(sid(2))).toBool(), true);
+    QCOMPARE(eval(Expr::IsMain(sid(0))).toBool(), false);
     RUBY_OK(Expr::LoadScripts(fixture("essentials-gen5-v17.2/Data/EditorScripts.rxdata")));
     QCOMPARE(eval(Expr::RecordName(-1)).toBytes(), QByteArray("EditorMain #####"));
-    QCOMPARE(eval(Expr::IsMain(idText(-1))).toBool(), true);
+    QCOMPARE(eval(Expr::IsMain(sid(-1))).toBool(), true);
     makeCollection(0);
-    QCOMPARE(eval(Expr::IsMain("1")).toBool(), false);
+    QCOMPARE(eval(Expr::IsMain(ScriptId(1))).toBool(), false);
   }
 
   void idExists() {
     makeCollection(2);
-    QCOMPARE(eval(Expr::IdExists(idText(1))).toBool(), true);
-    QCOMPARE(eval(Expr::IdExists("100000001")).toBool(), false);
+    QCOMPARE(eval(Expr::IdExists(sid(1))).toBool(), true);
+    QCOMPARE(eval(Expr::IdExists(ScriptId(100000001))).toBool(), false);
     QCOMPARE(eval("id_exists?(nil)").toBool(), true);
   }
 
   void unknownIdFails_data() {
     QTest::addColumn<QByteArray>("expr");
-    QTest::newRow("get_script") << Expr::GetScript("100000001");
-    QTest::newRow("get_script_name") << Expr::GetScriptName("100000001");
-    QTest::newRow("set_script_contents") << Expr::SetScriptContents("100000001", "x");
+    QTest::newRow("get_script") << Expr::GetScript(ScriptId(100000001));
+    QTest::newRow("get_script_name") << Expr::GetScriptName(ScriptId(100000001));
+    QTest::newRow("set_script_contents") << Expr::SetScriptContents(ScriptId(100000001), "x");
   }
   void unknownIdFails() {
     QFETCH(QByteArray, expr);
@@ -492,7 +493,7 @@ class TestDataModel : public QObject {
   void codeRoundTripsByteForByte() {
     QFETCH(QByteArray, text);
     makeCollection(2);
-    const QByteArray id = idText(1);
+    const ScriptId id = sid(1);
     RUBY_OK(Expr::SetScriptContents(id, text));
     QCOMPARE(eval(Expr::GetScript(id)).toBytes(), text);
     // Compressed the standard way, and still so after a save and load.
@@ -508,8 +509,8 @@ class TestDataModel : public QObject {
 
   void getScriptGivesACopy() {
     makeCollection(1);
-    const QByteArray id = idText(0);
-    RUBY_OK("get_script(" + id + ") << 'changed'");
+    const ScriptId id = sid(0);
+    RUBY_OK("get_script(" + id.Text() + ") << 'changed'");
     QCOMPARE(eval(Expr::GetScript(id)).toBytes(), QByteArray("text 0"));
     RUBY_OK("inflate_scripts[0][2] << 'changed'");
     QCOMPARE(eval(Expr::GetScript(id)).toBytes(), QByteArray("text 0"));
@@ -518,7 +519,7 @@ class TestDataModel : public QObject {
   void textsFollowEveryChange() {
     // The decompressed texts are cached; every way the code changes must show.
     makeCollection(2);
-    const QByteArray id = idText(0);
+    const ScriptId id = sid(0);
     RUBY_OK("global_search(/text/)");
     RUBY_OK(Expr::SetScriptContents(id, "new words"));
     RUBY_OK("global_search(/new/)");
@@ -538,7 +539,7 @@ class TestDataModel : public QObject {
   void lookupsFollowEveryChange() {
     // Records are found by id through positions kept between calls.
     makeCollection(4);
-    const QByteArray id1 = idText(1), id3 = idText(3);
+    const ScriptId id1 = sid(1), id3 = sid(3);
     QCOMPARE(eval(Expr::GetScript(id3)).toBytes(), QByteArray("text 3"));
     RUBY_OK(Expr::Delete(0));
     RUBY_OK("insert(3, 'late', 'late')");  // same size as before, every position moved
@@ -583,7 +584,7 @@ class TestDataModel : public QObject {
     m_ruby.Evaluate();
     RUBY_OK("$scripts = $aside; $aside = nil");
     QCOMPARE(count(), 223);
-    RUBY_OK(Expr::GetScript(idText(0)));
+    RUBY_OK(Expr::GetScript(sid(0)));
   }
 
   // --- Global search ----------------------------------------------------------
@@ -621,8 +622,8 @@ class TestDataModel : public QObject {
     RUBY_OK(blockEdgeTexts());
     QVERIFY(eval("compare_search(/hit/)").isEmpty());
     QVERIFY(eval("$search_blocks.size").toInteger() > 0);
-    RUBY_OK(Expr::SetScriptContents("100", "new\n" + QByteArray("hit ").repeated(300) + "\n\nhit"));
-    RUBY_OK(Expr::SetScriptContents("101", ""));
+    RUBY_OK(Expr::SetScriptContents(ScriptId(100), "new\n" + QByteArray("hit ").repeated(300) + "\n\nhit"));
+    RUBY_OK(Expr::SetScriptContents(ScriptId(101), ""));
     QVERIFY(eval("compare_search(/hit/)").isEmpty());
     RUBY_OK("$scripts[2][2] = Zlib::Deflate.deflate(\"\\n\" * 700 + 'hit')");
     QVERIFY(eval("compare_search(/hit/)").isEmpty());

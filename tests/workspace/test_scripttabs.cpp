@@ -5,7 +5,9 @@
 #include "editor/FixtureScripts.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/SciLanguage.h"
-#include "workspace/Messages.h"
+#include "ui/Messages.h"
+#include "ui/Commands.h"
+#include "workspace/CommandStates.h"
 #include "workspace/ScriptTabs.h"
 
 using B = QsciScintillaBase;
@@ -17,7 +19,9 @@ class TestScriptTabs : public QObject {
   std::unique_ptr<QTemporaryDir> dir;
   std::unique_ptr<TSciDocumentTabControl> tabs;
   TScintilla* ed = nullptr;
-  QAction next, prev, save, close, saveAll, closeAll, saveProject;
+  std::unique_ptr<QObject> owner;
+  std::unique_ptr<TActions> actions;
+  QAction *next, *prev, *save, *close, *saveAll, *closeAll, *saveProject;
   std::unique_ptr<ScriptTabs> st;
   QString path;
   bool listModified = false;
@@ -29,15 +33,15 @@ class TestScriptTabs : public QObject {
   TRubyEval& ruby() { return dataModel(); }
   int saveCount() { return int(ruby().EvalString("$save_count").toInteger()); }
   QString caption(int i) { return tabs->TabBar()->tabText(i); }
-  QByteArray storedText(const QByteArray& id) { return ruby().EvalString(Expr::GetScript(id)).toBytes(); }
+  QByteArray storedText(ScriptId id) { return ruby().EvalString(Expr::GetScript(id)).toBytes(); }
   QByteArray fileText(const QString& file, const QByteArray& name) {
     TRubyEval r;
     return r.EvalString("Zlib::Inflate.inflate(Marshal.load(File.binread(" + QuoteRubyPath(file) +
                         ")).find { |s| s[1] == " + QuoteRubyString(name) + " }[2])")
         .toBytes();
   }
-  QByteArray open(const QByteArray& name) {
-    const QByteArray id = scriptId(name);
+  ScriptId open(const QByteArray& name) {
+    const ScriptId id = scriptId(name);
     st->OpenScript(id);
     return id;
   }
@@ -48,9 +52,18 @@ class TestScriptTabs : public QObject {
       QTest::keyClicks(ed, lines[i]);
     }
   }
+  void updateStates() {
+    TWorkspaceFacts f;
+    f.projectOpen = true;
+    f.listModified = listModified;
+    f.scriptTabs = int(st->OpenScriptIds().size());
+    f.shownTabModified = st->ShownTabModified();
+    f.anyTabModified = st->AnyModified();
+    UpdateCommandStates(*actions, f);
+  }
   QList<bool> enabledStates() {
-    return {next.isEnabled(), prev.isEnabled(), save.isEnabled(), close.isEnabled(), saveAll.isEnabled(),
-            closeAll.isEnabled(), saveProject.isEnabled()};
+    return {next->isEnabled(), prev->isEnabled(), save->isEnabled(), close->isEnabled(), saveAll->isEnabled(),
+            closeAll->isEnabled(), saveProject->isEnabled()};
   }
 
   void setUpWith(const QString& fixture) {
@@ -70,22 +83,27 @@ class TestScriptTabs : public QObject {
     ctx.tabs = tabs.get();
     ctx.editor = ed;
     ctx.ruby = &ruby();
-    ctx.nextScript = &next;
-    ctx.previousScript = &prev;
-    ctx.saveScript = &save;
-    ctx.closeScript = &close;
-    ctx.saveAll = &saveAll;
-    ctx.closeAll = &closeAll;
-    ctx.saveProject = &saveProject;
+    owner = std::make_unique<QObject>();
+    actions = std::make_unique<TActions>(owner.get());
+    next = (*actions)[Cmd::NextScript];
+    prev = (*actions)[Cmd::PreviousScript];
+    save = (*actions)[Cmd::SaveScript];
+    close = (*actions)[Cmd::CloseScript];
+    saveAll = (*actions)[Cmd::SaveAll];
+    closeAll = (*actions)[Cmd::CloseAll];
+    saveProject = (*actions)[Cmd::SaveProject];
+    ctx.actions = actions.get();
     ctx.scriptsPath = [this] { return path; };
-    ctx.listModified = [this] { return listModified; };
     ctx.askUnsaved = [this](const QString& subject) {
       asked << subject;
       return answers.isEmpty() ? 2 : answers.takeFirst();
     };
     ctx.setScriptMenuVisible = [this](bool on) { menuVisible = on; };
-    saveProject.setEnabled(false);
     st = std::make_unique<ScriptTabs>(ctx);
+    // The states as the main window derives them, with an open project whose list
+    // changes only when a test says so.
+    connect(st.get(), &ScriptTabs::StateChanged, this, &TestScriptTabs::updateStates);
+    updateStates();
   }
 
  private slots:
@@ -111,6 +129,8 @@ class TestScriptTabs : public QObject {
   void cleanup() {
     st.reset();
     tabs.reset();
+    actions.reset();
+    owner.reset();
   }
 
   void startsDisabled() {
@@ -119,10 +139,10 @@ class TestScriptTabs : public QObject {
   }
 
   void openFirstReplacesPlaceholder() {
-    const QByteArray id = open("Game_Temp");
+    const ScriptId id = open("Game_Temp");
     QCOMPARE(tabs->DocumentCount(), 1);
     QCOMPARE(caption(0), QString("&1 Game_Temp"));
-    QCOMPARE(tabs->Document(0)->FileName(), QString::fromLatin1(id));
+    QCOMPARE(tabs->Document(0)->FileName(), QString::fromLatin1(id.Text()));
     QVERIFY(!ed->Modified());
     QCOMPARE(ed->Lines(), storedText(id));
     QCOMPARE(send(B::SCI_CANUNDO), 0L);
@@ -140,7 +160,7 @@ class TestScriptTabs : public QObject {
     open("Game_Temp");
     open("Game_Map");
     QCOMPARE(tabs->DocumentCount(), 2);
-    QVERIFY(next.isEnabled() && prev.isEnabled());
+    QVERIFY(next->isEnabled() && prev->isEnabled());
     open("Game_Temp");
     QCOMPARE(tabs->DocumentCount(), 2);
     QCOMPARE(tabs->ActiveIndex(), 0);
@@ -151,19 +171,19 @@ class TestScriptTabs : public QObject {
     open("Game_Temp");
     open("Game_Map");
     type("x");  // Game_Map modified
-    QVERIFY(save.isEnabled());
-    next.trigger();
+    QVERIFY(save->isEnabled());
+    next->trigger();
     QCOMPARE(tabs->ActiveIndex(), 0);
-    QVERIFY(!save.isEnabled());  // follows the tab now shown
-    QVERIFY(saveAll.isEnabled());
-    prev.trigger();
+    QVERIFY(!save->isEnabled());  // follows the tab now shown
+    QVERIFY(saveAll->isEnabled());
+    prev->trigger();
     QCOMPARE(tabs->ActiveIndex(), 1);
-    QVERIFY(save.isEnabled());
+    QVERIFY(save->isEnabled());
     QCOMPARE(caption(1), QString("&2 Game_Map *"));
     open("Game_Party");
-    next.trigger();
+    next->trigger();
     QCOMPARE(tabs->ActiveIndex(), 0);
-    prev.trigger();
+    prev->trigger();
     QCOMPARE(tabs->ActiveIndex(), 2);
   }
 
@@ -171,36 +191,36 @@ class TestScriptTabs : public QObject {
     open("Game_Temp");
     type("x");
     QCOMPARE(caption(0), QString("&1 Game_Temp *"));
-    QVERIFY(save.isEnabled() && saveAll.isEnabled() && saveProject.isEnabled());
+    QVERIFY(save->isEnabled() && saveAll->isEnabled() && saveProject->isEnabled());
     send(B::SCI_UNDO);
     QCOMPARE(caption(0), QString("&1 Game_Temp"));
-    QVERIFY(!save.isEnabled() && !saveAll.isEnabled() && !saveProject.isEnabled());
+    QVERIFY(!save->isEnabled() && !saveAll->isEnabled() && !saveProject->isEnabled());
     listModified = true;
     type("y");
     send(B::SCI_UNDO);
-    QVERIFY(saveProject.isEnabled());  // the list still has changes
+    QVERIFY(saveProject->isEnabled());  // the list still has changes
   }
 
   void saveOneWritesFile() {
-    const QByteArray id = open("Game_Temp");
+    const ScriptId id = open("Game_Temp");
     const QByteArray original = ed->Lines();
     const int before = saveCount();
     listModified = true;
     const qint64 records = ruby().EvalString("$scripts.size").toInteger();
     ruby().EvalString(Expr::Insert(0));  // an unsaved insertion in the list
     type("# \"q\" \\ #{x}\n");
-    save.trigger();
+    save->trigger();
     QCOMPARE(saveCount(), before + 1);
     TRubyEval check;
     QCOMPARE(check.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(path) + ")).size").toInteger(),
              records + 1);
     QCOMPARE(caption(0), QString("&1 Game_Temp"));
-    QVERIFY(!save.isEnabled());
-    QVERIFY(saveProject.isEnabled());  // the list keeps its own unsaved state
+    QVERIFY(!save->isEnabled());
+    QVERIFY(saveProject->isEnabled());  // the list keeps its own unsaved state
     QCOMPARE(fileText(path, "Game_Temp"), ed->Lines());
     QVERIFY(ed->Lines().startsWith("# \"q\" \\ #{x}\n"));
     QCOMPARE(ed->Lines().mid(13), original);
-    close.trigger();
+    close->trigger();
     open("Game_Temp");
     QCOMPARE(ed->Lines().left(13), QByteArray("# \"q\" \\ #{x}\n"));
     QCOMPARE(storedText(id), ed->Lines());
@@ -216,14 +236,14 @@ class TestScriptTabs : public QObject {
   }
 
   void saveAllThreeTabs() {
-    const QByteArray a = open("Game_Temp"), b = open("Game_Map"), c = open("Game_Party");
+    const ScriptId a = open("Game_Temp"), b = open("Game_Map"), c = open("Game_Party");
     for (int i = 0; i < 3; ++i) {
       tabs->ActivateDocument(i);
       type(QString("# edit %1\n").arg(i));
     }
     tabs->ActivateDocument(1);
     const int before = saveCount();
-    saveAll.trigger();
+    saveAll->trigger();
     QCOMPARE(saveCount(), before + 1);
     QCOMPARE(tabs->ActiveIndex(), 1);
     QCOMPARE(ed->Lines().left(9), QByteArray("# edit 1\n"));
@@ -231,7 +251,7 @@ class TestScriptTabs : public QObject {
       QVERIFY(!caption(i).endsWith(" *"));
       QVERIFY(!st->TabModified(i));
     }
-    QVERIFY(!save.isEnabled() && !saveAll.isEnabled());
+    QVERIFY(!save->isEnabled() && !saveAll->isEnabled());
     QVERIFY(fileText(path, "Game_Temp").startsWith("# edit 0\n"));
     QVERIFY(fileText(path, "Game_Map").startsWith("# edit 1\n"));
     QVERIFY(fileText(path, "Game_Party").startsWith("# edit 2\n"));
@@ -250,20 +270,20 @@ class TestScriptTabs : public QObject {
     QFETCH(int, answer);
     QFETCH(bool, stays);
     QFETCH(bool, stored);
-    const QByteArray id = open("Game_Temp");
+    const ScriptId id = open("Game_Temp");
     open("Game_Map");
     const QByteArray original = storedText(id);
     tabs->ActivateDocument(0);
     type("zz");
     answers << answer;
-    close.trigger();
+    close->trigger();
     QCOMPARE(asked, QStringList{"this script"});
     QCOMPARE(tabs->DocumentCount(), stays ? 2 : 1);
     if (stays) {
       QVERIFY(ed->Modified());
       QCOMPARE(caption(0), QString("&1 Game_Temp *"));
     } else {
-      QVERIFY(!next.isEnabled() && !prev.isEnabled());
+      QVERIFY(!next->isEnabled() && !prev->isEnabled());
       QCOMPARE(caption(0), QString("&1 Game_Map"));
     }
     QCOMPARE(storedText(id), stored ? "zz" + original : original);
@@ -272,7 +292,7 @@ class TestScriptTabs : public QObject {
 
   void closingLastScript() {
     open("Game_Temp");
-    close.trigger();
+    close->trigger();
     QCOMPARE(tabs->DocumentCount(), 1);
     QVERIFY(TSciDocumentTabControl::IsUntitled(tabs->Document(0)));
     QVERIFY(!ed->isEnabled());
@@ -280,7 +300,7 @@ class TestScriptTabs : public QObject {
     QCOMPARE(enabledStates(), QList<bool>({false, false, false, false, false, false, false}));
     open("Game_Map");  // and back again
     QCOMPARE(caption(0), QString("&1 Game_Map"));
-    QVERIFY(close.isEnabled() && ed->isEnabled());
+    QVERIFY(close->isEnabled() && ed->isEnabled());
   }
 
   void closeAllAsksOnce() {
@@ -290,7 +310,7 @@ class TestScriptTabs : public QObject {
     type("b");
     open("Game_Party");
     answers << 7;
-    closeAll.trigger();
+    closeAll->trigger();
     QCOMPARE(asked, QStringList{"one of the open scripts"});
     QCOMPARE(tabs->DocumentCount(), 1);
     QVERIFY(TSciDocumentTabControl::IsUntitled(tabs->Document(0)));
@@ -305,7 +325,7 @@ class TestScriptTabs : public QObject {
     type("a");
     open("Game_Map");
     answers << 2;
-    closeAll.trigger();
+    closeAll->trigger();
     QCOMPARE(tabs->DocumentCount(), 2);
     QVERIFY(st->TabModified(0));
   }
@@ -317,7 +337,7 @@ class TestScriptTabs : public QObject {
     type("b");
     answers << 6;
     const int before = saveCount();
-    closeAll.trigger();
+    closeAll->trigger();
     QCOMPARE(saveCount(), before + 1);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(tabs->DocumentCount(), 1);
@@ -326,7 +346,7 @@ class TestScriptTabs : public QObject {
   }
 
   void openFails() {
-    st->OpenScript("424242");
+    st->OpenScript(ScriptId(424242));
     QCOMPARE(shown, QStringList{QString::fromUtf8(Msg::OpenScriptFailed)});
     QCOMPARE(tabs->DocumentCount(), 1);
     QVERIFY(TSciDocumentTabControl::IsUntitled(tabs->Document(0)));
@@ -334,23 +354,23 @@ class TestScriptTabs : public QObject {
   }
 
   void storingFails() {
-    const QByteArray id = open("Game_Temp");
+    const ScriptId id = open("Game_Temp");
     type("x");
-    ruby().EvalString("$scripts.delete_if { |s| s[0] == " + id + " }");
-    save.trigger();
+    ruby().EvalString("$scripts.delete_if { |s| s[0] == " + id.Text() + " }");
+    save->trigger();
     QCOMPARE(shown, QStringList{QString::fromUtf8(Msg::ScriptSaveFailed)});
     QVERIFY(ed->Modified());
-    QVERIFY(save.isEnabled());
+    QVERIFY(save->isEnabled());
     QCOMPARE(caption(0), QString("&1 Game_Temp *"));
     send(B::SCI_UNDO);  // the name can no longer be read
     QCOMPARE(caption(0), QString("&1 <error>"));
   }
 
   void writingFails() {
-    const QByteArray id = open("Game_Temp");
+    const ScriptId id = open("Game_Temp");
     type("x");
     path = dir->filePath("missing/Scripts.rxdata");
-    save.trigger();
+    save->trigger();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].startsWith("Strange save error occurred.\n"));
     QVERIFY(shown[0].contains("Ruby Error: "));
@@ -365,7 +385,7 @@ class TestScriptTabs : public QObject {
     type("x");
     path = dir->filePath("missing/Scripts.rxdata");
     answers << 6;
-    close.trigger();
+    close->trigger();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(tabs->DocumentCount(), 1);
     QCOMPARE(caption(0), QString("&1 Game_Temp *"));  // kept open and modified
@@ -379,12 +399,12 @@ class TestScriptTabs : public QObject {
     open("Game_Map");
     type("y");
     path = dir->filePath("missing/Scripts.rxdata");
-    saveAll.trigger();
+    saveAll->trigger();
     QCOMPARE(shown.size(), 1);
     QVERIFY(st->TabModified(0) && st->TabModified(1));
-    QVERIFY(saveAll.isEnabled());
+    QVERIFY(saveAll->isEnabled());
     answers << 6;
-    closeAll.trigger();  // saving fails again: nothing is closed
+    closeAll->trigger();  // saving fails again: nothing is closed
     QCOMPARE(tabs->DocumentCount(), 2);
   }
 
@@ -400,11 +420,11 @@ class TestScriptTabs : public QObject {
     QCOMPARE(ed->Lines(), original);
     send(B::SCI_SETEMPTYSELECTION, 0);
     type("x");
-    save.trigger();
+    save->trigger();
     QCOMPARE(fileText(path, "Battle_OrgBattleRules"), "x" + original);
     QTest::keyClick(ed, Qt::Key_Backspace);
-    QVERIFY(save.isEnabled());
-    save.trigger();
+    QVERIFY(save->isEnabled());
+    save->trigger();
     QVERIFY(shown.isEmpty());
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -1,14 +1,14 @@
 #pragma once
 // Every user command of the main window, declared once in a table (Commands.cpp)
-// from which the actions are made.
+// from which the actions are made. Each part of the program connects the actions
+// it runs itself; their enabled states are derived in one place (CommandStates).
 #include <QKeySequence>
 #include <array>
 
-#include "app/Images.h"
+#include "ui/Images.h"
 
 class QAction;
 class QObject;
-class TMainForm;
 
 enum class Cmd {
   Insert, ListCut, ListCopy, ListPaste, Delete, GlobalFind, SaveList, ReloadList,
@@ -27,8 +27,7 @@ struct TCommandDef {
   const char* shortcut;  // the command's own key, portable text ("Ctrl+Shift+F"); empty for none
   Image image;
   bool enabled;          // at start
-  const char* handlerName;
-  void (*handler)(TMainForm&);  // null while the behaviour is not in the program yet
+  const char* handlerName;  // the handler that runs it, in the part that connects it
 };
 
 namespace Commands {
@@ -40,7 +39,7 @@ const TCommandDef& Def(Cmd id);
 // kept here, not on the actions: the shortcut router decides which key runs what.
 class TActions {
  public:
-  TActions(TMainForm* form);
+  explicit TActions(QObject* owner);
   QAction* operator[](Cmd id) const { return m_actions[size_t(id)]; }
   QKeySequence OwnShortcut(Cmd id) const { return m_keys[size_t(id)]; }
 

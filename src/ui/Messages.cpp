@@ -1,4 +1,4 @@
-#include "workspace/Messages.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

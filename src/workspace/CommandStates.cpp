@@ -1,0 +1,29 @@
+#include "workspace/CommandStates.h"
+
+#include <QAction>
+
+#include "ui/Commands.h"
+
+void UpdateCommandStates(const TActions& a, const TWorkspaceFacts& f) {
+  auto set = [&a](Cmd c, bool on) { a[c]->setEnabled(on); };
+  set(Cmd::OpenProject, f.dataModelReady);
+  set(Cmd::CloseProject, f.projectOpen);
+  set(Cmd::SaveProject, f.listModified || f.anyTabModified);
+  set(Cmd::ExecuteAll, f.projectOpen);
+  // The launch commands stay enabled (their own keys act even while they are hidden)
+  // and show only for a project opened through its project file.
+  set(Cmd::OpenGame, true);
+  set(Cmd::RunGame, true);
+  a[Cmd::OpenGame]->setVisible(f.projectOpen && f.openedViaProjectFile);
+  a[Cmd::RunGame]->setVisible(f.projectOpen && f.openedViaProjectFile);
+
+  set(Cmd::SaveList, f.listModified);
+  set(Cmd::ReloadList, f.listModified);
+
+  set(Cmd::NextScript, f.scriptTabs >= 2);
+  set(Cmd::PreviousScript, f.scriptTabs >= 2);
+  set(Cmd::SaveScript, f.shownTabModified);
+  set(Cmd::CloseScript, f.scriptTabs >= 1);
+  set(Cmd::SaveAll, f.anyTabModified);
+  set(Cmd::CloseAll, f.scriptTabs >= 1);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Which commands can run, derived in one place from the state of the workspace.
+// Whoever changes that state asks for an update (the parts' StateChanged signals).
+class TActions;
+
+struct TWorkspaceFacts {
+  bool dataModelReady = true;        // the data-model script was evaluated at start
+  bool projectOpen = false;
+  bool openedViaProjectFile = false;  // RPG Maker XP and the game can be started
+  bool listModified = false;
+  int scriptTabs = 0;                // open script tabs; the placeholder counts none
+  bool shownTabModified = false;
+  bool anyTabModified = false;
+};
+
+void UpdateCommandStates(const TActions& actions, const TWorkspaceFacts& facts);
