@@ -272,6 +272,14 @@ void TScintilla::keyPressEvent(QKeyEvent* e) {
     e->setAccepted(bare.isAccepted());
     return;
   }
+  // The base class takes a typed character for one UTF-16 unit and drops the two
+  // halves of one beyond the Basic Multilingual Plane (an emoji, a math letter).
+  const QString text = e->text();
+  if (!(mods & (Qt::ControlModifier | Qt::AltModifier)) && text.size() > 1 && text.at(0).isHighSurrogate()) {
+    SendScintilla(SCI_REPLACESEL, 0UL, text.toUtf8().constData());
+    e->accept();
+    return;
+  }
   QsciScintillaBase::keyPressEvent(e);
 }
 

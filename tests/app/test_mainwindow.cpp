@@ -185,6 +185,11 @@ class TestMainWindow : public QObject {
     QTest::newRow("other place, CP949 title")
         << QByteArray("[game]\nTitle=\xB9\xDD\xC0\xFC\xBC\xBC\xB0\xE8\nSCRIPTS = Other\\Code.rxdata\n")
         << "Other/Code.rxdata";
+    // Written on Windows, where letter case does not matter; the files keep theirs.
+    QTest::newRow("other letter case") << QByteArray("[Game]\r\nScripts=data\\SCRIPTS.RXDATA\r\n")
+                                       << "Data/Scripts.rxdata";
+    QTest::newRow("other letter case, deeper") << QByteArray("[Game]\r\nScripts=OTHER\\sub\\code.RXDATA\r\n")
+                                               << "Other/Sub/Code.rxdata";
   }
   void gameIniNamesTheScriptFile() {
     QFETCH(QByteArray, ini);
@@ -291,6 +296,46 @@ class TestMainWindow : public QObject {
     QCOMPARE(list()->ListModified, answer == Messages::Yes);
     QCOMPARE(list()->NameEdit->text(), Entries(form)[5].mid(3));
     QVERIFY(!list()->NameModified);
+  }
+
+  void pendingNameCountsWhenTheProjectCloses_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("nameInFile");
+    QTest::newRow("save applies and writes it") << int(TCloseTabForm::SaveResult) << true << "Pending";
+    QTest::newRow("discard drops it") << int(TCloseTabForm::DiscardResult) << true << "Scene_Title";
+    QTest::newRow("cancel keeps it") << int(TCloseTabForm::CancelResult) << false << "Scene_Title";
+  }
+  void pendingNameCountsWhenTheProjectCloses() {
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, nameInFile);
+    const QString file = openCopy("rmxp105-default");
+    const int pos = int(namesInFile(file).indexOf("Scene_Title"));
+    select(pos);
+    list()->NameEdit->setText("Pending");  // typed, Enter not pressed
+    answers.clear();
+    answers.closeAnswers = {answer};
+    form->Action(Cmd::CloseProject)->trigger();
+    QCOMPARE(answers.questions, QStringList{"There are unsaved changes in the script list.\nWhat do you want to do?"});
+    QCOMPARE(form->Project->ScriptsPath.isEmpty(), closed);
+    QCOMPARE(QString::fromUtf8(namesInFile(file)[pos]), nameInFile);
+    if (!closed) QCOMPARE(list()->NameEdit->text(), QStringLiteral("Pending"));
+  }
+
+  void firstArrowSelectsTheFirstEntry_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("down") << int(Qt::Key_Down);
+    QTest::newRow("up") << int(Qt::Key_Up);
+  }
+  void firstArrowSelectsTheFirstEntry() {
+    QFETCH(int, key);
+    openCopy("rmxp105-default");
+    QCOMPARE(list()->Selected(), -1);
+    KeyTo(list()->ScriptList, Qt::Key(key));
+    QCOMPARE(list()->Selected(), 0);
+    KeyTo(list()->ScriptList, Qt::Key_Down);
+    QCOMPARE(list()->Selected(), 1);
   }
 
   void insertAtSelectedPosition() {

@@ -404,6 +404,23 @@ class TestWindowTabs : public QObject {
     QCOMPARE(ruby.EvalString(Expr::GetScriptName(id)).toBytes(), QString::fromUtf8("Größe").toUtf8());
   }
 
+  void reloadRenamesTabsBack() {
+    openCopy("rmxp105-default");
+    const QString old = Entries(form)[3].mid(3);
+    openAt(3);
+    type("x");
+    openAt(4);
+    list()->Select(3);
+    list()->NameEdit->setText("Renamed");
+    KeyTo(list()->NameEdit, Qt::Key_Return);
+    QCOMPARE(caption(0), QStringLiteral("&1 Renamed *"));
+    answers.boxAnswers = {Messages::Yes};
+    cmd(Cmd::ReloadList)->trigger();
+    QCOMPARE(Entries(form)[3], "3: " + old);
+    QCOMPARE(caption(0), "&1 " + old + " *");  // the edit in the tab is still unsaved
+    QVERIFY(tabModified(0));
+  }
+
   void deleteClosesTheTabWithoutAQuestion() {
     const QString file = openCopy("rmxp105-default");
     const QByteArray original = ReadAll(file);

@@ -324,6 +324,34 @@ class TestScintilla : public QObject {
     QVERIFY(!ed->Modified());
   }
 
+  // Characters outside the Basic Multilingual Plane arrive as two UTF-16 units in one
+  // key event (typed, or composed by an input method).
+  void typedCharactersBeyondTheBmp_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("a\xF0\x9F\x98\x80" "b");
+    QTest::newRow("math letter") << QString::fromUtf8("\xF0\x9D\x92\xB3") << QByteArray("a\xF0\x9D\x92\xB3" "b");
+    QTest::newRow("bmp letter") << QString::fromUtf8("\xC3\xA9") << QByteArray("a\xC3\xA9" "b");
+  }
+  void typedCharactersBeyondTheBmp() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, bytes);
+    ed->SetLines("ab");
+    ed->EmptyUndoBuffer();
+    setCaret(1);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+    QApplication::sendEvent(ed.get(), &press);
+    QCOMPARE(ed->Lines(), bytes);
+    QCOMPARE(send(B::SCI_GETCURRENTPOS), long(bytes.size() - 1));
+    QInputMethodEvent commit;
+    commit.setCommitString(typed);
+    QApplication::sendEvent(ed.get(), &commit);
+    QCOMPARE(ed->Lines().size(), bytes.size() + typed.toUtf8().size());
+    send(B::SCI_UNDO);
+    send(B::SCI_UNDO);
+    QCOMPARE(ed->Lines(), QByteArray("ab"));
+  }
+
   void lineEndsAndNulSurvive() {
     const QByteArray mixed("a\r\nb\rc\nd\r\r\ne\0f\xE9", 16);
     ed->SetLines(mixed);
