@@ -1,0 +1,37 @@
+#include "store/DataModelGuard.h"
+
+#include "store/RubyEval.h"
+
+const QList<const char*>& TDataModelGuard::HiddenFunctions() {
+  static const QList<const char*> names = {"get_script_name", "get_script", "set_script_contents", "save_scripts",
+                                           "is_main?",        "id_exists?", "insert",              "paste",
+                                           "dump",            "delete",     "global_search",       "inflate_scripts"};
+  return names;
+}
+
+const QList<const char*>& TDataModelGuard::KeptGlobals() {
+  // Beside the collection, its caches: they hold the decompressed texts, which a
+  // script must not see or change either.
+  static const QList<const char*> names = {"scripts", "script_index", "script_texts", "search_numbers",
+                                           "search_blocks"};
+  return names;
+}
+
+TDataModelGuard::TDataModelGuard(TRubyEval& dataModel) : m_dataModel(dataModel) {
+  m_saved.resize(KeptGlobals().size());
+  for (size_t i = 0; i < m_saved.size(); ++i) {
+    m_saved[i] = RubyWrapper::ReadGlobal(KeptGlobals()[i]);
+    RubyWrapper::Protect(&m_saved[i]);
+  }
+  for (const char* name : KeptGlobals()) RubyWrapper::AssignGlobal(name, RubyWrapper::Nil());
+  for (const char* name : HiddenFunctions()) RubyWrapper::RemoveMethod(name);
+}
+
+TDataModelGuard::~TDataModelGuard() {
+  // The data-model script defines the functions anew and resets the globals; only
+  // then do the kept values go back.
+  m_dataModel.Evaluate();
+  RubyWrapper::SetScriptName("ruby");
+  for (size_t i = 0; i < m_saved.size(); ++i) RubyWrapper::AssignGlobal(KeptGlobals()[i], m_saved[i]);
+  for (RubyValue& v : m_saved) RubyWrapper::Unprotect(&v);
+}
