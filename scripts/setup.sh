@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), configures and builds Scrivel.
 #   setup.sh run   - build, then start Scrivel
-#   setup.sh test  - build, then run every test
+#   setup.sh test  - build, run every test; then the same tests once more in a
+#                    build with AddressSanitizer and UndefinedBehaviorSanitizer
+#   setup.sh build - build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,13 +19,30 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+mode=${1:-run}
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel
+jobs=$(nproc)
+configure() {  # folder, then options
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" --parallel "$jobs"
+}
 
-case "${1:-run}" in
-  run)  exec "$build/bin/scrivel" ;;
-  test) cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" ;;
-  build) ;;
+case "$mode" in
+  run)
+    configure "$build"
+    exec "$build/bin/scrivel" ;;
+  build)
+    configure "$build" ;;
+  test)
+    configure "$build" -DSCRIVEL_WERROR=ON
+    (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" -LE fuzz)
+    # The same tests on code built to stop at the first memory or undefined-behaviour
+    # fault. The interpreter and Qt keep memory to the end, so leaks are not counted.
+    sanitized=${SANITIZE_BUILD_DIR:-build-sanitize}
+    configure "$sanitized" -DSCRIVEL_WERROR=ON -DSCRIVEL_SANITIZE=ON -DSCRIVEL_BENCH=OFF
+    (cd "$sanitized" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
+       ctest --output-on-failure --parallel "$jobs" -LE fuzz) ;;
   *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;
 esac

@@ -10,6 +10,10 @@
 #include <ruby.h>
 #include <ruby/encoding.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #ifdef _WIN32
 #include <io.h>
 #define scrivel_isatty _isatty
@@ -111,6 +115,18 @@ void startInterpreter() {
   // that defines its own eval (or removes it) cannot cut the program off.
   rb_global_variable(&g_evalMethod);
   g_evalMethod = rb_obj_method(rb_eval_string("self"), ID2SYM(rb_intern("eval")));
+}
+
+// rb_protect: a Ruby error comes back by a long jump over the frames in between,
+// which then never clear the guard zones AddressSanitizer keeps around their
+// locals; those are cleared here, so later frames on that stack are not taken
+// for overflows.
+VALUE protect(VALUE (*body)(VALUE), VALUE arg, int* state) {
+  VALUE result = rb_protect(body, arg, state);
+#if defined(__SANITIZE_ADDRESS__)
+  if (*state) __asan_handle_no_return();
+#endif
+  return result;
 }
 
 struct EvalArgs {
@@ -221,7 +237,7 @@ EvalValue TRubyEval::Evaluate() {
 EvalValue TRubyEval::EvalString(const QByteArray& source) {
   EvalArgs args{source.constData(), source.size()};
   int state = 0;
-  VALUE result = rb_protect(evalBody, reinterpret_cast<VALUE>(&args), &state);
+  VALUE result = protect(evalBody, reinterpret_cast<VALUE>(&args), &state);
   m_status = state;
   if (state == 0) {
     m_errorMessage.clear();
@@ -230,7 +246,7 @@ EvalValue TRubyEval::EvalString(const QByteArray& source) {
   VALUE err = rb_errinfo();
   rb_set_errinfo(Qnil);
   int msgState = 0;
-  VALUE text = rb_protect(errorTextBody, err, &msgState);
+  VALUE text = protect(errorTextBody, err, &msgState);
   if (msgState != 0) {
     rb_set_errinfo(Qnil);
     m_errorMessage.clear();
