@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
   TActions actions(&owner);
   QAction& next = *actions[Cmd::NextScript];
   QAction& close = *actions[Cmd::CloseScript];
-  ScriptTabsContext ctx{&tabs, editor, &ruby, &actions, [&] { return path; }, [](const QString&) { return 2; },
-                        [](bool) {}};
+  ScriptTabsContext ctx{&tabs, editor, &ruby, &actions,
+                        [&] { return ruby.EvalString(Expr::SaveScripts(path)), ruby.Succeeded(); },
+                        [](const QString&) { return 2; }, [](bool) {}};
   ScriptTabs scriptTabs(ctx);
   QObject::connect(&scriptTabs, &ScriptTabs::StateChanged, [&] {
     TWorkspaceFacts f;

@@ -56,7 +56,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   tabs.editor = Script;
   tabs.ruby = Ruby;
   tabs.actions = Actions.get();
-  tabs.scriptsPath = [this] { return Project->ScriptsPath; };
+  tabs.writeFile = [this] { return Project->WriteScripts(); };
   tabs.askUnsaved = [this](const QString& subject) { return CloseTabForm->Execute(subject); };
   tabs.setScriptMenuVisible = [this](bool on) { MMScript->menuAction()->setVisible(on); };
   Tabs = new ScriptTabs(tabs, this);

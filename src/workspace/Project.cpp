@@ -107,6 +107,13 @@ bool TProject::ReloadScripts() {
   return List->ReloadScriptList(-1);
 }
 
+bool TProject::WriteScripts() {
+  Ruby->EvalString(Expr::SaveScripts(ScriptsPath));
+  if (Ruby->Succeeded()) return true;
+  Messages::Show(FormatMessage(Msg::SaveFailed, Ruby->ErrorMessage()));
+  return false;
+}
+
 void TProject::ProjectOpened(bool opened, bool /*viaProjectFile: ProjectDir tells*/) {
   W.ControlsPanel->setVisible(opened);
   W.MMScriptList->setVisible(opened);

@@ -38,7 +38,12 @@ class TProject : public QObject {
   void OpenProjectExecute();
   void CloseProjectExecute();
   void SaveProjectExecute();
+  // Every read and write of the script file goes through these two, so what guards
+  // the file lives in one place.
+  // Reads the file into the collection and rebuilds the list.
   bool ReloadScripts();
+  // Writes the collection to the file; a failure is shown here.
+  bool WriteScripts();
   void ProjectOpened(bool opened, bool viaProjectFile);
   bool IsOpen() const { return !ScriptsPath.isEmpty(); }
 

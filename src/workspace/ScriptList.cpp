@@ -241,11 +241,7 @@ void TScriptListPanel::DeleteExecute() {
 }
 
 void TScriptListPanel::SaveListExecute() {
-  Ruby->EvalString(Expr::SaveScripts(Project->ScriptsPath));
-  if (Ruby->Succeeded())
-    ScriptListChanged(false);
-  else
-    Messages::Show(FormatMessage(Msg::SaveFailed, Ruby->ErrorMessage()));
+  if (Project->WriteScripts()) ScriptListChanged(false);
 }
 
 void TScriptListPanel::ReloadListExecute() {

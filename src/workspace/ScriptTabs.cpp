@@ -201,13 +201,7 @@ void ScriptTabs::PreviousTabExecute() {
   ScriptsChange();
 }
 
-bool ScriptTabs::writeFile() {
-  const QString path = m_ctx.scriptsPath ? m_ctx.scriptsPath() : QString();
-  m_ctx.ruby->EvalString(Expr::SaveScripts(path));
-  if (m_ctx.ruby->Succeeded()) return true;
-  Messages::Show(FormatMessage(Msg::SaveFailed, m_ctx.ruby->ErrorMessage()));
-  return false;
-}
+bool ScriptTabs::writeFile() { return m_ctx.writeFile && m_ctx.writeFile(); }
 
 // Stores the shown script's text in the collection; writes the file unless it runs
 // for SaveAll, which writes once for all and marks the tabs itself.

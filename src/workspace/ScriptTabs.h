@@ -22,7 +22,7 @@ struct ScriptTabsContext {
   TScintilla* editor = nullptr;
   TRubyEval* ruby = nullptr;  // the main window's evaluator, holding the data model
   const TActions* actions = nullptr;
-  std::function<QString()> scriptsPath;
+  std::function<bool()> writeFile;  // writes the collection to the project's file; shows a failure
   std::function<int(const QString& subject)> askUnsaved;  // 6 save, 7 discard, 2 cancel
   std::function<void(bool)> setScriptMenuVisible;
 };

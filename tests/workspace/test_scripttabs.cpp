@@ -93,7 +93,11 @@ class TestScriptTabs : public QObject {
     closeAll = (*actions)[Cmd::CloseAll];
     saveProject = (*actions)[Cmd::SaveProject];
     ctx.actions = actions.get();
-    ctx.scriptsPath = [this] { return path; };
+    ctx.writeFile = [this] {
+      ruby().EvalString(Expr::SaveScripts(path));
+      if (!ruby().Succeeded()) Messages::Show(FormatMessage(Msg::SaveFailed, ruby().ErrorMessage()));
+      return ruby().Succeeded();
+    };
     ctx.askUnsaved = [this](const QString& subject) {
       asked << subject;
       return answers.isEmpty() ? 2 : answers.takeFirst();
