@@ -249,6 +249,7 @@ def script_text(code)
   text
 end
 
+# Returns the number of records that got a fresh id because an earlier record had theirs.
 def load_scripts(file)
   data = File.open(file, "rb") { |f| f.read }
   loaded = safe_marshal_load(data, "#{file}: not a script collection")
@@ -261,6 +262,7 @@ def load_scripts(file)
       keep_marks(s, name_mark, code_mark)
     end
   end
+  renumbered = loaded.is_a?(Array) ? give_duplicates_fresh_ids(loaded) : 0
   $scripts = loaded
   $script_index = nil
   $script_texts = {}.compare_by_identity
@@ -275,7 +277,27 @@ def load_scripts(file)
       end
     end
   end
-  nil
+  renumbered
+end
+
+# An id names one record: a record whose id an earlier record has gets a fresh one,
+# as insert gives, that no record has. Returns how many got one.
+def give_duplicates_fresh_ids(records)
+  taken = {}
+  records.each { |s| taken[s[0]] = true if s.is_a?(Array) }
+  seen = {}
+  count = 0
+  records.each do |s|
+    next unless s.is_a?(Array)
+    if seen.key?(s[0])
+      id = rand(100000000) while id.nil? || taken.key?(id)
+      taken[id] = true
+      s[0] = id
+      count += 1
+    end
+    seen[s[0]] = true
+  end
+  count
 end
 
 def get_script_names

@@ -40,6 +40,7 @@ class TProject {
   void OpenProjectExecute();
   void CloseProjectExecute();
   void SaveProjectExecute();
+  // Loads the file into the list; the list counts as changed when scripts got new ids.
   bool ReloadScripts();
   void ProjectOpened(bool opened, bool viaProjectFile);
 

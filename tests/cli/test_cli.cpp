@@ -191,6 +191,20 @@ class TestCli : public QObject {
     QVERIFY(r.out.isEmpty());
   }
 
+  void duplicateIdsAreReported() {
+    const QString file = m_tmp.filePath("duplicates.rxdata");
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
+                      ", Marshal.dump([[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
+                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    Run r = cli({"list", file});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("0: a\n1: b\n2: Main\n"));
+    QCOMPARE(r.err, QByteArray("scrivel-cli: 2 scripts had duplicate ids and got new ones\n"));
+    Run plain = cli({"list", fixture(kEssentials)});
+    QCOMPARE(plain.err, QByteArray());
+  }
+
   void environmentRunsNoRubyCode_data() {
     // A planted library that would write a marker when the interpreter loads it.
     QTest::addColumn<QString>("variable");  // the environment variable that points at it, or none

@@ -302,6 +302,26 @@ class TestDataModel : public QObject {
     QCOMPARE(eval("$scripts[1][1].encoding == Encoding::BINARY").toBool(), true);
   }
 
+  void duplicateIdsGetFreshOnes() {
+    // Ids 0, 0, 5, 0, 5, then the id the first fresh one would be: every later
+    // duplicate gets an id no record has, the first of each keeps its own.
+    const QString file = tmp("duplicates.rxdata");
+    RUBY_OK("srand(4321); $first_fresh = rand(100000000); File.binwrite(" + QuoteRubyPath(file) +
+            ", Marshal.dump([0, 0, 5, 0, 5, $first_fresh].each_with_index.map { |id, i|"
+            " [id, \"s#{i}\".b, Zlib::Deflate.deflate(\"text #{i}\")] }))");
+    RUBY_OK("srand(4321)");
+    QCOMPARE(eval(Expr::LoadScripts(file)).toInteger(), 3);
+    QCOMPARE(eval("$scripts.map { |s| s[0] }.uniq.size").toInteger(), 6);
+    QCOMPARE(idAt(0), 0);
+    QCOMPARE(idAt(2), 5);
+    QCOMPARE(idAt(5), eval("$first_fresh").toInteger());
+    for (int i = 0; i < 6; ++i) {
+      QCOMPARE(eval(Expr::GetScript(idText(i))).toBytes(), "text " + QByteArray::number(i));
+      QVERIFY(idAt(i) >= 0 && idAt(i) < 100000000);
+    }
+    QCOMPARE(eval(Expr::LoadScripts(fixture(kEssentials))).toInteger(), 0);
+  }
+
   void evilDumpRunsNothing() {
     RUBY_OK(
         "class TestEvil; def _dump(l); 'x'; end; def self._load(s); $evil_ran = true; new; end; end;"
