@@ -1,6 +1,8 @@
 #pragma once
 // The command-line front's own texts (it shows no boxes, so they are not part of
 // the window program's message table).
+#include <QByteArray>
+
 namespace CliText {
 inline constexpr const char* Usage =
     "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] FILE TEXT | "
@@ -27,4 +29,8 @@ inline constexpr const char* SearchFailed =
     "Error occurred while searching. Check if the expression you have entered is valid.";
 inline constexpr const char* SaveFailed = "Error saving the scripts to file.";
 inline constexpr const char* BadId = "ID must be a decimal script id.";
+inline QByteArray DuplicateIds(qint64 n) {
+  return n == 1 ? QByteArray("1 script had a duplicate id and got a new one")
+                : QByteArray::number(n) + " scripts had duplicate ids and got new ones";
+}
 }  // namespace CliText

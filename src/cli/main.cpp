@@ -61,8 +61,11 @@ class Cli {
   QByteArray error() const { return m_ruby.ErrorMessage(); }
 
   int load(const QString& file) {
-    m_ruby.EvalString(Expr::LoadScripts(file));
-    return m_ruby.Succeeded() ? 0 : fail(CliText::LoadFailed, m_ruby.ErrorMessage());
+    const EvalValue renumbered = m_ruby.EvalString(Expr::LoadScripts(file));
+    if (!m_ruby.Succeeded()) return fail(CliText::LoadFailed, m_ruby.ErrorMessage());
+    if (const qint64 n = renumbered.toInteger(); n > 0)
+      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::DuplicateIds(n).constData());
+    return 0;
   }
 
   int list() {

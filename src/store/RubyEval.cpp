@@ -1,9 +1,11 @@
 #include "store/RubyEval.h"
 
 #include <QFile>
+#include <QList>
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "store/RubyWrapper.h"
 
@@ -77,16 +79,51 @@ VALUE streamFalse(VALUE) { return Qfalse; }
 VALUE streamNil(VALUE) { return Qnil; }
 VALUE streamSetSync(VALUE, VALUE v) { return v; }
 
+// The environment must not run code inside the editor. RUBYOPT is switched off by
+// an option; RUBYLIB (and RUBYLIB_PREFIX on Windows) has none, and the interpreter
+// loads its encoding libraries from the load path while it starts, so these are
+// hidden from it for that moment and then given back to the process.
+class HiddenVariables {
+ public:
+  HiddenVariables() {
+    for (const char* name : kNames) {
+      if (!qEnvironmentVariableIsSet(name)) continue;
+      m_saved.append({name, qgetenv(name)});
+      qunsetenv(name);
+    }
+  }
+  ~HiddenVariables() {
+    for (const auto& [name, value] : m_saved) qputenv(name, value);
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"RUBYLIB", "RUBYLIB_PREFIX"};
+  QList<std::pair<const char*, QByteArray>> m_saved;
+};
+
+// The load path is built as the site folders, the vendor folders, then the
+// interpreter's own library folder and its architecture folder (where the zlib
+// extension is). Only those two stay, so no file elsewhere can stand in for a
+// library (a zlib.rb in a site folder would win over the extension).
+void keepOwnLibraryFolders() {
+  VALUE path = rb_gv_get("$LOAD_PATH");
+  long n = RARRAY_LEN(path);
+  if (n > 2) rb_funcall(path, rb_intern("shift"), 1, LONG2NUM(n - 2));
+}
+
 void startInterpreter() {
   ruby_init();
   // ruby_init leaves the Ruby-defined half of the core (String#unpack, Kernel#warn,
   // ...) undefined; the option processing of the ruby program loads it. It also
   // initialises the load path, where require "zlib" finds the extension.
-  // RUBYOPT is not read: the environment must not run code inside the editor.
   static char arg0[] = "ruby", arg1[] = "--disable-gems", arg2[] = "--disable-rubyopt", arg3[] = "-e",
               arg4[] = "";
   static char* argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
-  ruby_options(5, argv);
+  {
+    HiddenVariables hidden;
+    ruby_options(5, argv);
+  }
+  keepOwnLibraryFolders();
   ruby_script("ruby");
 
   VALUE klass = rb_class_new(rb_cIO);

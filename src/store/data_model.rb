@@ -195,6 +195,52 @@ def binary_string(s)
   s.is_a?(String) && s.encoding != Encoding::BINARY ? s.b : s
 end
 
+# --- Encoding marks -----------------------------------------------------------
+# Ruby 1.9 and later mark the Strings they write with an encoding: E true (UTF-8),
+# E false (US-ASCII) or an encoding's name. The collection holds names and code as
+# binary Strings; the marks a record's name and code came with (from the file or
+# the clipboard) stay on the record, in @marks: [name mark, code mark, the name as
+# it came], each mark an Encoding or nil. Dumping gives them back, so an untouched
+# record is written as it was read, and strings that had no mark get none.
+# A record keeps its marks when its strings change. A changed name is text typed
+# in the editor, which is UTF-8: when the old mark cannot describe it (US-ASCII, or
+# another encoding, for a name with non-ASCII bytes) it is marked UTF-8 instead,
+# so the game reads the name that was typed.
+
+def string_mark(s)
+  s.is_a?(String) && s.encoding != Encoding::BINARY ? s.encoding : nil
+end
+
+# Called with the marks taken before the record's strings became binary.
+def keep_marks(record, name_mark, code_mark)
+  return unless name_mark || code_mark
+  record.instance_variable_set(:@marks, [name_mark, code_mark, record[1]])
+end
+
+def marked_name(name, mark, original)
+  return mark if name.equal?(original) || name.b == original
+  return mark if mark == Encoding::UTF_8 || (mark.ascii_compatible? && name.ascii_only?)
+  Encoding::UTF_8
+end
+
+# The String as it is dumped: a copy carrying its mark, or the binary String.
+# copies: per dump, so a String that several records share stays one object.
+def dump_string(v, mark, copies)
+  return binary_string(v) unless mark && v.is_a?(String)
+  copies[v] ||= v.b.force_encoding(mark)
+end
+
+def dump_record(s, copies)
+  return s unless s.is_a?(Array)
+  copies[s] ||= begin
+    marks = s.instance_variable_get(:@marks)
+    name_mark = marks && marks[0] && s[1].is_a?(String) ? marked_name(s[1], marks[0], marks[2]) : nil
+    s.each_with_index.map do |v, i|
+      dump_string(v, i == 1 ? name_mark : (i == 2 && marks ? marks[1] : nil), copies)
+    end
+  end
+end
+
 def script_text(code)
   text = $script_texts[code]
   return text if text
@@ -203,16 +249,20 @@ def script_text(code)
   text
 end
 
+# Returns the number of records that got a fresh id because an earlier record had theirs.
 def load_scripts(file)
   data = File.open(file, "rb") { |f| f.read }
   loaded = safe_marshal_load(data, "#{file}: not a script collection")
   if loaded.is_a?(Array)
     loaded.each do |s|
       next unless s.is_a?(Array)
+      name_mark, code_mark = string_mark(s[1]), string_mark(s[2])
       s[1] = binary_string(s[1])
       s[2] = adopt_code(s[2])
+      keep_marks(s, name_mark, code_mark)
     end
   end
+  renumbered = loaded.is_a?(Array) ? give_duplicates_fresh_ids(loaded) : 0
   $scripts = loaded
   $script_index = nil
   $script_texts = {}.compare_by_identity
@@ -227,7 +277,27 @@ def load_scripts(file)
       end
     end
   end
-  nil
+  renumbered
+end
+
+# An id names one record: a record whose id an earlier record has gets a fresh one,
+# as insert gives, that no record has. Returns how many got one.
+def give_duplicates_fresh_ids(records)
+  taken = {}
+  records.each { |s| taken[s[0]] = true if s.is_a?(Array) }
+  seen = {}
+  count = 0
+  records.each do |s|
+    next unless s.is_a?(Array)
+    if seen.key?(s[0])
+      id = rand(100000000) while id.nil? || taken.key?(id)
+      taken[id] = true
+      s[0] = id
+      count += 1
+    end
+    seen[s[0]] = true
+  end
+  count
 end
 
 def get_script_names
@@ -277,10 +347,10 @@ def set_script_contents(id, script)
   nil
 end
 
-# The dump as RPG Maker XP writes it: binary Strings carry no encoding marker.
+# The dump of the collection: binary Strings, and the marks the records came with.
 def dump_bytes(value)
-  value = value.map { |s| s.is_a?(Array) ? s.map { |v| binary_string(v) } : s } if value.is_a?(Array)
-  Marshal.dump(value)
+  copies = {}.compare_by_identity
+  Marshal.dump(value.is_a?(Array) ? value.map { |s| dump_record(s, copies) } : value)
 end
 
 # Writes a temporary file beside the target and renames it over the target, so a
@@ -349,12 +419,15 @@ def paste(pos = -1)
     raise "Pasted data: not a script record"
   end
   $pasted = nil
-  insert(pos, record[2], record[1], record[0], false)
+  name_mark, code_mark = string_mark(record[1]), string_mark(record[2])
+  pos = insert(pos, record[2], record[1], record[0], false)
+  keep_marks($scripts[pos], name_mark, code_mark)
+  pos
 end
 
+# One record as it goes to the clipboard, with its marks.
 def dump(pos)
-  record = $scripts[pos]
-  Marshal.dump(record.is_a?(Array) ? record.map { |v| binary_string(v) } : record)
+  Marshal.dump(dump_record($scripts[pos], {}.compare_by_identity))
 end
 
 def delete(pos)

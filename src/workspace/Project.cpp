@@ -102,9 +102,13 @@ void TProject::OpenProjectExecute() {
 }
 
 bool TProject::ReloadScripts() {
-  Ruby->EvalString(Expr::LoadScripts(ScriptsPath));
+  const qint64 renumbered = Ruby->EvalString(Expr::LoadScripts(ScriptsPath)).toInteger();
   if (!Ruby->Succeeded()) return false;
-  return List->ReloadScriptList(-1);
+  if (!List->ReloadScriptList(-1)) return false;
+  // Scripts that got new ids differ from the file until the list is saved.
+  List->ScriptListChanged(renumbered > 0);
+  if (renumbered > 0) Messages::Show(FormatMessage(Msg::DuplicateIdsReplaced, QString::number(renumbered)));
+  return true;
 }
 
 bool TProject::WriteScripts() {

@@ -40,7 +40,8 @@ class TProject : public QObject {
   void SaveProjectExecute();
   // Every read and write of the script file goes through these two, so what guards
   // the file lives in one place.
-  // Reads the file into the collection and rebuilds the list.
+  // Reads the file into the collection and rebuilds the list; the list counts as
+  // changed when scripts got new ids.
   bool ReloadScripts();
   // Writes the collection to the file; a failure is shown here.
   bool WriteScripts();

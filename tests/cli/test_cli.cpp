@@ -191,22 +191,48 @@ class TestCli : public QObject {
     QVERIFY(r.out.isEmpty());
   }
 
+  void duplicateIdsAreReported() {
+    const QString file = m_tmp.filePath("duplicates.rxdata");
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
+                      ", Marshal.dump([[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
+                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    Run r = cli({"list", file});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("0: a\n1: b\n2: Main\n"));
+    QCOMPARE(r.err, QByteArray("scrivel-cli: 2 scripts had duplicate ids and got new ones\n"));
+    Run plain = cli({"list", fixture(kEssentials)});
+    QCOMPARE(plain.err, QByteArray());
+  }
+
+  void environmentRunsNoRubyCode_data() {
+    // A planted library that would write a marker when the interpreter loads it.
+    QTest::addColumn<QString>("variable");  // the environment variable that points at it, or none
+    QTest::addColumn<QString>("planted");   // its file name in the planted folder
+    QTest::newRow("RUBYOPT -r") << "RUBYOPT" << "inject.rb";
+    QTest::newRow("zlib.rb on RUBYLIB") << "RUBYLIB" << "zlib.rb";
+    QTest::newRow("zlib.rb in the working folder") << "" << "zlib.rb";
+  }
   void environmentRunsNoRubyCode() {
-    // RUBYOPT would make the interpreter require a file at start.
-    const QString marker = m_tmp.filePath("ran");
-    const QString lib = m_tmp.filePath("inject.rb");
-    QFile f(lib);
+    QFETCH(QString, variable);
+    QFETCH(QString, planted);
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("ran");
+    QFile f(dir.filePath(planted));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("File.write(" + QuoteRubyPath(marker) + ", 'x')\n");
     f.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RUBYOPT", "-r" + lib);
+    if (variable == "RUBYOPT") env.insert("RUBYOPT", "-r" + f.fileName());
+    if (variable == "RUBYLIB") env.insert("RUBYLIB", dir.path());
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
     p.start(QStringLiteral(SCRIVEL_CLI), {"list", fixture(kEssentials)});
     QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(!QFile::exists(marker), "the planted file ran");
     QCOMPARE(p.exitCode(), 0);
-    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(p.readAllStandardOutput().count('\n'), 223);
   }
 
   void help() {

@@ -38,6 +38,26 @@ QByteArray blockEdgeTexts() {
          "$scripts << [300, 'raw', Zlib::Deflate.deflate(body)]\n";
 }
 
+// A collection as Ruby 1.9 and later write it: names marked UTF-8 (E true), US-ASCII
+// (E false) and Shift_JIS (by name), one name unmarked, one code String marked.
+const QByteArray kMarkedCollection =
+    "Marshal.dump(["
+    "[11, \"Pok\\xc3\\xa9mon\".force_encoding('UTF-8'), Zlib::Deflate.deflate('one')],"
+    "[12, 'Plain'.force_encoding('UTF-8'), Zlib::Deflate.deflate('two').force_encoding('UTF-8')],"
+    "[13, 'Ascii'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('three')],"
+    "[14, \"\\x83\\x7c\".force_encoding('Shift_JIS'), Zlib::Deflate.deflate('four')],"
+    "[15, 'Bare'.b, Zlib::Deflate.deflate('five')],"
+    "[16, 'Ascii2'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('six')],"
+    "[17, 'Main'.force_encoding('UTF-8'), Zlib::Deflate.deflate('main')]])";
+
+// The marks of a file's records, read by plain Marshal: "name/code" per record,
+// "-" for none.
+QByteArray marksExpr(const QString& file) {
+  return "Marshal.load(File.binread(" + QuoteRubyPath(file) +
+         ")).map { |s| s[1, 2].map { |v| v.encoding == Encoding::BINARY ? '-' : v.encoding.to_s }.join('/') }"
+         ".join(' ')";
+}
+
 QStringList allFixtureFiles() {
   QStringList files;
   QDirIterator it(QStringLiteral(SCRIVEL_FIXTURES), {"*.rxdata"}, QDir::Files, QDirIterator::Subdirectories);
@@ -142,6 +162,51 @@ class TestDataModel : public QObject {
     QCOMPARE(eval(Expr::Dump(0)).toBytes().indexOf("I\""), -1);
   }
 
+  void encodingMarksAreKept() {
+    const QString file = tmp("marked.rxdata"), out = tmp("marked-out.rxdata");
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", " + kMarkedCollection + ")");
+    const QByteArray asRead = "UTF-8/- UTF-8/UTF-8 US-ASCII/- Shift_JIS/- -/- US-ASCII/- UTF-8/-";
+    QCOMPARE(eval(marksExpr(file)).toBytes(), asRead);
+
+    // Untouched, also after the collection was set aside as around a script run.
+    RUBY_OK(Expr::LoadScripts(file));
+    RUBY_OK("$aside = $scripts");
+    m_ruby.Evaluate();
+    RUBY_OK("$scripts = $aside; $aside = nil");
+    RUBY_OK(Expr::SaveScripts(out));
+    QVERIFY(readFile(out) == readFile(file));
+
+    // Changed strings keep their record's marks; a typed (UTF-8) name that a
+    // US-ASCII mark cannot hold is marked UTF-8; new records get none.
+    RUBY_OK(Expr::SetRecordName(0, QString::fromUtf8("Pokémon X")));
+    RUBY_OK(Expr::SetRecordName(2, QString::fromUtf8("Ascii é")));
+    RUBY_OK(Expr::SetRecordName(3, "ASCII only"));
+    RUBY_OK(Expr::SetRecordName(4, QString::fromUtf8("Bare é")));
+    RUBY_OK(Expr::SetRecordName(5, "Ascii 3"));
+    RUBY_OK(Expr::SetScriptContents(ScriptId(12), "new text"));
+    RUBY_OK(Expr::Insert(6));
+    RUBY_OK(Expr::SaveScripts(out));
+    QCOMPARE(eval(marksExpr(out)).toBytes(),
+             QByteArray("UTF-8/- UTF-8/UTF-8 UTF-8/- Shift_JIS/- -/- US-ASCII/- -/- UTF-8/-"));
+    RUBY_OK(Expr::LoadScripts(out));
+    QCOMPARE(eval(Expr::RecordName(0)).toBytes(), QString::fromUtf8("Pokémon X").toUtf8());
+    QCOMPARE(eval(Expr::GetScript(ScriptId(12))).toBytes(), QByteArray("new text"));
+
+    // Through the clipboard: a copied record pastes with its marks, an unmarked one without.
+    RUBY_OK(Expr::LoadScripts(file));
+    const QByteArray copied = eval(Expr::Dump(1)).toBytes();
+    QCOMPARE(eval("Marshal.load(" + bytesLiteral(copied) + ").map { |v| v.is_a?(String) ? v.encoding.to_s : '' }.join('/')")
+                 .toBytes(),
+             QByteArray("/UTF-8/UTF-8"));
+    QVERIFY(!eval(Expr::Dump(4)).toBytes().contains("I\""));
+    RUBY_OK("$pasted = " + bytesLiteral(copied));
+    QCOMPARE(eval(Expr::Paste(0)).toInteger(), 0);
+    RUBY_OK("$pasted = " + bytesLiteral(eval(Expr::Dump(5)).toBytes()));
+    RUBY_OK(Expr::Paste(0));
+    RUBY_OK(Expr::SaveScripts(out));
+    QCOMPARE(eval(marksExpr(out)).toBytes(), "-/- UTF-8/UTF-8 " + asRead);
+  }
+
   void nonAsciiNameSurvivesSaveAndLoad() {
     makeCollection(2);
     const QString name = QString::fromUtf8("스크립트 ポケモン é");
@@ -236,6 +301,26 @@ class TestDataModel : public QObject {
     QCOMPARE(eval("get_script(-7)").toBytes(), QByteArray("same"));
     QCOMPARE(eval("$scripts[0][0] == 2**40").toBool(), true);
     QCOMPARE(eval("$scripts[1][1].encoding == Encoding::BINARY").toBool(), true);
+  }
+
+  void duplicateIdsGetFreshOnes() {
+    // Ids 0, 0, 5, 0, 5, then the id the first fresh one would be: every later
+    // duplicate gets an id no record has, the first of each keeps its own.
+    const QString file = tmp("duplicates.rxdata");
+    RUBY_OK("srand(4321); $first_fresh = rand(100000000); File.binwrite(" + QuoteRubyPath(file) +
+            ", Marshal.dump([0, 0, 5, 0, 5, $first_fresh].each_with_index.map { |id, i|"
+            " [id, \"s#{i}\".b, Zlib::Deflate.deflate(\"text #{i}\")] }))");
+    RUBY_OK("srand(4321)");
+    QCOMPARE(eval(Expr::LoadScripts(file)).toInteger(), 3);
+    QCOMPARE(eval("$scripts.map { |s| s[0] }.uniq.size").toInteger(), 6);
+    QCOMPARE(idAt(0), 0);
+    QCOMPARE(idAt(2), 5);
+    QCOMPARE(idAt(5), eval("$first_fresh").toInteger());
+    for (int i = 0; i < 6; ++i) {
+      QCOMPARE(eval(Expr::GetScript(sid(i))).toBytes(), "text " + QByteArray::number(i));
+      QVERIFY(idAt(i) >= 0 && idAt(i) < 100000000);
+    }
+    QCOMPARE(eval(Expr::LoadScripts(fixture(kEssentials))).toInteger(), 0);
   }
 
   void evilDumpRunsNothing() {
