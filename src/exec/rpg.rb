@@ -704,34 +704,22 @@ module RPG
     end
 
     def whiten
-      self.blend_type = 0
-      self.color.set(255, 255, 255, 128)
-      self.opacity = 255
-      stop_fades
+      start_effect(0, 255, 255, 255, 128, 255)
       @_whiten_duration = WHITEN_FRAMES
     end
 
     def appear
-      self.blend_type = 0
-      self.color.set(0, 0, 0, 0)
-      self.opacity = 0
-      stop_fades
+      start_effect(0, 0, 0, 0, 0, 0)
       @_appear_duration = APPEAR_FRAMES
     end
 
     def escape
-      self.blend_type = 0
-      self.color.set(0, 0, 0, 0)
-      self.opacity = 255
-      stop_fades
+      start_effect(0, 0, 0, 0, 0, 255)
       @_escape_duration = ESCAPE_FRAMES
     end
 
     def collapse
-      self.blend_type = 1
-      self.color.set(255, 64, 64, 255)
-      self.opacity = 255
-      stop_fades
+      start_effect(1, 255, 64, 64, 255, 255)
       @_collapse_duration = COLLAPSE_FRAMES
     end
 
@@ -948,6 +936,14 @@ module RPG
     end
 
     private
+
+    # An effect starts from its own blend, colour and opacity and ends any other.
+    def start_effect(blend_type, red, green, blue, alpha, opacity)
+      self.blend_type = blend_type
+      self.color.set(red, green, blue, alpha)
+      self.opacity = opacity
+      stop_fades
+    end
 
     def stop_fades
       @_whiten_duration = 0
