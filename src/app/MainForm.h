@@ -18,6 +18,7 @@ class TCloseTabForm;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
+class TSciCallTips;
 class TSciDocumentTabControl;
 class TScintilla;
 class TScriptListPanel;
@@ -68,6 +69,8 @@ class TMainForm : public QMainWindow {
   QWidget* ClientPanel;
   TSciDocumentTabControl* Scripts;
   TScintilla* Script;  // the one editor, shown inside Scripts
+  TSciCallTips* CallTipsCoreLib;
+  TSciCallTips* CallTipsRGSS;  // attached last, so it acts first
   QStatusBar* StatusBar;
 
   // Windows and parts
