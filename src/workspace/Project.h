@@ -38,6 +38,10 @@ class TProject {
   TOpenDlg OpenDlg;
 
   void OpenProjectExecute();
+  // Opens a project file or script file as if chosen in the open dialog (an open
+  // project is closed first, with its questions). A path that is no file gets the
+  // loading message.
+  void OpenPath(const QString& path);
   void CloseProjectExecute();
   void SaveProjectExecute();
   bool ReloadScripts();
