@@ -39,6 +39,18 @@ Run scrivel(const QStringList& args) {
 
 class TestCommandLine : public QObject {
   Q_OBJECT
+  QTemporaryDir* tmp = nullptr;
+  TMainForm* form = nullptr;
+  TAnswers answers;
+
+  void openArgument(const QString& path) { TCommandLine::Parse({"scrivel", path}).OpenPathIn(form); }
+
+  // Paths are below the fixtures, or with "tmp:" below a temporary folder.
+  QString resolve(const QString& spec) const {
+    if (spec.isEmpty()) return {};
+    const QString path = spec.startsWith("tmp:") ? tmp->filePath(spec.mid(4)) : FixturePath(spec);
+    return spec.endsWith('/') ? path + '/' : path;
+  }
 
  private slots:
   void answersWithoutAWindow_data() {
@@ -87,18 +99,8 @@ class TestCommandLine : public QObject {
     QCOMPARE(c.Path, QStringLiteral("-odd.rxproj"));
     QVERIFY(TCommandLine::Parse({"scrivel"}).Path.isEmpty());
   }
-};
 
-// Opening the path given on the command line, in the real main window.
-class TestOpenArgument : public QObject {
-  Q_OBJECT
-  QTemporaryDir* tmp = nullptr;
-  TMainForm* form = nullptr;
-  TAnswers answers;
-
-  void openArgument(const QString& path) { TCommandLine::Parse({"scrivel", path}).OpenPathIn(form); }
-
- private slots:
+  // --- opening the path given on the command line, in the real main window ---
   void init() {
     tmp = new QTemporaryDir;
     answers = TAnswers();
@@ -117,75 +119,76 @@ class TestOpenArgument : public QObject {
   }
 
   void opensAsTheDialogWould_data() {
-    QTest::addColumn<QString>("path");     // below the fixtures, or with "tmp:" below a temporary folder
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("made");     // what the test puts there first
     QTest::addColumn<QString>("workdir");  // for a relative path
     QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("scripts");  // the opened file below the fixtures; empty: nothing opened
-    QTest::addColumn<bool>("viaProject");
+    QTest::addColumn<QString>("opened");      // ScriptsPath afterwards; empty: nothing opened
+    QTest::addColumn<QString>("projectDir");  // ProjectDir afterwards
     const QString failed = QString::fromUtf8(Msg::LoadFailed);
     const QString notNamed = QString::fromUtf8(Msg::NotNamedScripts);
     const QString missing = QString::fromUtf8(Msg::ScriptsFileMissing);
+    const QString project = "rmxp105-default/Game.rxproj";
     const QString scripts = "rmxp105-default/Data/Scripts.rxdata";
-    QTest::newRow("project file") << "rmxp105-default/Game.rxproj" << "" << QStringList{} << scripts << true;
-    QTest::newRow("script file") << scripts << "" << QStringList{} << scripts << false;
-    QTest::newRow("relative project file") << "Game.rxproj" << "rmxp105-default" << QStringList{} << scripts << true;
-    QTest::newRow("relative script file") << "Data/Scripts.rxdata" << "rmxp105-default" << QStringList{} << scripts
-                                          << false;
-    QTest::newRow("missing project file") << "tmp:gone/Game.rxproj" << "" << QStringList{failed} << "" << false;
-    QTest::newRow("missing script file") << "tmp:gone/Scripts.rxdata" << "" << QStringList{failed} << "" << false;
-    QTest::newRow("project folder") << "rmxp105-default" << "" << QStringList{failed} << "" << false;
-    QTest::newRow("folder named Scripts.rxdata") << "tmp:Scripts.rxdata/" << "" << QStringList{failed} << "" << false;
-    QTest::newRow("project without script file") << "tmp:empty/Game.rxproj" << "" << QStringList{missing, failed}
-                                                 << "" << false;
-    QTest::newRow("other name, answered No") << "tmp:notes.txt" << "" << QStringList{notNamed, failed} << ""
-                                             << false;
-    QTest::newRow("unreadable script file") << "tmp:locked/Scripts.rxdata" << "" << QStringList{failed} << ""
-                                            << false;
+    const QString folder = "rmxp105-default/";
+    const QStringList none;
+    QTest::newRow("project file") << project << "" << "" << none << scripts << folder;
+    QTest::newRow("script file") << scripts << "" << "" << none << scripts << "";
+    QTest::newRow("relative project file") << "Game.rxproj" << "" << folder << none << scripts << folder;
+    QTest::newRow("relative script file") << "Data/Scripts.rxdata" << "" << folder << none << scripts << "";
+    // The path reaches Ruby only as a quoted string.
+    const QString odd = "tmp:a\"#{raise 'x'}\\/Scripts.rxdata";
+    QTest::newRow("quotes, interpolation and backslash in the path") << odd << "scripts" << "" << none << odd << "";
+    QTest::newRow("missing project file") << "tmp:gone/Game.rxproj" << "" << "" << QStringList{failed} << "" << "";
+    QTest::newRow("missing script file") << "tmp:gone/Scripts.rxdata" << "" << "" << QStringList{failed} << "" << "";
+    QTest::newRow("project folder") << "rmxp105-default" << "" << "" << QStringList{failed} << "" << "";
+    QTest::newRow("folder named Scripts.rxdata") << "tmp:Scripts.rxdata" << "folder" << "" << QStringList{failed}
+                                                 << "" << "";
+    QTest::newRow("project without script file") << "tmp:Game.rxproj" << "project" << ""
+                                                 << QStringList{missing, failed} << "" << "";
+    QTest::newRow("other name, answered No") << "tmp:notes.txt" << "project" << "" << QStringList{notNamed, failed}
+                                             << "" << "";
+    QTest::newRow("unreadable script file") << "tmp:Scripts.rxdata" << "locked scripts" << ""
+                                            << QStringList{failed} << "" << "";
   }
   void opensAsTheDialogWould() {
     QFETCH(QString, path);
+    QFETCH(QString, made);
     QFETCH(QString, workdir);
     QFETCH(QStringList, messages);
-    QFETCH(QString, scripts);
-    QFETCH(bool, viaProject);
-    if (path.startsWith("tmp:")) {
-      path = tmp->filePath(path.mid(4));
-      if (path.endsWith('/')) {
-        QVERIFY(QDir().mkpath(path));
-      } else {
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        if (!path.contains("/gone/")) {
-          QFile f(path);
-          QVERIFY(f.open(QIODevice::WriteOnly));
-          f.write(path.contains("/locked/") ? ReadAll(FixturePath("rmxp105-default/Data/Scripts.rxdata"))
-                                            : QByteArray("RPGXP 1.05"));
-        }
-      }
-      if (path.contains("/locked/")) {
+    QFETCH(QString, opened);
+    QFETCH(QString, projectDir);
+    if (!workdir.isEmpty()) {
+      workdir = FixturePath(workdir);
+    } else {
+      path = resolve(path);
+    }
+    if (made == "folder") {
+      QVERIFY(QDir().mkpath(path));
+    } else if (!made.isEmpty()) {
+      QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(made.endsWith("scripts") ? ReadAll(FixturePath("rmxp105-default/Data/Scripts.rxdata"))
+                                       : QByteArray("RPGXP 1.05"));
+      f.close();
+      if (made == "locked scripts") {
         QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
         if (QFileInfo(path).isReadable()) QSKIP("this user reads every file");
       }
-    } else if (workdir.isEmpty()) {
-      path = FixturePath(path);
     }
     const QString before = QDir::currentPath();
-    if (!workdir.isEmpty()) QVERIFY(QDir::setCurrent(FixturePath(workdir)));
+    if (!workdir.isEmpty()) QVERIFY(QDir::setCurrent(workdir));
     openArgument(path);
     QDir::setCurrent(before);
 
     QCOMPARE(answers.texts(), messages);
     QCOMPARE(answers.dialogRuns, 0);
-    if (scripts.isEmpty()) {
-      QVERIFY(form->Project->ScriptsPath.isEmpty());
-      QVERIFY(form->Project->ProjectDir.isEmpty());
-      QVERIFY(!form->ControlsPanel->isVisible());
-      QVERIFY(Entries(form).isEmpty());
-    } else {
-      QCOMPARE(form->Project->ScriptsPath, FixturePath(scripts));
-      QCOMPARE(form->Project->ProjectDir, viaProject ? FixturePath("rmxp105-default") + "/" : QString());
-      QCOMPARE(Entries(form).size(), 90);
-      QCOMPARE(form->Action(Cmd::RunGame)->isVisible(), viaProject);
-    }
+    QCOMPARE(form->Project->ScriptsPath, resolve(opened));
+    QCOMPARE(form->Project->ProjectDir, resolve(projectDir));
+    QCOMPARE(form->ControlsPanel->isVisible(), !opened.isEmpty());
+    QCOMPARE(Entries(form).size(), opened.isEmpty() ? 0 : 90);
+    QCOMPARE(form->Action(Cmd::RunGame)->isVisible(), !projectDir.isEmpty());
   }
 
   void openProjectWithUnsavedListIsAskedAbout_data() {
@@ -213,13 +216,5 @@ class TestOpenArgument : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  SCRIVEL_RUBY_INIT_STACK;
-  QApplication app(argc, argv);
-  TestCommandLine commandLine;
-  TestOpenArgument openArgument;
-  int failed = QTest::qExec(&commandLine, argc, argv);
-  failed += QTest::qExec(&openArgument, argc, argv);
-  return failed;
-}
+SCRIVEL_GUI_TEST_MAIN(TestCommandLine)
 #include "test_commandline.moc"
