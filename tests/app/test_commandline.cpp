@@ -45,11 +45,14 @@ class TestCommandLine : public QObject {
 
   void openArgument(const QString& path) { TCommandLine::Parse({"scrivel", path}).OpenPathIn(form); }
 
-  // Paths are below the fixtures, or with "tmp:" below a temporary folder.
-  QString resolve(const QString& spec) const {
+  // Paths are below the fixtures (as the working folder sees them, links
+  // resolved, when physical), or with "tmp:" below a temporary folder.
+  QString resolve(const QString& spec, bool physical = false) const {
     if (spec.isEmpty()) return {};
-    const QString path = spec.startsWith("tmp:") ? tmp->filePath(spec.mid(4)) : FixturePath(spec);
-    return spec.endsWith('/') ? path + '/' : path;
+    QString path = tmp->filePath(spec.mid(4));
+    if (!spec.startsWith("tmp:"))
+      path = physical ? QFileInfo(FixturePath({})).canonicalFilePath() + '/' + spec : FixturePath(spec);
+    return spec.endsWith('/') && !path.endsWith('/') ? path + '/' : path;
   }
 
  private slots:
@@ -158,7 +161,8 @@ class TestCommandLine : public QObject {
     QFETCH(QStringList, messages);
     QFETCH(QString, opened);
     QFETCH(QString, projectDir);
-    if (!workdir.isEmpty()) {
+    const bool relative = !workdir.isEmpty();
+    if (relative) {
       workdir = FixturePath(workdir);
     } else {
       path = resolve(path);
@@ -178,14 +182,14 @@ class TestCommandLine : public QObject {
       }
     }
     const QString before = QDir::currentPath();
-    if (!workdir.isEmpty()) QVERIFY(QDir::setCurrent(workdir));
+    if (relative) QVERIFY(QDir::setCurrent(workdir));
     openArgument(path);
     QDir::setCurrent(before);
 
     QCOMPARE(answers.texts(), messages);
     QCOMPARE(answers.dialogRuns, 0);
-    QCOMPARE(form->Project->ScriptsPath, resolve(opened));
-    QCOMPARE(form->Project->ProjectDir, resolve(projectDir));
+    QCOMPARE(form->Project->ScriptsPath, resolve(opened, relative));
+    QCOMPARE(form->Project->ProjectDir, resolve(projectDir, relative));
     QCOMPARE(form->ControlsPanel->isVisible(), !opened.isEmpty());
     QCOMPARE(Entries(form).size(), opened.isEmpty() ? 0 : 90);
     QCOMPARE(form->Action(Cmd::RunGame)->isVisible(), !projectDir.isEmpty());
