@@ -67,15 +67,25 @@ void TProject::OpenProjectExecute() {
   CloseProjectExecute();
   if (!ScriptsPath.isEmpty()) return;
   if (!OpenDlg.Execute(W.Window)) return;
+  OpenPath(OpenDlg.FileName);
+}
 
-  const QString chosen = OpenDlg.FileName;
-  const QFileInfo info(chosen);
+void TProject::OpenPath(const QString& path) {
+  if (!ScriptsPath.isEmpty()) {
+    CloseProjectExecute();
+    if (!ScriptsPath.isEmpty()) return;
+  }
+  const QFileInfo info(path);
+  const QString chosen = info.absoluteFilePath();
   const QString name = info.fileName();
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   const QString ext = dot < 0 ? QString() : name.mid(dot);
 
   bool viaProjectFile = false;
-  if (ext == ProjectExt) {
+  if (!info.isFile()) {
+    // The dialog offers only existing files; a path given from elsewhere may be
+    // missing or a folder: no path, only the loading message below.
+  } else if (ext == ProjectExt) {
     viaProjectFile = true;
     ProjectDir = info.absolutePath() + QLatin1Char('/');
     ScriptsPath = ScriptsPathOf(ProjectDir);

@@ -36,6 +36,10 @@ class TProject : public QObject {
   TOpenDlg OpenDlg;
 
   void OpenProjectExecute();
+  // Opens a project file or script file as if chosen in the open dialog (an open
+  // project is closed first, with its questions). A path that is no file gets the
+  // loading message.
+  void OpenPath(const QString& path);
   void CloseProjectExecute();
   void SaveProjectExecute();
   // Every read and write of the script file goes through these two, so what guards
