@@ -108,16 +108,10 @@ class TestCommandLine : public QObject {
     tmp = new QTemporaryDir;
     answers = TAnswers();
     answers.Install();
-    form = new TMainForm;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form = ShowMainWindow();
   }
   void cleanup() {
-    answers.closeAnswers = {TCloseTabForm::DiscardResult};
-    form->Project->CloseProjectExecute();
-    delete form;
-    form = nullptr;
-    TAnswers::Uninstall();
+    CloseMainWindow(form);
     delete tmp;
   }
 

@@ -65,18 +65,10 @@ class TestMainWindow : public QObject {
     tmp = new QTemporaryDir;
     answers = TAnswers();
     answers.Install();
-    form = new TMainForm;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    QApplication::setActiveWindow(form);
+    form = ShowMainWindow();
   }
   void cleanup() {
-    // Whatever a test left, the window goes without questions.
-    answers.closeAnswers = {TCloseTabForm::DiscardResult};
-    form->Project->CloseProjectExecute();
-    delete form;
-    form = nullptr;
-    TAnswers::Uninstall();
+    CloseMainWindow(form);
     delete tmp;
   }
 

@@ -91,11 +91,7 @@ class TestWindowTabs : public QObject {
     QApplication::setActiveWindow(form);
   }
   void cleanup() {
-    answers.closeAnswers = {TCloseTabForm::DiscardResult, TCloseTabForm::DiscardResult};
-    form->Project->CloseProjectExecute();
-    delete form;
-    form = nullptr;
-    TAnswers::Uninstall();
+    CloseMainWindow(form);
     delete tmp;
   }
 
