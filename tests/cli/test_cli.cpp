@@ -54,6 +54,11 @@ class TestCli : public QObject {
     QVERIFY(m_tmp.isValid());
     m_ruby.EvalString("require 'zlib'");
     QVERIFY(m_ruby.Succeeded());
+    // Marshal data that is no collection, and a collection whose count lost its last three.
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(m_tmp.filePath("hello.rxdata")) + ", Marshal.dump('hello'));"
+                      "d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
+                      "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
   }
 
   void listShowsPositionAndName() {
@@ -176,6 +181,10 @@ class TestCli : public QObject {
                                   << QByteArray("Error loading the scripts from file.\n");
     QTest::newRow("not a collection") << QStringList{"list", fixture("essentials-gen5-v17.2/Game.ini")} << 1
                                       << QByteArray("not a script collection");
+    QTest::newRow("a String") << QStringList{"list", m_tmp.filePath("hello.rxdata")} << 1
+                              << QByteArray("hello.rxdata: not a script collection: found a String, not an Array of scripts");
+    QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"), m_tmp.filePath("count-out.rxdata")}
+                                   << 1 << QByteArray("bytes after the end of the data");
     QTest::newRow("unknown id") << QStringList{"cat", f, "12"} << 1 << QByteArray("Invalid script ID");
     QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1 << QByteArray("Error occurred while searching");
     QTest::newRow("save into a missing folder") << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1
@@ -189,6 +198,7 @@ class TestCli : public QObject {
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), r.err.constData());
     QVERIFY(r.out.isEmpty());
+    if (args.value(0) == "resave") QVERIFY(!QFile::exists(args.last()));
   }
 
   void duplicateIdsAreReported() {

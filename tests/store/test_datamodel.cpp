@@ -265,6 +265,24 @@ class TestDataModel : public QObject {
     QTest::newRow("not Marshal") << QByteArray("'plain text'") << QByteArray("not 4.8");
     QTest::newRow("empty file") << QByteArray("''") << QByteArray("empty");
     QTest::newRow("link ahead") << QByteArray("\"\\x04\\x08[\\x06@\\x07\"") << QByteArray("link to an object");
+    // Well-formed Marshal data of another shape.
+    const QByteArray code = "Zlib::Deflate.deflate('x')";
+    QTest::newRow("a String") << QByteArray("Marshal.dump('hello')") << QByteArray(": found a String, not an Array of scripts");
+    QTest::newRow("String id")
+        << QByteArray("Marshal.dump([[1, 'a', " + code + "], ['1) + `id` + (1', 'n', " + code + "]])")
+        << QByteArray("record 1 (at byte 22): its id is a String, not an Integer");
+    QTest::newRow("Float id") << QByteArray("Marshal.dump([[1.5, 'n', " + code + "]])") << QByteArray("its id is a Float");
+    QTest::newRow("short record") << QByteArray("Marshal.dump([[1, 'n']])") << QByteArray("record 0 (at byte 4): it has 2 fields");
+    QTest::newRow("long record") << QByteArray("Marshal.dump([[1, 'n', " + code + ", nil]])") << QByteArray("it has 4 fields");
+    QTest::newRow("nil name") << QByteArray("Marshal.dump([[1, nil, " + code + "]])") << QByteArray("its name is nil");
+    QTest::newRow("Integer code") << QByteArray("Marshal.dump([[1, 'n', 5]])") << QByteArray("its code is an Integer");
+    QTest::newRow("record not an Array") << QByteArray("Marshal.dump([nil])") << QByteArray("record 0 (at byte 4): it is nil");
+    QTest::newRow("bytes after the end")
+        << QByteArray("Marshal.dump([[1, 'n', " + code + "]]) + 'x'") << QByteArray("1 byte after the end of the data");
+    // One damaged count byte: six records, counted as three.
+    QTest::newRow("damaged count")
+        << QByteArray("d = Marshal.dump((1..6).map { |i| [i, 'n', " + code + "] }); d.setbyte(3, 3 + 5); d")
+        << QByteArray("bytes after the end of the data");
   }
   void loaderRefuses() {
     QFETCH(QByteArray, dumpExpr);
@@ -290,16 +308,22 @@ class TestDataModel : public QObject {
   }
 
   void loaderAcceptsEverythingACollectionHolds() {
-    // Encoded Strings, Floats, big integers, links, nil/true/false and trailing bytes.
+    // Encoded Strings, big and negative ids, links to one code String.
     const QString file = tmp("wide.rxdata");
     RUBY_OK("c = Zlib::Deflate.deflate('same'); File.binwrite(" + QuoteRubyPath(file) +
             ", Marshal.dump([[2**40, 'u'.force_encoding('UTF-8'), c], [-7, 's'.force_encoding('Shift_JIS'), c],"
-            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [nil, true, false, 1.5, -(2**70)]]) + 'trailing')");
+            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [-(2**70), 'huge', c]]))");
     RUBY_OK(Expr::LoadScripts(file));
     QCOMPARE(count(), 4);
     QCOMPARE(eval("get_script(-7)").toBytes(), QByteArray("same"));
     QCOMPARE(eval("$scripts[0][0] == 2**40").toBool(), true);
     QCOMPARE(eval("$scripts[1][1].encoding == Encoding::BINARY").toBool(), true);
+    // A big id goes through the window's expressions as its decimal text.
+    QCOMPARE(idText(0), QByteArray("1099511627776"));
+    QCOMPARE(eval(Expr::GetScript(idText(0))).toBytes(), QByteArray("same"));
+    RUBY_OK(Expr::SetScriptContents(idText(0), "changed"));
+    QCOMPARE(eval(Expr::GetScript("1099511627776")).toBytes(), QByteArray("changed"));
+    QCOMPARE(eval(Expr::GetScript("-1180591620717411303424")).toBytes(), QByteArray("same"));
   }
 
   void duplicateIdsGetFreshOnes() {
@@ -320,6 +344,12 @@ class TestDataModel : public QObject {
       QVERIFY(idAt(i) >= 0 && idAt(i) < 100000000);
     }
     QCOMPARE(eval(Expr::LoadScripts(fixture(kEssentials))).toInteger(), 0);
+    // One record linked in twice becomes two records.
+    RUBY_OK("r = [7, 'n'.b, Zlib::Deflate.deflate('x')]; File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump([r, r]))");
+    QCOMPARE(eval(Expr::LoadScripts(file)).toInteger(), 1);
+    RUBY_OK(Expr::SetRecordName(1, "other"));
+    QCOMPARE(names(), (QList<QByteArray>{"n", "other"}));
+    QCOMPARE(idAt(0), 7);
   }
 
   void evilDumpRunsNothing() {
