@@ -256,13 +256,20 @@ EvalValue TRubyEval::Evaluate() {
 }
 
 EvalValue TRubyEval::EvalString(const QByteArray& source) {
+  const VALUE result = run(source);
+  return m_status == 0 ? convert(result) : EvalValue();
+}
+
+RubyValue TRubyEval::EvalRaw(const QByteArray& source) { return run(source); }
+
+RubyValue TRubyEval::run(const QByteArray& source) {
   EvalArgs args{source.constData(), source.size()};
   int state = 0;
   VALUE result = rb_protect(evalBody, reinterpret_cast<VALUE>(&args), &state);
   m_status = state;
   if (state == 0) {
     m_errorMessage.clear();
-    return convert(result);
+    return result;
   }
   VALUE err = rb_errinfo();
   rb_set_errinfo(Qnil);
@@ -275,7 +282,7 @@ EvalValue TRubyEval::EvalString(const QByteArray& source) {
     m_errorMessage = bytesOf(text);
   }
   if (Exceptions) throw ERubyEval(m_errorMessage.toStdString());
-  return {};
+  return Qnil;
 }
 
 // ---------------------------------------------------------------------------
@@ -325,11 +332,6 @@ QByteArray StringBytes(RubyValue string) { return IsString(string) ? bytesOf(str
 
 void RemoveMethod(const char* name) { rb_undef_method(rb_cObject, name); }
 void SetScriptName(const char* name) { ruby_script(name); }
-
-RubyValue EvalUnprotected(const QByteArray& source) {
-  EvalArgs args{source.constData(), source.size()};
-  return evalBody(reinterpret_cast<VALUE>(&args));
-}
 
 void Protect(RubyValue* slot) { rb_gc_register_address(reinterpret_cast<VALUE*>(slot)); }
 void Unprotect(RubyValue* slot) { rb_gc_unregister_address(reinterpret_cast<VALUE*>(slot)); }

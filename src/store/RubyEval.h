@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "store/EvalValue.h"
+#include "store/RubyWrapper.h"
 
 // Raised on the window side by a failed evaluation when Exceptions is set.
 class ERubyEval : public std::runtime_error {
@@ -26,11 +27,17 @@ class TRubyEval : public QObject {
   void setExpressionFromFile(const QString& path);  // e.g. a resource ":/store/data_model.rb"
 
   EvalValue EvalString(const QByteArray& source);
+  // As EvalString, but hands back the Ruby value itself (nil on failure) for a caller
+  // that keeps it: protect it (RubyWrapper::Protect) before evaluating anything else.
+  RubyValue EvalRaw(const QByteArray& source);
   EvalValue Evaluate();
   bool Succeeded() const { return m_status == 0; }
   QByteArray ErrorMessage() const { return m_errorMessage; }
 
  private:
+  // Evaluates under protection; sets the status and the message.
+  RubyValue run(const QByteArray& source);
+
   int m_status = 0;
   QByteArray m_errorMessage;
 };

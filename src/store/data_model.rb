@@ -302,6 +302,18 @@ def script_text(code)
   text
 end
 
+def damaged_text_message(s, error)
+  "Script '#{s[1]}' (id #{s[0]}): its text is damaged (zlib: #{error.message})"
+end
+
+# The text of a record; a code String that is no zlib stream fails with a message
+# that names the script.
+def record_text(s)
+  script_text(s[2])
+rescue Zlib::Error => e
+  store_error(damaged_text_message(s, e))
+end
+
 # Returns the number of records that got a fresh id because an earlier record had theirs.
 def load_scripts(file)
   data = File.open(file, "rb") { |f| f.read }
@@ -384,7 +396,7 @@ end
 def get_script(id)
   s = find_script(id)
   store_error("Invalid script ID") if s.nil? || s[2].nil?
-  script_text(s[2]).dup
+  record_text(s).dup
 end
 
 def set_script_contents(id, script)
@@ -745,6 +757,9 @@ def search_text(text, re, scan, exact, back, name, id, rows, blocks)
   blocks
 end
 
+# Fills $results with the rows of the matching lines, and $damaged_scripts with one
+# row [name, id in decimal, zlib's message] per script whose text is damaged, which
+# the search passes over. Both are read once and then set to nil by the reader.
 def global_search(expr)
   # The garbage of a search (match data, pieces of text) is a few objects per
   # row; collecting it while the rows pile up costs more than once afterwards.
@@ -760,10 +775,16 @@ def global_search(expr)
     back = !exact
   end
   rows = $results
+  damaged = $damaged_scripts = []
   tables = $search_blocks
   kept = {}.compare_by_identity
   $scripts.each do |s|
-    text = script_text(s[2])
+    begin
+      text = script_text(s[2])
+    rescue Zlib::Error => e
+      damaged << [s[1], s[0].to_s, e.message]
+      next
+    end
     id = s[0].to_s
     blocks = tables[text]
     if scan
@@ -782,5 +803,5 @@ ensure
 end
 
 def inflate_scripts
-  $scripts.map { |s| [s[0].to_s, s[1], script_text(s[2]).dup] }
+  $scripts.map { |s| [s[0].to_s, s[1], record_text(s).dup] }
 end

@@ -215,6 +215,24 @@ class TestCli : public QObject {
     QCOMPARE(plain.err, QByteArray());
   }
 
+  void damagedTextsAreNamed() {
+    const QString file = m_tmp.filePath("damaged.rxdata");
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
+                      ", Marshal.dump([[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
+                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    Run c = cli({"cat", file, "22"});
+    QCOMPARE(c.code, 1);
+    QVERIFY2(c.err.contains("\nScript 'Broken' (id 22): its text is damaged (zlib: "), c.err.constData());
+    QVERIFY(!c.err.contains("(eval)"));
+    Run s = cli({"search", file, "find"});
+    QCOMPARE(s.code, 1);
+    QCOMPARE(s.out, QByteArray("Good\t1\t>find< me\t1\t0\t4\n"));
+    QVERIFY2(s.err.startsWith("scrivel-cli: Script 'Broken' (id 22): its text is damaged and was not searched (zlib: "),
+             s.err.constData());
+    QCOMPARE(s.err.count('\n'), 1);
+  }
+
   void environmentRunsNoRubyCode_data() {
     // A planted library that would write a marker when the interpreter loads it.
     QTest::addColumn<QString>("variable");  // the environment variable that points at it, or none

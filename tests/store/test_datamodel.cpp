@@ -13,6 +13,7 @@
 #include "search/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
+#include "store/RubyWrapper.h"
 
 namespace {
 
@@ -682,6 +683,40 @@ class TestDataModel : public QObject {
     QCOMPARE(row.toArray()[0].toBytes(), idText(1));
     QCOMPARE(row.toArray()[1].toBytes(), QByteArray("r1"));
     QCOMPARE(row.toArray()[2].toBytes(), QByteArray("text 1"));
+  }
+
+  void damagedTextsAreNamed() {
+    // One text that is no zlib stream and one that is cut short, between good ones.
+    const QString file = tmp("damaged.rxdata");
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(["
+            "[1, 'Good'.b, Zlib::Deflate.deflate(\"find me\\n\")], [22, 'Broken'.b, \"x\\x9cnot zlib\".b],"
+            "[33, 'Cut'.b, Zlib::Deflate.deflate('find' * 100)[0, 12]], [4, 'Main'.b, Zlib::Deflate.deflate('find')]]))");
+    RUBY_OK(Expr::LoadScripts(file));
+    m_ruby.EvalString(Expr::GetScript("22"));
+    QVERIFY(!m_ruby.Succeeded());
+    QVERIFY2(m_ruby.ErrorMessage().startsWith("Script 'Broken' (id 22): its text is damaged (zlib: "),
+             m_ruby.ErrorMessage().constData());
+    QCOMPARE(eval(Expr::GetScript("1")).toBytes(), QByteArray("find me\n"));
+
+    // Execute-all keeps the raw Array; a damaged text fails that evaluation, named.
+    const RubyValue rows = m_ruby.EvalRaw(Expr::InflateScripts());
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(rows, RubyWrapper::Nil());
+    QVERIFY2(m_ruby.ErrorMessage().startsWith("Script 'Broken' (id 22): its text is damaged"),
+             m_ruby.ErrorMessage().constData());
+
+    // The search goes through the others and names the damaged ones.
+    RUBY_OK(Expr::GlobalSearch("/find/"));
+    QCOMPARE(eval("$results.map { |r| r[0] }").toArray().size(), 2);
+    const EvalValue damaged = eval("$damaged_scripts.map { |d| d[0] + ' ' + d[1] }");
+    QCOMPARE(damaged.toArray().size(), 2);
+    QCOMPARE(damaged.toArray()[0].toBytes(), QByteArray("Broken 22"));
+    QCOMPARE(damaged.toArray()[1].toBytes(), QByteArray("Cut 33"));
+    QVERIFY(!eval("$damaged_scripts[1][2]").toBytes().isEmpty());
+    RUBY_OK("$scripts = $scripts[0, 1]");
+    RUBY_OK(Expr::GlobalSearch("/find/"));
+    QCOMPARE(eval("$damaged_scripts").toArray().size(), 0);
+    RUBY_OK("$results = $damaged_scripts = nil");
   }
 
   void evaluatingAgainResetsTheCollection() {

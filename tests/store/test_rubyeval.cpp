@@ -191,12 +191,22 @@ class TestRubyEval : public QObject {
     QCOMPARE(r.EvalString("defined?(local_here) ? 1 : 0").toInteger(), 0);
   }
 
-  void protectedValueSurvivesCollection() {
+  void rawValueIsProtectedAndKept() {
+    // The raw evaluation hands back the Ruby value itself, under protection.
     TRubyEval r;
-    RubyValue kept = RubyWrapper::EvalUnprotected("'kept ' * 1000");
+    RubyValue failed = r.EvalRaw("x = 1\nraise 'boom'");
+    QVERIFY(!r.Succeeded());
+    QCOMPARE(failed, RubyWrapper::Nil());
+    QVERIFY2(r.ErrorMessage().startsWith("(eval):2:") && r.ErrorMessage().endsWith("boom"), r.ErrorMessage().constData());
+    r.EvalRaw("def (");
+    QVERIFY(r.ErrorMessage().contains("syntax error"));
+    RubyValue kept = r.EvalRaw("['kept ' * 1000, 'second']");
+    QVERIFY(r.Succeeded());
+    QVERIFY(r.ErrorMessage().isEmpty());
     RubyWrapper::Protect(&kept);
     r.EvalString("200.times { 'garbage' * 1000 }; GC.start; GC.compact rescue nil");
-    QCOMPARE(RubyWrapper::StringBytes(kept).left(5), QByteArray("kept "));
+    QCOMPARE(RubyWrapper::ArrayLength(kept), 2);
+    QCOMPARE(RubyWrapper::StringBytes(RubyWrapper::ArrayElement(kept, 0)).left(5), QByteArray("kept "));
     RubyWrapper::Unprotect(&kept);
   }
 };
