@@ -36,13 +36,18 @@ std::function<void(const QByteArray&)> g_listener;
 bool stdinReadable() { return !scrivel_isatty(scrivel_fileno(stdin)); }
 
 // The standard-stream functions. These run inside Ruby and may be left by a Ruby
-// non-local exit, so they hold no C++ objects with destructors across Ruby calls.
+// non-local exit, so they hold no C++ objects with destructors across Ruby calls,
+// and no C++ exception may leave them: unwinding through the interpreter's frames
+// would break it. A failing listener only misses that write.
 VALUE streamWrite(VALUE, VALUE arg) {
   VALUE str = RB_TYPE_P(arg, T_STRING) ? arg : rb_obj_as_string(arg);
   long len = RSTRING_LEN(str);
   if (len > 0) {
-    g_output.append(RSTRING_PTR(str), len);
-    if (g_listener) g_listener(g_output);
+    try {
+      g_output.append(RSTRING_PTR(str), len);
+      if (g_listener) g_listener(g_output);
+    } catch (...) {
+    }
   }
   return LONG2NUM(len);
 }
@@ -240,19 +245,13 @@ void TRubyEval::setExpressionFromFile(const QString& path) {
   QFile f(path);
   Expression.clear();
   if (!f.open(QIODevice::ReadOnly)) return;
-  QByteArray all = f.readAll();
-  for (const QByteArray& line : all.split('\n'))
-    Expression.append(QString::fromUtf8(line.endsWith('\r') ? line.chopped(1) : line));
+  const QByteArray all = f.readAll();
+  for (const QByteArray& line : all.split('\n')) Expression.append(line.endsWith('\r') ? line.chopped(1) : line);
   if (!Expression.isEmpty() && Expression.last().isEmpty()) Expression.removeLast();
 }
 
 EvalValue TRubyEval::Evaluate() {
-  QByteArray text;
-  for (const QString& line : Expression) {
-    text += line.toUtf8();
-    text += "\r\n";
-  }
-  return EvalString(text);
+  return EvalString(Expression.isEmpty() ? QByteArray() : Expression.join("\r\n") + "\r\n");
 }
 
 EvalValue TRubyEval::EvalString(const QByteArray& source) {

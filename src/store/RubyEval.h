@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
-#include <QStringList>
+#include <QByteArrayList>
 #include <stdexcept>
 
 #include "store/EvalValue.h"
@@ -20,8 +20,9 @@ class TRubyEval : public QObject {
  public:
   explicit TRubyEval(QObject* owner = nullptr);
 
-  // The program this instance carries; Evaluate runs it.
-  QStringList Expression;
+  // The program this instance carries, as lines of bytes; Evaluate runs them
+  // joined by CR LF.
+  QByteArrayList Expression;
   bool Exceptions = false;
 
   void setExpressionFromFile(const QString& path);  // e.g. a resource ":/store/data_model.rb"

@@ -58,7 +58,7 @@ class TestLineOffset : public QObject {
   void carriedLinesToo() {
     // Evaluate() runs the lines joined by CR LF, as a script run does.
     TRubyEval now;
-    now.Expression = QStringList{"# one", "# two", "raise 'three'"};
+    now.Expression = QByteArrayList{"# one", "# two", "raise 'three'"};
     int offset = LineOffset::MeasureLineOffset(now);
     now.Evaluate();
     QCOMPARE(LineOffset::ErrorLine(now.ErrorMessage(), offset), 3);
