@@ -416,9 +416,18 @@ def dump_bytes(value)
   Marshal.dump(value.is_a?(Array) ? value.map { |s| dump_record(s, copies) } : value)
 end
 
+# A failure names the user's file and the system's reason, not the temporary file
+# or the place in this program.
+def save_scripts(filename)
+  write_collection(filename)
+rescue StandardError => e
+  reason = e.is_a?(SystemCallError) && e.errno ? SystemCallError.new(nil, e.errno).message : e.message
+  store_error("Could not save #{filename}: #{reason}")
+end
+
 # Writes a temporary file beside the target and renames it over the target, so a
 # failed write (full disk, no permission) leaves the old file as it was.
-def save_scripts(filename)
+def write_collection(filename)
   data = dump_bytes($scripts)
   target = File.symlink?(filename) ? File.realpath(filename) : filename
   dir = File.dirname(target)

@@ -188,7 +188,8 @@ class TestCli : public QObject {
     QTest::newRow("unknown id") << QStringList{"cat", f, "12"} << 1 << QByteArray("Invalid script ID");
     QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1 << QByteArray("Error occurred while searching");
     QTest::newRow("save into a missing folder") << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1
-                                                << QByteArray("Error saving the scripts to file.\n");
+                                                << QByteArray("Error saving the scripts to file.\n"
+                                                              "Could not save /no/such/folder/out.rxdata: No such file or directory\n");
   }
   void failures() {
     QFETCH(QStringList, args);

@@ -414,13 +414,15 @@ class TestDataModel : public QObject {
 
   void failedSaveKeepsTheOldFile_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("disk full") << "fsize";
-    QTest::newRow("missing folder") << "missing";
-    QTest::newRow("read-only folder") << "readonly";
-    QTest::newRow("read-only file") << "readonlyfile";
+    QTest::addColumn<QByteArray>("reason");  // the system's, after the user's file
+    QTest::newRow("disk full") << "fsize" << QByteArray("File too large");
+    QTest::newRow("missing folder") << "missing" << QByteArray("No such file or directory");
+    QTest::newRow("read-only folder") << "readonly" << QByteArray("Permission denied");
+    QTest::newRow("read-only file") << "readonlyfile" << QByteArray("Permission denied");
   }
   void failedSaveKeepsTheOldFile() {
     QFETCH(QString, how);
+    QFETCH(QByteArray, reason);
     QTemporaryDir dir;
     const QString out = dir.filePath("Scripts.rxdata");
     makeCollection(2);
@@ -454,7 +456,7 @@ class TestDataModel : public QObject {
     if (how == "readonlyfile") QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
 
     QVERIFY(!ok);
-    QVERIFY(!message.isEmpty());
+    QCOMPARE(message, "Could not save " + QFile::encodeName(target) + ": " + reason);
     QCOMPARE(readFile(out), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"Scripts.rxdata"});
