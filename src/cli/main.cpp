@@ -105,7 +105,17 @@ class Cli {
     }
     RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
     writeOut(out);
-    return 0;
+    // Scripts whose text is damaged were passed over: the result is not complete.
+    RubyValue damaged = RubyWrapper::ReadGlobal("damaged_scripts");
+    const long broken = RubyWrapper::ArrayLength(damaged);
+    for (long i = 0; i < broken; ++i) {
+      RubyValue d = RubyWrapper::ArrayElement(damaged, i);
+      auto field = [&](long f) { return RubyWrapper::StringBytes(RubyWrapper::ArrayElement(d, f)); };
+      std::fprintf(stderr, "scrivel-cli: Script '%s' (id %s): %s (zlib: %s)\n", field(0).constData(),
+                   field(1).constData(), CliText::NotSearched, field(2).constData());
+    }
+    RubyWrapper::AssignGlobal("damaged_scripts", RubyWrapper::Nil());
+    return broken > 0 ? kFailed : 0;
   }
 
   int save(const QString& file) {
