@@ -322,10 +322,11 @@ class TestDataModel : public QObject {
     QCOMPARE(eval("$scripts[1][1].encoding == Encoding::BINARY").toBool(), true);
     // A big id goes through the window's expressions as its decimal text.
     QCOMPARE(idText(0), QByteArray("1099511627776"));
-    QCOMPARE(eval(Expr::GetScript(idText(0))).toBytes(), QByteArray("same"));
-    RUBY_OK(Expr::SetScriptContents(idText(0), "changed"));
-    QCOMPARE(eval(Expr::GetScript("1099511627776")).toBytes(), QByteArray("changed"));
-    QCOMPARE(eval(Expr::GetScript("-1180591620717411303424")).toBytes(), QByteArray("same"));
+    QCOMPARE(eval(Expr::GetScript(sid(0))).toBytes(), QByteArray("same"));
+    RUBY_OK(Expr::SetScriptContents(sid(0), "changed"));
+    QCOMPARE(eval(Expr::GetScript(ScriptId(1099511627776LL))).toBytes(), QByteArray("changed"));
+    // Beyond 64 bits the window side carries no id; the store still finds the record.
+    QCOMPARE(eval("get_script(-1180591620717411303424)").toBytes(), QByteArray("same"));
   }
 
   void duplicateIdsGetFreshOnes() {
@@ -695,11 +696,11 @@ class TestDataModel : public QObject {
             "[1, 'Good'.b, Zlib::Deflate.deflate(\"find me\\n\")], [22, 'Broken'.b, \"x\\x9cnot zlib\".b],"
             "[33, 'Cut'.b, Zlib::Deflate.deflate('find' * 100)[0, 12]], [4, 'Main'.b, Zlib::Deflate.deflate('find')]]))");
     RUBY_OK(Expr::LoadScripts(file));
-    m_ruby.EvalString(Expr::GetScript("22"));
+    m_ruby.EvalString(Expr::GetScript(ScriptId(22)));
     QVERIFY(!m_ruby.Succeeded());
     QVERIFY2(m_ruby.ErrorMessage().startsWith("Script 'Broken' (id 22): its text is damaged (zlib: "),
              m_ruby.ErrorMessage().constData());
-    QCOMPARE(eval(Expr::GetScript("1")).toBytes(), QByteArray("find me\n"));
+    QCOMPARE(eval(Expr::GetScript(ScriptId(1))).toBytes(), QByteArray("find me\n"));
 
     // Execute-all keeps the raw Array; a damaged text fails that evaluation, named.
     const RubyValue rows = m_ruby.EvalRaw(Expr::InflateScripts());
