@@ -767,6 +767,25 @@ class TestDataModel : public QObject {
     QVERIFY(!m_ruby.Succeeded());
   }
 
+  void stoppedSearchLeavesTheModelWorking() {
+    // A search whose pattern backtracks for ages, stopped by its time limit.
+    RUBY_OK(Expr::LoadScripts(fixture(kEssentials)));
+    RUBY_OK("$scripts[5][2] = Zlib::Deflate.deflate('a' * 30 + \"b\\n\")");
+    TEvalWatch watch;
+    watch.timeLimitMs = 300;
+    m_ruby.EvalString(Expr::GlobalSearch("/(a+)+$/"), watch);
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(m_ruby.StopReason(), TEvalStop::TimedOut);
+    // The collector runs again, and the collection answers as before.
+    QCOMPARE(eval("GC.enable").toBool(), false);
+    RUBY_OK("$results = nil");
+    QCOMPARE(count(), 223);
+    RUBY_OK(Expr::GetScript(idText(0)));
+    const EvalValue found = eval(Expr::GlobalSearch("/PokeBattle_Move/") + "; $results.size");
+    QVERIFY(found.toInteger() > 0);
+    RUBY_OK("$results = nil");
+  }
+
   void lineTablesFollowEveryChange() {
     // Line numbers come from tables kept per text between searches; every change
     // to a text must show in the next search.
