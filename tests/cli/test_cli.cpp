@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "TestMain.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
@@ -58,6 +61,10 @@ class TestCli : public QObject {
     m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(m_tmp.filePath("hello.rxdata")) + ", Marshal.dump('hello'));"
                       "d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
                       "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
+    // A line on which a nested repeat backtracks for ages.
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(m_tmp.filePath("slow.rxdata")) +
+                      ", Marshal.dump([[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")],"
+                      " [2, 'Main'.b, Zlib::Deflate.deflate('')]]))");
     QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
   }
 
@@ -234,6 +241,33 @@ class TestCli : public QObject {
     QCOMPARE(s.err.count('\n'), 1);
   }
 
+  void searchTimeLimit() {
+    Run r = cli({"search", "--regex", "--timeout", "0.3", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QByteArray("scrivel-cli: The search took longer than 0.3 seconds and was stopped (--timeout).\n"));
+    QVERIFY(r.out.isEmpty());
+    // The limit does not touch a search that ends in time.
+    Run quick = cli({"search", "--timeout", "60", fixture(kEssentials), "PokeBattle_Move"});
+    QCOMPARE(quick.code, 0);
+    QVERIFY(quick.out.count('\n') > 0);
+    QCOMPARE(cli({"search", "--timeout", "soon", fixture(kEssentials), "x"}).code, 2);
+    QCOMPARE(cli({"search", "--timeout", "-1", fixture(kEssentials), "x"}).code, 2);
+  }
+
+  void ctrlCStopsASearch() {
+    QProcess p;
+    p.start(QStringLiteral(SCRIVEL_CLI), {"search", "--regex", "--timeout", "0", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
+    QVERIFY(p.waitForStarted());
+    QTest::qWait(700);
+    QCOMPARE(p.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    QCOMPARE(p.readAllStandardError(), QByteArray("scrivel-cli: The search was stopped (Ctrl+C).\n"));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+  }
+
   void environmentRunsNoRubyCode_data() {
     // A planted library that would write a marker when the interpreter loads it.
     QTest::addColumn<QString>("variable");  // the environment variable that points at it, or none
@@ -267,7 +301,8 @@ class TestCli : public QObject {
   void help() {
     Run r = cli({"--help"});
     QCOMPARE(r.code, 0);
-    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] FILE TEXT", "resave FILE OUT"})
+    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] [--timeout SECONDS] FILE TEXT",
+                          "resave FILE OUT"})
       QVERIFY2(r.out.contains(c), c);
   }
 };
