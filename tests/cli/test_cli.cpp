@@ -51,6 +51,13 @@ class TestCli : public QObject {
   QByteArray records(const QString& file) {
     return "Marshal.load(File.binread(" + QuoteRubyPath(file) + "))";
   }
+  // A file in the temporary folder holding the Marshal dump of a Ruby value; empty
+  // when the value could not be made.
+  QString writeDump(const QString& name, const QByteArray& rubyValue) {
+    const QString file = m_tmp.filePath(name);
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(" + rubyValue + "))");
+    return m_ruby.Succeeded() ? file : QString();
+  }
 
  private slots:
   void initTestCase() {
@@ -58,14 +65,14 @@ class TestCli : public QObject {
     m_ruby.EvalString("require 'zlib'");
     QVERIFY(m_ruby.Succeeded());
     // Marshal data that is no collection, and a collection whose count lost its last three.
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(m_tmp.filePath("hello.rxdata")) + ", Marshal.dump('hello'));"
-                      "d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
+    QVERIFY(!writeDump("hello.rxdata", "'hello'").isEmpty());
+    m_ruby.EvalString("d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
                       "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
-    // A line on which a nested repeat backtracks for ages.
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(m_tmp.filePath("slow.rxdata")) +
-                      ", Marshal.dump([[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")],"
-                      " [2, 'Main'.b, Zlib::Deflate.deflate('')]]))");
     QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    // A line on which a nested repeat backtracks for ages.
+    QVERIFY(!writeDump("slow.rxdata",
+                       "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")], [2, 'Main'.b, Zlib::Deflate.deflate('')]]")
+                 .isEmpty());
   }
 
   void listShowsPositionAndName() {
@@ -108,11 +115,10 @@ class TestCli : public QObject {
 
   void searchRowsAndEscapes() {
     // A name and a line with a backslash, a tab, a lone CR; a name with a line feed.
-    const QString file = m_tmp.filePath("escapes.rxdata");
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
-                      ", Marshal.dump([[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
-                      " [8, 'Main'.b, Zlib::Deflate.deflate('')]]))");
-    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QString file = writeDump("escapes.rxdata",
+                                   "[[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
+                                   " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"search", file, "FIND"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("a\\\\b\\tc\\nd\t2\tx\\\\y\\t>find<\\rme\t7\t5\t9\n"
@@ -210,11 +216,10 @@ class TestCli : public QObject {
   }
 
   void duplicateIdsAreReported() {
-    const QString file = m_tmp.filePath("duplicates.rxdata");
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
-                      ", Marshal.dump([[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
-                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
-    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QString file = writeDump("duplicates.rxdata",
+                                   "[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
+                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"list", file});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("0: a\n1: b\n2: Main\n"));
@@ -224,11 +229,10 @@ class TestCli : public QObject {
   }
 
   void damagedTextsAreNamed() {
-    const QString file = m_tmp.filePath("damaged.rxdata");
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
-                      ", Marshal.dump([[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
-                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
-    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QString file = writeDump("damaged.rxdata",
+                                   "[[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
+                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run c = cli({"cat", file, "22"});
     QCOMPARE(c.code, 1);
     QVERIFY2(c.err.contains("\nScript 'Broken' (id 22): its text is damaged (zlib: "), c.err.constData());
