@@ -19,6 +19,7 @@ class TPopupMenu;
 class TProject;
 class TRubyEval;
 class TSciDocumentTabControl;
+class TSciSearchReplace;
 class TScintilla;
 class TScriptListPanel;
 class TShortcutRouter;
@@ -43,12 +44,18 @@ class TMainForm : public QMainWindow {
   void ScriptCutExecute();
   void ScriptCopyExecute();
   void ScriptPasteExecute();
+  // Search and replace in the current script, by SciSearchReplace.
+  void FindExecute();
+  void FindNextExecute();
+  void FindPreviousExecute();
+  void ReplaceExecute();
 
   // Non-visual components
   TRubyEval* Ruby;
   TSciLanguageManager LangMgr;
   std::unique_ptr<TActions> Actions;
   TShortcutRouter* Router;
+  TSciSearchReplace* SciSearchReplace;  // attached to Script
   QString AboutText;
 
   // Menus
