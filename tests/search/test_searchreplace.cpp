@@ -452,6 +452,10 @@ class TestSearchReplace : public QObject {
 
   void continuesFromCaret() {
     setDoc("x.x.x.x", 3);
+    // BeforeShow comes before the dialog, AfterShow after OK and before the values are taken.
+    QStringList events;
+    connect(sr, &TSciSearchReplaceBase::BeforeShow, this, [&] { events << "before:" + QString::number(driver.titles.size()); });
+    connect(sr, &TSciSearchReplaceBase::AfterShow, this, [&] { events << "after:" + sr->SearchText; });
     driver.then([](QDialog* d) {
       auto* s = as<TTextSearchDialog>(d);
       QVERIFY(s->cbSearchFromCursor->isChecked());
@@ -462,6 +466,7 @@ class TestSearchReplace : public QObject {
       TDialogDriver::key(d, Qt::Key_Return);
     });
     sr->ExecuteSearchDialog();
+    QCOMPARE(events, (QStringList{"before:0", "after:"}));
     QCOMPARE(sel(), qMakePair(0L, 1L));  // the dialog's own search: from the start
     QVERIFY(!sr->SearchFromCaret);
     send(B::SCI_SETEMPTYSELECTION, 5);  // the user clicks elsewhere
@@ -477,6 +482,10 @@ class TestSearchReplace : public QObject {
     });
     sr->ExecuteSearchDialog();
     QCOMPARE(sel(), qMakePair(0L, 1L));
+    // Cancel: shown, nothing taken.
+    driver.then([](QDialog* d) { TDialogDriver::key(d, Qt::Key_Escape); });
+    sr->ExecuteSearchDialog();
+    QCOMPARE(events, (QStringList{"before:0", "after:", "before:1", "after:x", "before:2"}));
   }
 
   void regexSwitchesToForward() {
