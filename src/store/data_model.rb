@@ -15,6 +15,48 @@ def store_error(text)
   raise RuntimeError, text, []
 end
 
+# --- Bounds ------------------------------------------------------------------
+# What one file can make the program do, whatever it holds: a 1 MB zlib stream
+# may inflate to 1 GB. Real games stay far below these (the largest script known
+# holds about 0.7 MB of text, the largest collection about 5 MB).
+module StoreBounds
+  SCRIPT_TEXT = 16 << 20      # bytes of text in one script
+  COLLECTION_TEXT = 64 << 20  # bytes of text in all scripts together
+  # Bytes of a stream inflated at a time: deflate packs at most about 1,000 to 1,
+  # so one piece makes at most about 4 MB of text.
+  INFLATE_PIECE = 4096
+end unless defined?(StoreBounds)
+
+def megabytes(bytes)
+  "#{bytes >> 20} MB"
+end
+
+# A zlib stream whose text would pass its bound; no more than the bound (and one
+# piece) was inflated.
+class TextTooLarge < Zlib::Error; end
+
+# The text of a zlib stream, inflated piece by piece and given up as soon as it
+# passes limit bytes. Reads as Zlib::Inflate.inflate does: what follows the end
+# of the stream is not looked at. spent: [bytes], grows by the text made, also
+# when the stream turns out damaged or too large.
+def inflate_text(code, limit, spent = nil)
+  z = Zlib::Inflate.new
+  text = "".b
+  at = 0
+  n = code.bytesize
+  while at < n && !z.finished?
+    text << z.inflate(code.byteslice(at, StoreBounds::INFLATE_PIECE))
+    at += StoreBounds::INFLATE_PIECE
+    raise TextTooLarge, "more than #{limit} bytes" if text.bytesize > limit
+  end
+  text << z.finish unless z.finished?
+  raise TextTooLarge, "more than #{limit} bytes" if text.bytesize > limit
+  text
+ensure
+  spent[0] += text.bytesize if spent && text
+  z.close if z
+end
+
 # --- Checking outside data before Marshal loads it -------------------------
 # Marshal.load can instantiate any class and run its hooks, so script files and
 # clipboard data are walked first; only what a script collection can hold passes:
@@ -297,13 +339,40 @@ end
 def script_text(code)
   text = $script_texts[code]
   return text if text
-  text = Zlib::Inflate.inflate(code)
+  text = inflate_text(code, StoreBounds::SCRIPT_TEXT)
   $script_texts[code] = text.freeze if code.frozen?
   text
 end
 
+def script_label(s)
+  "Script '#{s[1]}' (id #{s[0]})"
+end
+
+def too_large_message(s)
+  "#{script_label(s)}: its text is larger than #{megabytes(StoreBounds::SCRIPT_TEXT)}, the most one script may hold"
+end
+
 def damaged_text_message(s, error)
-  "Script '#{s[1]}' (id #{s[0]}): its text is damaged (zlib: #{error.message})"
+  return too_large_message(s) if error.is_a?(TextTooLarge)
+  "#{script_label(s)}: its text is damaged (zlib: #{error.message})"
+end
+
+# Bytes of text in the collection but that of the record except; damaged texts
+# count nothing.
+def collection_text_bytes(except = nil)
+  $scripts.sum do |s|
+    next 0 if !s.is_a?(Array) || s.equal?(except) || !s[2].is_a?(String)
+    begin
+      script_text(s[2]).bytesize
+    rescue Zlib::Error
+      0
+    end
+  end
+end
+
+def collection_too_large_message(s)
+  "#{script_label(s)}: with it the texts of the scripts are larger than " \
+    "#{megabytes(StoreBounds::COLLECTION_TEXT)} together, the most a collection may hold"
 end
 
 # The text of a record; a code String that is no zlib stream fails with a message
@@ -330,18 +399,30 @@ def load_scripts(file)
     s[2] = adopt_code(s[2])
     keep_marks(s, *marks[i])
   end
-  renumbered = give_duplicates_fresh_ids(loaded)
-  $scripts = loaded
-  $script_index = nil
-  $script_texts = {}.compare_by_identity
   # Decompressing everything now keeps the first search as fast as the next; a
-  # broken text fails later, in the operation that reads it.
+  # damaged text fails later, in the operation that reads it. Records that share
+  # a code String share its text. Text past a bound refuses the file.
+  texts = {}.compare_by_identity
+  spent = [0]
   loaded.each do |s|
+    left = StoreBounds::COLLECTION_TEXT - spent[0]
+    if (text = texts[s[2]])
+      # Each record costs its text in every search, shared or not.
+      spent[0] += text.bytesize
+      store_error("#{file}: #{collection_too_large_message(s)}") if spent[0] > StoreBounds::COLLECTION_TEXT
+      next
+    end
     begin
-      script_text(s[2])
+      texts[s[2]] = inflate_text(s[2], [StoreBounds::SCRIPT_TEXT, left].min, spent).freeze
+    rescue TextTooLarge
+      store_error("#{file}: #{left < StoreBounds::SCRIPT_TEXT ? collection_too_large_message(s) : too_large_message(s)}")
     rescue Zlib::Error
     end
   end
+  renumbered = give_duplicates_fresh_ids(loaded)
+  $scripts = loaded
+  $script_index = nil
+  $script_texts = texts
   renumbered
 end
 
@@ -404,6 +485,9 @@ def set_script_contents(id, script)
   s = find_script(id)
   store_error("Invalid script ID") if s.nil?
   text = script.b.freeze
+  # Saved, it would be a file the store refuses to open.
+  store_error(too_large_message(s)) if text.bytesize > StoreBounds::SCRIPT_TEXT
+  store_error(collection_too_large_message(s)) if collection_text_bytes(s) + text.bytesize > StoreBounds::COLLECTION_TEXT
   code = adopt_code(Zlib::Deflate.deflate(text))
   $script_texts.delete(s[2])
   s[2] = code
@@ -492,10 +576,21 @@ def paste(pos = -1)
   record, = safe_marshal_load($pasted, what)
   problem = record_problem(record)
   store_error("#{what}: #{problem}") if problem
+  # A damaged text is pasted as it came, as a file loads it; one past a bound is not.
+  begin
+    text = inflate_text(record[2], StoreBounds::SCRIPT_TEXT)
+  rescue TextTooLarge
+    store_error("Pasted data: #{too_large_message(record)}")
+  rescue Zlib::Error
+    text = nil
+  end
+  store_error("Pasted data: #{collection_too_large_message(record)}") if text &&
+    collection_text_bytes + text.bytesize > StoreBounds::COLLECTION_TEXT
   $pasted = nil
   name_mark, code_mark = string_mark(record[1]), string_mark(record[2])
   pos = insert(pos, record[2], record[1], record[0], false)
   keep_marks($scripts[pos], name_mark, code_mark)
+  $script_texts[$scripts[pos][2]] = text.freeze if text
   pos
 end
 

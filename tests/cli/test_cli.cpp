@@ -69,6 +69,10 @@ class TestCli : public QObject {
     m_ruby.EvalString("d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
                       "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
     QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    // A script whose text passes what one script may hold.
+    QVERIFY(!writeDump("huge.rxdata", "[[4, 'Huge'.b, Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))],"
+                                      " [5, 'Main'.b, Zlib::Deflate.deflate('')]]")
+                 .isEmpty());
     // A line on which a nested repeat backtracks for ages.
     QVERIFY(!writeDump("slow.rxdata",
                        "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")], [2, 'Main'.b, Zlib::Deflate.deflate('')]]")
@@ -198,6 +202,8 @@ class TestCli : public QObject {
                               << QByteArray("hello.rxdata: not a script collection: found a String, not an Array of scripts");
     QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"), m_tmp.filePath("count-out.rxdata")}
                                    << 1 << QByteArray("bytes after the end of the data");
+    QTest::newRow("a script past 16 MB") << QStringList{"cat", m_tmp.filePath("huge.rxdata"), "5"} << 1
+                                         << QByteArray("huge.rxdata: Script 'Huge' (id 4): its text is larger than 16 MB");
     QTest::newRow("unknown id") << QStringList{"cat", f, "12"} << 1 << QByteArray("Invalid script ID");
     QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1 << QByteArray("Error occurred while searching");
     QTest::newRow("save into a missing folder") << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1

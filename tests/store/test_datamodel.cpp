@@ -384,6 +384,90 @@ class TestDataModel : public QObject {
     RUBY_OK("$pasted = nil");
   }
 
+  void loaderBoundsTheTexts_data() {
+    // Ruby giving the records of the file (zeros(n): a zlib stream of n zero bytes,
+    // made piece by piece), and the refusal expected ("": it loads).
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<QByteArray>("refusal");
+    const QByteArray mb = "(1 << 20)";
+    const QByteArray script = "its text is larger than 16 MB, the most one script may hold";
+    const QByteArray together = "with it the texts of the scripts are larger than 64 MB together, the most a collection may hold";
+    QTest::newRow("1 GB from 1 MB") << "[[1, 'Good', Zlib::Deflate.deflate('x')], [2, 'Bomb', zeros(1024 * " + mb +
+                                           ")], [3, 'Main', Zlib::Deflate.deflate('')]]"
+                                    << "Script 'Bomb' (id 2): " + script;
+    QTest::newRow("a byte past 16 MB") << "[[7, 'Big', zeros(16 * " + mb + " + 1)]]" << "Script 'Big' (id 7): " + script;
+    QTest::newRow("past 64 MB together") << "(1..5).map { |i| [i, \"Part#{i}\", zeros(15 * " + mb + ")] }"
+                                         << "Script 'Part5' (id 5): " + together;
+    QTest::newRow("one text in many records counts in each")
+        << "c = zeros(15 * " + mb + "); (1..5).map { |i| [i, \"Link#{i}\", c] }" << "Script 'Link5' (id 5): " + together;
+    QTest::newRow("at both bounds") << "(1..4).map { |i| [i, \"Full#{i}\", zeros(16 * " + mb + ")] }" << QByteArray();
+  }
+  void loaderBoundsTheTexts() {
+    QFETCH(QByteArray, records);
+    QFETCH(QByteArray, refusal);
+    RUBY_OK("def zeros(n); z = Zlib::Deflate.new; out = ''.b; piece = \"\\0\" * (1 << 20);"
+            " (n >> 20).times { out << z.deflate(piece) }; out << z.deflate(\"\\0\" * (n & 0xfffff)); out << z.finish; end");
+    const QString file = tmp("bounds.rxdata");
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump((" + records + ")))");
+    RUBY_OK("GC.start");
+    makeCollection(2);
+    // The peak of resident memory from here on: inflating the whole stream first
+    // would cost all of its text.
+    QFile clear("/proc/self/clear_refs");
+    QVERIFY(clear.open(QIODevice::WriteOnly));
+    clear.write("5");
+    clear.close();
+    auto peakKb = [] {
+      const QByteArray status = readFile("/proc/self/status");
+      const qsizetype at = status.indexOf("VmHWM:");
+      return status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
+    };
+    const qint64 before = peakKb();
+    m_ruby.EvalString(Expr::LoadScripts(file));
+    const qint64 grown = peakKb() - before;
+    QVERIFY2(grown < 512 * 1024, qPrintable(QString::number(grown) + " kB more at the peak"));
+    if (refusal.isEmpty()) {
+      QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+      QCOMPARE(eval("$scripts.sum { |s| get_script(s[0]).bytesize }").toInteger(), 64 << 20);
+    } else {
+      QVERIFY(!m_ruby.Succeeded());
+      QCOMPARE(m_ruby.ErrorMessage(), QFile::encodeName(file) + ": " + refusal);
+      QCOMPARE(names(), (QList<QByteArray>{"r0", "r1"}));
+    }
+    makeCollection(0);
+    RUBY_OK("GC.start");
+  }
+
+  void changesStayWithinTheBounds() {
+    // What the store refuses to open it does not take in either.
+    makeCollection(2);
+    const QByteArray id0 = idText(0), id1 = idText(1);
+    RUBY_OK("$big = \"\\0\" * (16 << 20)");
+    RUBY_OK("set_script_contents(" + id0 + ", $big)");
+    m_ruby.EvalString("set_script_contents(" + id1 + ", $big + 'x')");
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(m_ruby.ErrorMessage(), "Script 'r1' (id " + id1 + "): its text is larger than 16 MB, the most one script may hold");
+    QCOMPARE(eval(Expr::GetScript(sid(1))).toBytes(), QByteArray("text 1"));
+    RUBY_OK("3.times { |i| insert(-1, $big, \"full#{i}\") }");
+    m_ruby.EvalString("set_script_contents(" + id1 + ", 'xy')");
+    QVERIFY(!m_ruby.Succeeded());
+    QVERIFY2(m_ruby.ErrorMessage().endsWith("larger than 64 MB together, the most a collection may hold"),
+             m_ruby.ErrorMessage().constData());
+    // A pasted record: past a bound it is refused, a damaged one comes as it is.
+    makeCollection(2);
+    RUBY_OK("$pasted = Marshal.dump([5, 'Bomb'.b, Zlib::Deflate.deflate($big + 'x')])");
+    m_ruby.EvalString(Expr::Paste(0));
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(m_ruby.ErrorMessage(),
+             QByteArray("Pasted data: Script 'Bomb' (id 5): its text is larger than 16 MB, the most one script may hold"));
+    QCOMPARE(count(), 2);
+    RUBY_OK("$pasted = Marshal.dump([6, 'Broken'.b, \"x\\x9c junk\".b])");
+    QCOMPARE(eval(Expr::Paste(0)).toInteger(), 0);
+    QCOMPARE(eval(Expr::RecordName(0)).toBytes(), QByteArray("Broken"));
+    RUBY_OK("$big = nil");
+    makeCollection(0);
+  }
+
   // --- Saving ---------------------------------------------------------------
 
   void saveReplacesAndKeepsPermissions() {
