@@ -20,6 +20,7 @@ end
 # may inflate to 1 GB. Real games stay far below these (the largest script known
 # holds about 0.7 MB of text, the largest collection about 5 MB).
 module StoreBounds
+  FILE = 64 << 20             # bytes of a script file
   SCRIPT_TEXT = 16 << 20      # bytes of text in one script
   COLLECTION_TEXT = 64 << 20  # bytes of text in all scripts together
   # Bytes of a stream inflated at a time: deflate packs at most about 1,000 to 1,
@@ -383,9 +384,41 @@ rescue Zlib::Error => e
   store_error(damaged_text_message(s, e))
 end
 
+def file_kind(stat)
+  case stat.ftype
+  when "directory" then "a folder"
+  when "fifo" then "a named pipe"
+  when "characterSpecial", "blockSpecial" then "a device"
+  when "socket" then "a socket"
+  else "no regular file"
+  end
+end
+
+def check_script_file(file, stat, size = stat.size)
+  store_error("#{file}: not a script collection: it is #{file_kind(stat)}") unless stat.file?
+  return if size <= StoreBounds::FILE
+  store_error("#{file}: not a script collection: it is larger than #{megabytes(StoreBounds::FILE)}, " \
+              "the most a script file may be")
+end
+
+# The bytes of a script file. Only a regular file is read: a named pipe would
+# keep the program waiting for good, a device may never end. The name is looked
+# at before it is opened (opening a device can do things), and what was opened
+# is checked again, through its descriptor, before it is read.
+def read_script_file(file)
+  check_script_file(file, File.stat(file))
+  File.open(file, File::RDONLY | File::NONBLOCK | File::NOCTTY | File::BINARY) do |f|
+    stat = f.stat
+    check_script_file(file, stat)
+    data = f.read(StoreBounds::FILE + 1) || "".b
+    check_script_file(file, stat, data.bytesize)  # it may have grown since
+    data
+  end
+end
+
 # Returns the number of records that got a fresh id because an earlier record had theirs.
 def load_scripts(file)
-  data = File.open(file, "rb") { |f| f.read }
+  data = read_script_file(file)
   what = "#{file}: not a script collection"
   loaded, starts = safe_marshal_load(data, what, true)
   check_collection(loaded, what, starts)

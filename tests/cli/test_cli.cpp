@@ -198,6 +198,8 @@ class TestCli : public QObject {
                                   << QByteArray("Error loading the scripts from file.\n");
     QTest::newRow("not a collection") << QStringList{"list", fixture("essentials-gen5-v17.2/Game.ini")} << 1
                                       << QByteArray("not a script collection");
+    QTest::newRow("an endless device") << QStringList{"list", "/dev/zero"} << 1
+                                       << QByteArray("/dev/zero: not a script collection: it is a device");
     QTest::newRow("a String") << QStringList{"list", m_tmp.filePath("hello.rxdata")} << 1
                               << QByteArray("hello.rxdata: not a script collection: found a String, not an Array of scripts");
     QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"), m_tmp.filePath("count-out.rxdata")}

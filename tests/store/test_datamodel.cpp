@@ -316,6 +316,56 @@ class TestDataModel : public QObject {
     RUBY_OK("$pasted = nil");
   }
 
+  void loaderReadsOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QByteArray>("refusal");  // "": it loads
+    QTest::newRow("named pipe") << "fifo" << QByteArray("not a script collection: it is a named pipe");
+    QTest::newRow("link to a named pipe") << "link to fifo" << QByteArray("not a script collection: it is a named pipe");
+    QTest::newRow("folder") << "folder" << QByteArray("not a script collection: it is a folder");
+    QTest::newRow("endless device") << "/dev/zero" << QByteArray("not a script collection: it is a device");
+    QTest::newRow("past 64 MB")
+        << "large" << QByteArray("not a script collection: it is larger than 64 MB, the most a script file may be");
+    QTest::newRow("link to a collection") << "link to file" << QByteArray();
+  }
+  void loaderReadsOnlyRegularFiles() {
+    QFETCH(QString, what);
+    QFETCH(QByteArray, refusal);
+    QTemporaryDir dir;
+    QString file = dir.filePath("Scripts.rxdata");
+    const QByteArray fifo = QFile::encodeName(dir.filePath("pipe"));
+    if (what == "fifo" || what == "link to fifo") {
+      QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+      if (what == "fifo") file = QFile::decodeName(fifo);
+      else QVERIFY(QFile::link(QFile::decodeName(fifo), file));
+    } else if (what == "folder") {
+      QVERIFY(QDir(dir.path()).mkdir("Scripts.rxdata"));
+    } else if (what == "/dev/zero") {
+      file = what;
+    } else if (what == "large") {
+      // Sparse: a collection, then zeros up to one byte past the bound.
+      RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump([]))");
+      QVERIFY(QFile::resize(file, (64 << 20) + 1));
+    } else {
+      makeCollection(1);
+      RUBY_OK(Expr::SaveScripts(dir.filePath("real.rxdata")));
+      QVERIFY(QFile::link(dir.filePath("real.rxdata"), file));
+    }
+    makeCollection(2);
+    // Waiting on a pipe would be for good: the time limit ends the test instead.
+    TEvalWatch watch;
+    watch.timeLimitMs = 10000;
+    m_ruby.EvalString(Expr::LoadScripts(file), watch);
+    QCOMPARE(m_ruby.StopReason(), TEvalStop::None);
+    if (refusal.isEmpty()) {
+      QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+      QCOMPARE(names(), QList<QByteArray>{"r0"});
+    } else {
+      QVERIFY(!m_ruby.Succeeded());
+      QCOMPARE(m_ruby.ErrorMessage(), QFile::encodeName(file) + ": " + refusal);
+      QCOMPARE(names(), (QList<QByteArray>{"r0", "r1"}));
+    }
+  }
+
   void loaderAcceptsEverythingACollectionHolds() {
     // Encoded Strings, big and negative ids, links to one code String.
     const QString file = tmp("wide.rxdata");
