@@ -69,6 +69,11 @@ class TestCli : public QObject {
     m_ruby.EvalString("d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
                       "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
     QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    // 174 bytes whose id links make an Array of 2^40 elements.
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(m_tmp.filePath("shared.rxdata")) +
+                      ", \"\\x04\\x08[\\x06[\\x08\" + \"[\\x07\" * 40 + \"[\\x00\" +"
+                      " 42.downto(3).map { |i| '@' + (i + 5).chr }.join + \"\\\"\\x06n\\\"\\x06c\")");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
     // A script whose text passes what one script may hold.
     QVERIFY(!writeDump("huge.rxdata", "[[4, 'Huge'.b, Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))],"
                                       " [5, 'Main'.b, Zlib::Deflate.deflate('')]]")
@@ -206,6 +211,9 @@ class TestCli : public QObject {
                                    << 1 << QByteArray("bytes after the end of the data");
     QTest::newRow("a script past 16 MB") << QStringList{"cat", m_tmp.filePath("huge.rxdata"), "5"} << 1
                                          << QByteArray("huge.rxdata: Script 'Huge' (id 4): its text is larger than 16 MB");
+    for (const QStringList& args : {QStringList{"cat", m_tmp.filePath("shared.rxdata"), "1"},
+                                    QStringList{"search", m_tmp.filePath("shared.rxdata"), "x"}})
+      QTest::newRow(qPrintable("shared Arrays, " + args[0])) << args << 1 << QByteArray("its id is an Array, not an Integer");
     QTest::newRow("unknown id") << QStringList{"cat", f, "12"} << 1 << QByteArray("Invalid script ID");
     QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1 << QByteArray("Error occurred while searching");
     QTest::newRow("save into a missing folder") << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1

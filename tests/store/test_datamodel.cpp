@@ -274,6 +274,14 @@ class TestDataModel : public QObject {
     QTest::newRow("not Marshal") << QByteArray("'plain text'") << QByteArray("not 4.8");
     QTest::newRow("empty file") << QByteArray("''") << QByteArray("empty");
     QTest::newRow("link ahead") << QByteArray("\"\\x04\\x08[\\x06@\\x07\"") << QByteArray("link to an object");
+    // Values that links make huge: an Array of two links to one Array of two links
+    // ..., 2^40 elements in 174 bytes; and the collection holding itself.
+    QTest::newRow("shared Arrays as an id")
+        << QByteArray("\"\\x04\\x08[\\x06[\\x08\" + \"[\\x07\" * 40 + \"[\\x00\" +"
+                      " 42.downto(3).map { |i| '@' + (i + 5).chr }.join + \"\\\"\\x06n\\\"\\x06c\"")
+        << QByteArray("record 0 (at byte 4): its id is an Array, not an Integer");
+    QTest::newRow("the collection in itself") << QByteArray("\"\\x04\\x08[\\x08@\\x00\\\"\\x06n\\\"\\x06c\"")
+                                              << QByteArray("record 0 (at byte 4): its id is an Array, not an Integer");
     // Well-formed Marshal data of another shape.
     const QByteArray code = "Zlib::Deflate.deflate('x')";
     QTest::newRow("a String") << QByteArray("Marshal.dump('hello')") << QByteArray(": found a String, not an Array of scripts");
