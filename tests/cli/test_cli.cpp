@@ -1,5 +1,6 @@
 // scrivel-cli as a user runs it: the built program on the fixtures.
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -78,6 +79,7 @@ class TestCli : public QObject {
     QVERIFY(!writeDump("huge.rxdata", "[[4, 'Huge'.b, Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))],"
                                       " [5, 'Main'.b, Zlib::Deflate.deflate('')]]")
                  .isEmpty());
+    QVERIFY(!writeDump("letters.rxdata", "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 28 + \"b\\n\")]]").isEmpty());
     // A line on which a nested repeat backtracks for ages.
     QVERIFY(!writeDump("slow.rxdata",
                        "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")], [2, 'Main'.b, Zlib::Deflate.deflate('')]]")
@@ -272,6 +274,25 @@ class TestCli : public QObject {
     QVERIFY(quick.out.count('\n') > 0);
     QCOMPARE(cli({"search", "--timeout", "soon", fixture(kEssentials), "x"}).code, 2);
     QCOMPARE(cli({"search", "--timeout", "-1", fixture(kEssentials), "x"}).code, 2);
+  }
+
+  void searchTimeLimitHoldsWhileBacktracking_data() {
+    // Patterns whose nested repeats backtrack for minutes on these texts.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("(a+)+$ on 28 letters") << m_tmp.filePath("letters.rxdata") << "(a+)+$";
+    QTest::newRow("(\\w+\\s?)+$ on Essentials") << fixture(kEssentials) << "(\\w+\\s?)+$";
+  }
+  void searchTimeLimitHoldsWhileBacktracking() {
+    QFETCH(QString, file);
+    QFETCH(QString, pattern);
+    QElapsedTimer clock;
+    clock.start();
+    Run r = cli({"search", "--regex", "--timeout", "0.5", file, pattern});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QByteArray("scrivel-cli: The search took longer than 0.5 seconds and was stopped (--timeout).\n"));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed()) + " ms"));
   }
 
   void ctrlCStopsASearch() {
