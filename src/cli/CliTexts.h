@@ -2,6 +2,7 @@
 // The command-line front's own texts (it shows no boxes, so they are not part of
 // the window program's message table).
 #include <QByteArray>
+#include <QLocale>
 
 namespace CliText {
 inline constexpr const char* Usage =
@@ -17,7 +18,9 @@ inline constexpr const char* Help =
     "                       its slashes with --regex; case-insensitive unless --case-sensitive):\n"
     "                       name, line, marked line, id, start and end byte, separated by tabs;\n"
     "                       a backslash, tab, CR or LF inside a field is written \\\\, \\t, \\r, \\n;\n"
-    "                       stopped after SECONDS (default 30, 0: no limit) or by Ctrl+C\n"
+    "                       stopped after SECONDS (default 30, 0: no limit) or by Ctrl+C;\n"
+    "                       when more lines match than a search gives, the first are shown and\n"
+    "                       standard error says so\n"
     "  resave FILE OUT      load FILE and save the collection as OUT\n"
     "  --help               this text\n"
     "\n"
@@ -36,6 +39,9 @@ inline constexpr const char* BadTimeout = "--timeout needs a number of seconds (
 inline constexpr const char* Interrupted = "The search was stopped (Ctrl+C).";
 inline QByteArray SearchTimedOut(double seconds) {
   return "The search took longer than " + QByteArray::number(seconds) + " seconds and was stopped (--timeout).";
+}
+inline QByteArray FirstRowsShown(qint64 n) {
+  return "More lines match; the first " + QLocale(QLocale::English).toString(n).toUtf8() + " shown.";
 }
 inline QByteArray DuplicateIds(qint64 n) {
   return n == 1 ? QByteArray("1 script had a duplicate id and got a new one")

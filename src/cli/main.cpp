@@ -111,8 +111,9 @@ class Cli {
     }
     // The rows are read straight from $results and then dropped, as the window does.
     RubyValue rows = RubyWrapper::ReadGlobal("results");
+    const long count = RubyWrapper::ArrayLength(rows);
     QByteArray out;
-    for (long i = 0, n = RubyWrapper::ArrayLength(rows); i < n; ++i) {
+    for (long i = 0; i < count; ++i) {
       RubyValue row = RubyWrapper::ArrayElement(rows, i);
       for (long f = 0; f < 6; ++f) {
         if (f) out += '\t';
@@ -123,6 +124,8 @@ class Cli {
     RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
     if (g_interrupted) return interrupted();
     writeOut(out);
+    if (m_ruby.EvalString(Expr::ResultsCapped()).toBool())
+      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::FirstRowsShown(count).constData());
     // Scripts whose text is damaged were passed over: the result is not complete.
     RubyValue damaged = RubyWrapper::ReadGlobal("damaged_scripts");
     const long broken = RubyWrapper::ArrayLength(damaged);

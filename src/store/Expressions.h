@@ -28,5 +28,6 @@ QByteArray Delete(int pos);
 QByteArray IdExists(ScriptId id);
 QByteArray IsMain(ScriptId id);
 QByteArray GlobalSearch(const QByteArray& patternLiteral);
+QByteArray ResultsCapped();  // true when the last search matched more lines than it gave rows
 QByteArray InflateScripts();
 }  // namespace Expr

@@ -23,6 +23,10 @@ module StoreBounds
   FILE = 64 << 20             # bytes of a script file
   SCRIPT_TEXT = 16 << 20      # bytes of text in one script
   COLLECTION_TEXT = 64 << 20  # bytes of text in all scripts together
+  SEARCH_ROWS = 100_000       # rows one search gives
+  # Garbage a search may leave (bytes asked of the allocator and object slots of
+  # 40 bytes) before the collector, paused while it searches, runs again.
+  SEARCH_GARBAGE = 64 << 20
   # Bytes of a stream inflated at a time: deflate packs at most about 1,000 to 1,
   # so one piece makes at most about 4 MB of text.
   INFLATE_PIECE = 4096
@@ -842,9 +846,25 @@ def search_lines(text, re, name, id, rows)
   number = 0
   text.each_line do |line|
     number += 1
+    search_check_garbage
     b = re =~ line or next
     rows << search_row(name, number, id, line, b, $~.end(0))
+    break if rows.size > StoreBounds::SEARCH_ROWS
   end
+end
+
+# The collector is paused while a search makes its rows: collecting while they
+# pile up costs more than once afterwards. But every match leaves its match data
+# (16 bytes a group: a pattern of 4,000 groups leaves 64 kB a row), and every
+# line looked at a String: past SEARCH_GARBAGE the collector runs as usual for
+# the rest of the search. $search_pause: the object count when the pause began,
+# nil when the collector runs.
+def search_check_garbage
+  start = $search_pause or return
+  garbage = GC.stat(:malloc_increase_bytes) + 40 * (GC.stat(:total_allocated_objects) - start)
+  return if garbage <= StoreBounds::SEARCH_GARBAGE
+  $search_pause = nil
+  GC.enable
 end
 
 # scan finds where matches may be; exact: it is the pattern itself; back: a hit
@@ -854,7 +874,8 @@ def search_text(text, re, scan, exact, back, name, id, rows, blocks)
   len = text.bytesize
   pos = 0      # start of the next line to look at
   number = 1   # its line number
-  while pos < len
+  while pos < len && rows.size <= StoreBounds::SEARCH_ROWS
+    search_check_garbage
     hit = text.index(scan, pos) or break
     finish = $~.end(0) if exact
     # A hit at the start of a line may stand for a match at the very end of the
@@ -898,11 +919,12 @@ end
 # Fills $results with the rows of the matching lines, and $damaged_scripts with one
 # row [name, id in decimal, zlib's message] per script whose text is damaged, which
 # the search passes over. Both are read once and then set to nil by the reader.
+# $results holds the first SEARCH_ROWS rows; $results_capped tells whether more
+# lines matched.
 def global_search(expr)
-  # The garbage of a search (match data, pieces of text) is a few objects per
-  # row; collecting it while the rows pile up costs more than once afterwards.
-  paused = !GC.disable
+  $search_pause = GC.stat(:total_allocated_objects) unless GC.disable
   $results = []
+  $results_capped = false
   damaged = $damaged_scripts = []
   re = search_regexp(expr)
   scan = search_required_text(re)
@@ -931,13 +953,16 @@ def global_search(expr)
       search_lines(text, re, s[1], id, rows)
     end
     kept[text] = blocks if blocks
-    # A search that finds nearly everything in a big collection collects as it goes.
-    GC.enable if paused && rows.size > 100_000
+    break if rows.size > StoreBounds::SEARCH_ROWS
   end
   $search_blocks = kept
+  # One row past the cap tells that there were more.
+  $results_capped = rows.size > StoreBounds::SEARCH_ROWS
+  rows.pop(rows.size - StoreBounds::SEARCH_ROWS) if $results_capped
   nil
 ensure
-  GC.enable if paused
+  GC.enable if $search_pause
+  $search_pause = nil
 end
 
 def inflate_scripts

@@ -295,6 +295,20 @@ class TestCli : public QObject {
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed()) + " ms"));
   }
 
+  void searchShowsTheFirstRowsOfTooMany() {
+    const QString file = writeDump("many.rxdata", "[[1, 'Many'.b, Zlib::Deflate.deflate(\"x\\n\" * 100001)]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
+    Run r = cli({"search", file, "x"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.count('\n'), 100000);
+    QVERIFY(r.out.endsWith("Many\t100000\t>x<\t1\t0\t1\n"));
+    QCOMPARE(r.err, QByteArray("scrivel-cli: More lines match; the first 100,000 shown.\n"));
+    Run none = cli({"search", file, "y"});
+    QCOMPARE(none.code, 0);
+    QCOMPARE(none.out, QByteArray());
+    QCOMPARE(none.err, QByteArray());
+  }
+
   void ctrlCStopsASearch() {
     QProcess p;
     p.start(QStringLiteral(SCRIVEL_CLI), {"search", "--regex", "--timeout", "0", m_tmp.filePath("slow.rxdata"), "(a+)+$"});

@@ -79,6 +79,18 @@ QByteArray bytesLiteral(const QByteArray& bytes) {
   return out + "\"";
 }
 
+// The peak of this process's resident memory is measured from here on.
+bool resetPeakMemory() {
+  QFile clear("/proc/self/clear_refs");
+  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+qint64 peakMemoryKb() {
+  const QByteArray status = readFile("/proc/self/status");
+  const qsizetype at = status.indexOf("VmHWM:");
+  return status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
+}
+
 }  // namespace
 
 #define RUBY_OK(src)                                                                    \
@@ -469,20 +481,11 @@ class TestDataModel : public QObject {
     RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump((" + records + ")))");
     RUBY_OK("GC.start");
     makeCollection(2);
-    // The peak of resident memory from here on: inflating the whole stream first
-    // would cost all of its text.
-    QFile clear("/proc/self/clear_refs");
-    QVERIFY(clear.open(QIODevice::WriteOnly));
-    clear.write("5");
-    clear.close();
-    auto peakKb = [] {
-      const QByteArray status = readFile("/proc/self/status");
-      const qsizetype at = status.indexOf("VmHWM:");
-      return status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
-    };
-    const qint64 before = peakKb();
+    // Inflating the whole stream first would cost all of its text.
+    QVERIFY(resetPeakMemory());
+    const qint64 before = peakMemoryKb();
     m_ruby.EvalString(Expr::LoadScripts(file));
-    const qint64 grown = peakKb() - before;
+    const qint64 grown = peakMemoryKb() - before;
     QVERIFY2(grown < 512 * 1024, qPrintable(QString::number(grown) + " kB more at the peak"));
     if (refusal.isEmpty()) {
       QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
@@ -965,6 +968,43 @@ class TestDataModel : public QObject {
     // Off before the search, off after it.
     RUBY_OK("GC.disable; global_search(/text/)");
     QCOMPARE(eval("GC.enable").toBool(), true);
+  }
+
+  void searchGivesAtMostTheCap_data() {
+    QTest::addColumn<int>("lines");  // matching lines, in two scripts
+    QTest::addColumn<QByteArray>("pattern");
+    // /x/ is found in the whole text, /\Ax/ line by line.
+    for (const QByteArray& p : {QByteArray("/x/"), QByteArray("/\\Ax/")}) {
+      QTest::newRow(qPrintable("the cap, " + p)) << 100000 << p;
+      QTest::newRow(qPrintable("one more, " + p)) << 100001 << p;
+    }
+  }
+  void searchGivesAtMostTheCap() {
+    QFETCH(int, lines);
+    QFETCH(QByteArray, pattern);
+    RUBY_OK("$scripts = []; insert(0, \"x\\n\" * 60000 + 'y', 'a', 1); insert(1, \"y\\nx\" * " +
+            QByteArray::number(lines - 60000) + ", 'b', 2)");
+    RUBY_OK(Expr::GlobalSearch(pattern));
+    QCOMPARE(eval("$results.size").toInteger(), 100000);
+    QCOMPARE(eval("$results_capped").toBool(), lines > 100000);
+    // The first rows in list order, as a search without a cap gives them.
+    QVERIFY(eval("$results == plain_global_search(" + pattern + ").first(100000)").toBool());
+    RUBY_OK("$results = nil");
+  }
+
+  void searchLeavesBoundedGarbage() {
+    // Every match of a pattern with 1,000 groups leaves 16 kB: with the collector
+    // off for the whole search, 60,000 rows would leave almost 1 GB.
+    RUBY_OK("$scripts = []; insert(0, \"line\\n\" * 60000, 'a', 1)");
+    RUBY_OK("GC.start");
+    QVERIFY(resetPeakMemory());
+    const qint64 before = peakMemoryKb();
+    RUBY_OK(Expr::GlobalSearch("/" + QByteArray("()").repeated(1000) + "/"));
+    const qint64 grown = peakMemoryKb() - before;
+    QCOMPARE(eval("$results.size").toInteger(), 60000);
+    QVERIFY2(grown < 600 * 1024, qPrintable(QString::number(grown) + " kB more at the peak"));
+    QCOMPARE(eval("GC.enable").toBool(), false);
+    RUBY_OK("$results = nil; $scripts = []; GC.start");
   }
 
   void wholeTextSearchEqualsLineByLine_data() {
