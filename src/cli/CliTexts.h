@@ -6,7 +6,7 @@
 namespace CliText {
 inline constexpr const char* Usage =
     "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] FILE TEXT | "
-    "resave FILE OUT | --help";
+    "resave FILE OUT | export FILE DIR | import [--add-new] DIR FILE | check [--allow-ruby18] FILE | --help";
 inline constexpr const char* Help =
     "scrivel-cli: the script collection of an RPG Maker XP project (Scripts.rxdata) from the command line.\n"
     "\n"
@@ -18,9 +18,27 @@ inline constexpr const char* Help =
     "                       name, line, marked line, id, start and end byte, separated by tabs;\n"
     "                       a backslash, tab, CR or LF inside a field is written \\\\, \\t, \\r, \\n\n"
     "  resave FILE OUT      load FILE and save the collection as OUT\n"
+    "  export FILE DIR      one .rb file per script in DIR, named by position and name, and\n"
+    "                       DIR/manifest.txt with each script's position, id, exact name and\n"
+    "                       file; exporting again updates DIR (files of scripts that are gone\n"
+    "                       are removed, unchanged files are not written, files that the\n"
+    "                       manifest does not list are left alone)\n"
+    "  import [--add-new] DIR FILE\n"
+    "                       build the collection from DIR's manifest and files and save it as\n"
+    "                       FILE; an unchanged script keeps its compressed bytes from FILE.\n"
+    "                       A .rb file that the manifest does not list is refused unless\n"
+    "                       --add-new adds it, named after its file and with a new id, above\n"
+    "                       the last script (Main: the game starts there, so nothing may\n"
+    "                       follow it)\n"
+    "  check [--allow-ruby18] FILE\n"
+    "                       compile every script without running any and list each syntax\n"
+    "                       error as \"name:line: message\"; an error on a construct that\n"
+    "                       Ruby 1.8 (the game's) accepts gets a \"name:line: note:\" line\n"
+    "                       after it, and with --allow-ruby18 such errors do not count\n"
     "  --help               this text\n"
     "\n"
-    "Exit status: 0 success, 1 failure (message on standard error), 2 wrong call.";
+    "Exit status: 0 success, 1 failure (message on standard error) or syntax errors found,\n"
+    "2 wrong call.";
 inline constexpr const char* RubyInitFailed = "Error initializing the Ruby part.";
 inline constexpr const char* LoadFailed = "Error loading the scripts from file.";
 inline constexpr const char* NamesFailed = "Error reading the script names.";
@@ -29,8 +47,24 @@ inline constexpr const char* SearchFailed =
     "Error occurred while searching. Check if the expression you have entered is valid.";
 inline constexpr const char* SaveFailed = "Error saving the scripts to file.";
 inline constexpr const char* BadId = "ID must be a decimal script id.";
+inline constexpr const char* ScriptFilesFailed = "Error loading the script files part.";
+inline constexpr const char* ExportFailed = "The scripts could not be exported.";
+inline constexpr const char* ImportFailed = "The scripts could not be imported; FILE was not changed.";
+inline constexpr const char* ImportTargetUnreadable =
+    "FILE exists and could not be read as a script collection; it was not changed.";
+inline constexpr const char* CheckFailed = "The scripts could not be checked.";
 inline QByteArray DuplicateIds(qint64 n) {
   return n == 1 ? QByteArray("1 script had a duplicate id and got a new one")
                 : QByteArray::number(n) + " scripts had duplicate ids and got new ones";
+}
+inline QByteArray Exported(qint64 scripts, qint64 written, qint64 removed) {
+  return "exported " + QByteArray::number(scripts) + (scripts == 1 ? " script: " : " scripts: ") +
+         QByteArray::number(written) + (written == 1 ? " file" : " files") + " written, " +
+         QByteArray::number(removed) + " removed\n";
+}
+inline QByteArray Imported(qint64 scripts, qint64 edited, qint64 added) {
+  return "imported " + QByteArray::number(scripts) + (scripts == 1 ? " script: " : " scripts: ") +
+         QByteArray::number(edited) + " compressed anew (changed or new to the file), " + QByteArray::number(added) +
+         " added\n";
 }
 }  // namespace CliText

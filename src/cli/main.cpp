@@ -1,6 +1,8 @@
 // scrivel-cli: the script store from the command line, through the same bridge,
 // data-model script and expressions as the window program.
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cstdio>
@@ -8,9 +10,11 @@
 #include "cli/CliTexts.h"
 #include "search/GlobalSearchPattern.h"
 #include "store/Expressions.h"
+#include "store/Ruby18Syntax.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
 #include "store/RubyWrapper.h"
+#include "store/ScriptFileExpressions.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -60,10 +64,18 @@ class Cli {
   }
   QByteArray error() const { return m_ruby.ErrorMessage(); }
 
-  int load(const QString& file) {
+  // The script files part, after the data model.
+  bool startScriptFiles() {
+    m_files.setExpressionFromFile(":/store/script_files.rb");
+    m_files.Evaluate();
+    return m_files.Succeeded();
+  }
+  QByteArray scriptFilesError() const { return m_files.ErrorMessage(); }
+
+  int load(const QString& file, bool reportRenumbered = true) {
     const EvalValue renumbered = m_ruby.EvalString(Expr::LoadScripts(file));
     if (!m_ruby.Succeeded()) return fail(CliText::LoadFailed, m_ruby.ErrorMessage());
-    if (const qint64 n = renumbered.toInteger(); n > 0)
+    if (const qint64 n = renumbered.toInteger(); n > 0 && reportRenumbered)
       std::fprintf(stderr, "scrivel-cli: %s\n", CliText::DuplicateIds(n).constData());
     return 0;
   }
@@ -113,8 +125,78 @@ class Cli {
     return m_ruby.Succeeded() ? 0 : fail(CliText::SaveFailed, m_ruby.ErrorMessage());
   }
 
+  int exportFiles(const QString& dir) {
+    const QList<EvalValue> counts = m_files.EvalString(Expr::ExportScriptFiles(dir)).toArray();
+    if (!m_files.Succeeded() || counts.size() != 3) return fail(CliText::ExportFailed, m_files.ErrorMessage());
+    writeOut(CliText::Exported(counts[0].toInteger(), counts[1].toInteger(), counts[2].toInteger()));
+    return 0;
+  }
+
+  // The file's records, where there is one, give their compressed bytes to scripts
+  // whose text is unchanged.
+  int importFiles(const QString& dir, const QString& file, bool addNew) {
+    if (QFileInfo::exists(file)) {
+      m_ruby.EvalString(Expr::LoadScripts(file));
+      if (!m_ruby.Succeeded()) return fail(CliText::ImportTargetUnreadable, m_ruby.ErrorMessage());
+    }
+    const QList<EvalValue> counts = m_files.EvalString(Expr::ImportScriptFiles(dir, addNew)).toArray();
+    if (!m_files.Succeeded() || counts.size() != 3) return fail(CliText::ImportFailed, m_files.ErrorMessage());
+    m_files.EvalString(Expr::ForgetReplacedScripts());
+    if (int r = save(file)) return r;
+    writeOut(CliText::Imported(counts[0].toInteger(), counts[1].toInteger(), counts[2].toInteger()));
+    return 0;
+  }
+
+  // "name:line: message" for every error line of the parser's messages, each with
+  // the 1.8 note after it where there is one. allowRuby18: noted errors do not fail.
+  int check(bool allowRuby18) {
+    // A label no script can know, so no quoted line of a script reads as an error.
+    const QByteArray label = "check-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const QList<EvalValue> rows = m_files.EvalString(Expr::CheckScriptSyntax(label)).toArray();
+    if (!m_files.Succeeded()) return fail(CliText::CheckFailed, m_files.ErrorMessage());
+    QByteArray out;
+    bool failed = false;
+    for (qsizetype i = 0; i + 3 < rows.size(); i += 4) {
+      const QByteArray name =
+          rows[i + 1].toBytes().isEmpty() ? "#" + QByteArray::number(rows[i].toInteger()) : rows[i + 1].toBytes();
+      const QByteArray text = rows[i + 3].toBytes();
+      bool any = false;
+      for (const QByteArray& line : rows[i + 2].toBytes().split('\n')) {
+        const std::optional<QByteArray> where = errorLine(line, label);
+        if (!where) continue;
+        any = true;
+        const QByteArray rest = line.mid(label.size() + 1);  // "N: message"
+        out += name + ":" + rest + "\n";
+        const QString note = Ruby18Syntax::Note(line, text);
+        if (note.isEmpty())
+          failed = true;
+        else
+          out += name + ":" + *where + ": note: " + note.toUtf8() + "\n";
+        if (!allowRuby18) failed = true;
+      }
+      if (!any) {
+        out += name + ": " + rows[i + 2].toBytes().split('\n').first() + "\n";
+        failed = true;
+      }
+    }
+    writeOut(out);
+    return failed ? kFailed : 0;
+  }
+
  private:
+  // The line number of an error line "label:N: message"; none for the lines the
+  // parser quotes beside it.
+  static std::optional<QByteArray> errorLine(const QByteArray& line, const QByteArray& label) {
+    if (!line.startsWith(label + ":")) return std::nullopt;
+    const qsizetype start = label.size() + 1;
+    qsizetype end = start;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    if (end == start || !line.mid(end).startsWith(": ")) return std::nullopt;
+    return line.mid(start, end - start);
+  }
+
   TRubyEval m_ruby;
+  TRubyEval m_files;
 };
 
 int run(const QStringList& args) {
@@ -125,7 +207,7 @@ int run(const QStringList& args) {
   if (args.isEmpty()) return usage();
   const QString command = args.first();
   QStringList positional;
-  bool regex = false, caseSensitive = false, optionsEnd = false;
+  bool regex = false, caseSensitive = false, addNew = false, allowRuby18 = false, optionsEnd = false;
   for (const QString& a : args.mid(1)) {
     if (!optionsEnd && a == "--") {
       optionsEnd = true;
@@ -133,13 +215,18 @@ int run(const QStringList& args) {
       regex = true;
     } else if (!optionsEnd && command == "search" && a == "--case-sensitive") {
       caseSensitive = true;
+    } else if (!optionsEnd && command == "import" && a == "--add-new") {
+      addNew = true;
+    } else if (!optionsEnd && command == "check" && a == "--allow-ruby18") {
+      allowRuby18 = true;
     } else if (!optionsEnd && a.startsWith("--")) {
       return usage();
     } else {
       positional << a;
     }
   }
-  const int wanted = command == "list" ? 1 : (command == "cat" || command == "search" || command == "resave") ? 2 : -1;
+  const QStringList one = {"list", "check"}, two = {"cat", "search", "resave", "export", "import"};
+  const int wanted = one.contains(command) ? 1 : two.contains(command) ? 2 : -1;
   if (wanted < 0 || positional.size() != wanted) return usage();
   const std::optional<ScriptId> id = command == "cat" ? ScriptId::Parse(positional[1].toLatin1()) : std::nullopt;
   if (command == "cat" && !id) {
@@ -149,10 +236,15 @@ int run(const QStringList& args) {
 
   Cli cli;
   if (!cli.start()) return fail(CliText::RubyInitFailed, cli.error());
+  const bool files = command == "export" || command == "import" || command == "check";
+  if (files && !cli.startScriptFiles()) return fail(CliText::ScriptFilesFailed, cli.scriptFilesError());
+  if (command == "import") return cli.importFiles(positional[0], positional[1], addNew);
   if (int r = cli.load(positional[0])) return r;
   if (command == "list") return cli.list();
   if (command == "cat") return cli.cat(*id);
   if (command == "search") return cli.search(positional[1], regex, caseSensitive);
+  if (command == "export") return cli.exportFiles(positional[1]);
+  if (command == "check") return cli.check(allowRuby18);
   return cli.save(positional[1]);
 }
 
