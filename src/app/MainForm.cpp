@@ -24,6 +24,7 @@
 #include "workspace/CommandStates.h"
 #include "ui/Messages.h"
 #include "workspace/Project.h"
+#include "workspace/ScriptFiles.h"
 #include "workspace/ScriptList.h"
 #include "workspace/ScriptTabs.h"
 #include "ui/UiFonts.h"
@@ -72,6 +73,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.MMScripttabs = MMScripttabs->menuAction();
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
+  ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs, Tabs}, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
   auto run = [this](Cmd c, void (TMainForm::*handler)()) {
@@ -199,7 +201,7 @@ void TMainForm::BuildMenus() {
 
   MMProject = mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
                        {entry(Cmd::OpenProject), entry(Cmd::CloseProject), entry(Cmd::SaveProject), sep,
-                        entry(Cmd::ExecuteAll), sep, entry(Cmd::OpenGame, QStringLiteral("Open &RPGXP")),
+                        entry(Cmd::ExportScripts), entry(Cmd::ImportScripts), sep, entry(Cmd::ExecuteAll), sep, entry(Cmd::OpenGame, QStringLiteral("Open &RPGXP")),
                         entry(Cmd::RunGame), sep, entry(Cmd::ExitScrivel)});
   MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
                           {entry(Cmd::Insert), entry(Cmd::ListCut), entry(Cmd::ListCopy), entry(Cmd::ListPaste),

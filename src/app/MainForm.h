@@ -21,6 +21,7 @@ class TRubyEval;
 class TSciCallTips;
 class TSciDocumentTabControl;
 class TScintilla;
+class TScriptFiles;
 class TScriptListPanel;
 class TShortcutRouter;
 
@@ -77,6 +78,7 @@ class TMainForm : public QMainWindow {
   TCloseTabForm* CloseTabForm;
   std::unique_ptr<TProject> Project;
   ScriptTabs* Tabs;
+  TScriptFiles* ScriptFiles;  // Export scripts, Import scripts
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

@@ -44,6 +44,25 @@ inline constexpr const char* ScriptSaveFailed =
     "The script could not be saved.\nTry reloading the script list. If that doesn't help,\nyour "
     "script data may be corrupted.";
 inline constexpr const char* UnsavedChanges = "There are unsaved changes in %s.\nWhat do you want to do?";
+// Script files (export and import); %1, %2 ... are filled in order.
+inline constexpr const char* ExportFolderTitle = "Choose the folder to export the scripts to";
+inline constexpr const char* ImportFolderTitle = "Choose a folder of exported scripts";
+inline constexpr const char* ScriptFilesInitFailed = "The script files part could not be started.\n\nRuby Error: %s";
+inline constexpr const char* ExportUnsavedTabs =
+    "Some open scripts have unsaved changes, which the export would leave out.\nSave them first?";
+inline constexpr const char* ExportFailed = "The scripts could not be exported.\n\n%s";
+inline constexpr const char* ExportDone = "Exported %1 scripts to\n%2\n\n%3 files written, %4 removed.";
+inline constexpr const char* ExportHoldsUnsavedList =
+    "\n\nThe export holds the script list as it is now; its changes are not saved to the script file yet.";
+inline constexpr const char* ImportFailed = "The scripts could not be imported. Nothing was changed.\n\n%s";
+inline constexpr const char* ImportUnlisted =
+    "The folder holds script files that its manifest does not list:\n\n%1\n\nAdd them as new scripts above the "
+    "last script (Main)? If not, nothing is imported.";
+inline constexpr const char* ImportUnsaved =
+    "Importing replaces every script with the folder's files and saves them to the script file.\nThere are "
+    "unsaved changes. Save them first? If not, they are dropped.";
+inline constexpr const char* ImportDone =
+    "Imported %1 scripts from\n%2\n\n%3 compressed anew (changed or new to the file), %4 added.";
 }  // namespace Msg
 
 // Fills the %s of a message (with a Ruby error message, a subject, ...).
