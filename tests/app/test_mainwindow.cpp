@@ -539,7 +539,9 @@ class TestMainWindow : public QObject {
     bool found = false;
     for (const QString& s : t) found = found || s.startsWith(message);
     QVERIFY2(found, qPrintable(t.join(" | ")));
-    if (command == "rename" || command == "save") QVERIFY(t.join(' ').contains("(eval)"));
+    // The Ruby message is shown: where it failed, or for a save the file and the reason.
+    if (command == "rename") QVERIFY(t.join(' ').contains("(eval)"));
+    if (command == "save") QVERIFY2(t.join(' ').contains("Could not save " + file + ": Is a directory"), qPrintable(t.join(' ')));
     // The broken definitions go with a fresh data model.
     TRubyEval model;
     model.setExpressionFromFile(":/store/data_model.rb");
