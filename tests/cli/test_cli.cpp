@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "CliRun.h"
 #include "TestMain.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
@@ -14,27 +15,6 @@ namespace {
 
 QString fixture(const char* rel) { return QStringLiteral(SCRIVEL_FIXTURES "/") + QLatin1String(rel); }
 const char* kEssentials = "essentials-gen5-v17.2/Data/Scripts.rxdata";
-
-struct Run {
-  int code = -1;
-  QByteArray out, err;
-};
-
-Run cli(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(SCRIVEL_CLI), args);
-  Run r;
-  if (!p.waitForFinished(60000)) return r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  r.err = p.readAllStandardError();
-  return r;
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 

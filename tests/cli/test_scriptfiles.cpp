@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "CliRun.h"
 #include "TestMain.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
@@ -14,27 +15,6 @@
 namespace {
 
 QString fixture(const QString& rel) { return QStringLiteral(SCRIVEL_FIXTURES "/") + rel; }
-
-struct Run {
-  int code = -1;
-  QByteArray out, err;
-};
-
-Run cli(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(SCRIVEL_CLI), args);
-  Run r;
-  if (!p.waitForFinished(120000)) return r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  r.err = p.readAllStandardError();
-  return r;
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
