@@ -234,13 +234,9 @@ module ScriptFiles
 
   # The entries of a manifest; any fault names the manifest and the line.
   def read_manifest(path)
-    data = begin
-      File.binread(path)
-    rescue Errno::ENOENT
-      refuse("#{shown(path)}: missing (no folder of exported scripts here)")
-    rescue SystemCallError => e
-      refuse("#{shown(path)}: #{system_message(e)}")
-    end
+    st = lstat(path)
+    refuse("#{shown(path)}: missing (no folder of exported scripts here)") unless st
+    data = read_file(path, "")
     where = shown(path)
     entries = []
     ids = {}
@@ -385,13 +381,23 @@ module ScriptFiles
     listed = prior.map(&:file)
     listed_set = listed.to_h { |f| [f, true] }
     loose = loose_index(listed)
-    # Nothing is written while a file that is not ours stands where one would go.
+    # Nothing is written while a file that is not ours stands where one would go, or
+    # anything but a plain file where one is to be written or removed.
+    keep = new_files.to_h { |f| [f, true] }
+    gone = listed.reject { |f| keep[f] }
     if File.directory?(dir)
       new_files.each do |f|
         path = File.join(dir, f)
-        next unless lstat(path)
-        next if listed_set[f] || same_as_listed?(dir, f, loose)
-        refuse("#{shown(path)}: exists and is not listed in #{manifest_name}; it is not overwritten (nothing was exported)")
+        st = lstat(path) or next
+        unless listed_set[f] || same_as_listed?(dir, f, loose)
+          refuse("#{shown(path)}: exists and is not listed in #{manifest_name}; it is not overwritten (nothing was exported)")
+        end
+        refuse("#{shown(path)}: not a plain file; nothing was exported") unless st.file?
+      end
+      gone.each do |f|
+        path = File.join(dir, f)
+        st = lstat(path)
+        refuse("#{shown(path)}: not a plain file; it is not removed (nothing was exported)") if st && !st.file? && !st.symlink?
       end
     else
       begin
@@ -402,13 +408,10 @@ module ScriptFiles
     end
     # Files of scripts that are gone go first: on a system that ignores letter case
     # a script renamed only in case is the same file, written again below.
-    keep = new_files.to_h { |f| [f, true] }
     removed = 0
-    listed.each do |f|
-      next if keep[f]
+    gone.each do |f|
       path = File.join(dir, f)
-      st = lstat(path) or next
-      refuse("#{shown(path)}: not a file; not removed") if st.directory?
+      lstat(path) or next
       begin
         File.unlink(path)
       rescue SystemCallError => e
@@ -433,7 +436,11 @@ module ScriptFiles
     rescue SystemCallError => e
       refuse("#{shown(dir)}: #{system_message(e)}")
     end
-    names.select { |f| f =~ /\.rb\z/in && !f.start_with?(".") && !listed[f] && !same_as_listed?(dir, f, loose) }.sort
+    names.select do |f|
+      next false unless f =~ /\.rb\z/in && !f.start_with?(".") && !listed[f]
+      st = lstat(File.join(dir, f))
+      st && (st.file? || st.symlink?) && !same_as_listed?(dir, f, loose)
+    end.sort
   end
 
   # Builds the collection that dir describes. old: the records whose compressed

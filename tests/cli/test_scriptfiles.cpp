@@ -2,6 +2,7 @@
 // the fixtures and on small collections made here with Marshal and Zlib directly.
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -270,6 +271,8 @@ class TestScriptFiles : public QObject {
     QTest::newRow("no header") << QByteArray() << "no header"
                                << QByteArray("manifest.txt:1: not a manifest of script files");
     QTest::newRow("no manifest") << QByteArray() << "no manifest" << QByteArray("manifest.txt: missing");
+    QTest::newRow("manifest is a link") << QByteArray() << "manifest link"
+                                        << QByteArray("manifest.txt: a link, which is not followed");
   }
   void importErrorsLeaveTheFileAlone() {
     QFETCH(QByteArray, manifest);
@@ -297,6 +300,9 @@ class TestScriptFiles : public QObject {
       QVERIFY(writeFile(dir + "/manifest.txt", readFile(dir + "/manifest.txt").mid(25)));
     } else if (change == "no manifest") {
       QVERIFY(QFile::remove(dir + "/manifest.txt"));
+    } else if (change == "manifest link") {
+      QVERIFY(QFile::rename(dir + "/manifest.txt", tmp.filePath("elsewhere.txt")));
+      QVERIFY(QFile::link(tmp.filePath("elsewhere.txt"), dir + "/manifest.txt"));
     }
     Run r = cli({"import", dir, target});
     QCOMPARE(r.code, 1);
@@ -408,6 +414,27 @@ class TestScriptFiles : public QObject {
     QVERIFY2(r.err.contains(message), r.err.constData());
     QCOMPARE(entries(tmp.path()), QStringList{name});
     QCOMPARE(readFile(tmp.filePath(name)), content);
+  }
+
+  void exportFollowsNoLinks() {
+    // A listed file that became a link to a file outside: neither is written.
+    QTemporaryDir tmp;
+    const QString file = fixture("rmxp105-default/Data/Scripts.rxdata");
+    const QString dir = tmp.filePath("out");
+    QCOMPARE(cli({"export", file, dir}).code, 0);
+    QVERIFY(writeFile(tmp.filePath("outside.rb"), "outside"));
+    QVERIFY(QFile::remove(dir + "/000-Game_Temp.rb"));
+    QVERIFY(QFile::link(tmp.filePath("outside.rb"), dir + "/000-Game_Temp.rb"));
+    const QByteArray manifest = readFile(dir + "/manifest.txt");
+    const QString changed = tmp.filePath("changed.rxdata");
+    QVERIFY(writeCollection(changed, "(" + records(file) + ").tap { |r| r[0][2] = Zlib::Deflate.deflate('new'); r.delete_at(1) }"));
+    Run r = cli({"export", changed, dir});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("000-Game_Temp.rb: not a plain file; nothing was exported"), r.err.constData());
+    QCOMPARE(readFile(tmp.filePath("outside.rb")), QByteArray("outside"));
+    QVERIFY(QFileInfo(dir + "/000-Game_Temp.rb").isSymLink());
+    QVERIFY(QFile::exists(dir + "/001-Game_System.rb"));  // not removed either
+    QCOMPARE(readFile(dir + "/manifest.txt"), manifest);
   }
 
   void checkListsSyntaxErrors_data() {
