@@ -236,7 +236,8 @@ module ScriptFiles
   def read_manifest(path)
     st = lstat(path)
     refuse("#{shown(path)}: missing (no folder of exported scripts here)") unless st
-    data = read_file(path, "")
+    # Editors on Windows may put a byte order mark in front.
+    data = read_file(path, "").delete_prefix("\xEF\xBB\xBF".b)
     where = shown(path)
     entries = []
     ids = {}

@@ -271,6 +271,8 @@ class TestScriptFiles : public QObject {
     QTest::newRow("no header") << QByteArray() << "no header"
                                << QByteArray("manifest.txt:1: not a manifest of script files");
     QTest::newRow("no manifest") << QByteArray() << "no manifest" << QByteArray("manifest.txt: missing");
+    QTest::newRow("saved by a Windows editor, then broken") << QByteArray() << "crlf bom"
+                                                           << QByteArray("manifest.txt:4: the id \"2x\" is not an integer");
     QTest::newRow("manifest is a link") << QByteArray() << "manifest link"
                                         << QByteArray("manifest.txt: a link, which is not followed");
   }
@@ -300,6 +302,12 @@ class TestScriptFiles : public QObject {
       QVERIFY(writeFile(dir + "/manifest.txt", readFile(dir + "/manifest.txt").mid(25)));
     } else if (change == "no manifest") {
       QVERIFY(QFile::remove(dir + "/manifest.txt"));
+    } else if (change == "crlf bom") {
+      // Line ends and a byte order mark as Notepad may write them are read past; the
+      // fault after them is still named by its line.
+      QByteArray m = "\xef\xbb\xbf" + readFile(dir + "/manifest.txt");
+      m.replace("\n", "\r\n").replace("\t22\t", "\t2x\t");
+      QVERIFY(writeFile(dir + "/manifest.txt", m));
     } else if (change == "manifest link") {
       QVERIFY(QFile::rename(dir + "/manifest.txt", tmp.filePath("elsewhere.txt")));
       QVERIFY(QFile::link(tmp.filePath("elsewhere.txt"), dir + "/manifest.txt"));
@@ -311,6 +319,17 @@ class TestScriptFiles : public QObject {
     QVERIFY(r.out.isEmpty());
     QVERIFY(readFile(target) == before);
     QCOMPARE(entries(tmp.filePath("game")), QStringList{"Scripts.rxdata"});  // no temporary file left
+  }
+
+  void windowsLineEndsInTheManifestImport() {
+    QTemporaryDir tmp;
+    const QString file = fixture("reverseworld/Data/Scripts.rxdata");
+    const QString dir = tmp.filePath("out");
+    QCOMPARE(cli({"export", file, dir}).code, 0);
+    QByteArray m = "\xef\xbb\xbf" + readFile(dir + "/manifest.txt");
+    QVERIFY(writeFile(dir + "/manifest.txt", m.replace("\n", "\r\n")));
+    QCOMPARE(cli({"import", dir, tmp.filePath("back.rxdata")}).code, 0);
+    QVERIFY(readFile(tmp.filePath("back.rxdata")) == readFile(file));
   }
 
   void addNewPlacesFilesAboveMain() {
