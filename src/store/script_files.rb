@@ -125,13 +125,14 @@ module ScriptFiles
   end
 
   # --- File names -------------------------------------------------------------
-  # "NNN-name.rb": the position, zero-padded so names sort in list order, then a
-  # readable form of the name (the exact one is in the manifest). Characters that
-  # some system refuses in file names (controls, < > : " / \\ | ? *) become "_";
-  # bytes that are no UTF-8 are written %XX, and so is the percent sign itself, so
-  # that form reads back. The position in front makes every name distinct (also
-  # empty, equal and case-equal names) and keeps device names (CON, NUL.txt) and
-  # trailing dots or spaces away from where Windows looks for them.
+  # "NNN-name.rb": a zero-padded number that sorts in list order (the position, at
+  # a first export; see file_numbers), then a readable form of the name (the exact
+  # one is in the manifest). Characters that some system refuses in file names
+  # (controls, < > : " / \ | ? *) become "_"; bytes that are no UTF-8 are written
+  # %XX, and so is the percent sign itself, so that form reads back. The number in
+  # front makes every name distinct (also empty, equal and case-equal names) and
+  # keeps device names (CON, NUL.txt) and trailing dots or spaces away from where
+  # Windows looks for them.
 
   def reserved_in_file_names?(c)
     "<>:\"/\\|?*".include?(c)
@@ -190,10 +191,11 @@ module ScriptFiles
     ids.each_index.map { |p| last = kept[p] || last + 1 }
   end
 
-  # The numbers of a manifest's files, by id.
+  # The numbers of a manifest's files, by id; a number from a hand-made name that
+  # would widen every file name is not kept.
   def prior_numbers(entries)
     numbers = {}
-    entries.each { |e| numbers[e.id] = $1.to_i if e.file =~ /\A(\d+)-/n }
+    entries.each { |e| numbers[e.id] = $1.to_i if e.file =~ /\A(\d{1,6})-/n }
     numbers
   end
 
