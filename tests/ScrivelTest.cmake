@@ -8,5 +8,7 @@ function(scrivel_test name)
   target_compile_definitions(${name} PRIVATE
     SCRIVEL_FIXTURES="${SCRIVEL_FIXTURES}")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  # Saves keep backups in the cache folder: the tests' own, never the user's.
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache" TIMEOUT 300)
 endfunction()

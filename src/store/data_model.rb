@@ -283,10 +283,22 @@ def dump_bytes(value)
   Marshal.dump(value)
 end
 
+def save_scripts(filename)
+  write_file_safely(filename, dump_bytes($scripts))
+end
+
+# Puts a kept version of the file back as it was, byte for byte, once it has
+# passed the check every loaded file passes. The collection is not touched.
+def restore_scripts(filename, version)
+  data = File.open(version, "rb") { |f| f.read }
+  loaded = safe_marshal_load(data, "#{version}: not a script collection")
+  raise "#{version}: not a script collection" unless loaded.is_a?(Array)
+  write_file_safely(filename, data)
+end
+
 # Writes a temporary file beside the target and renames it over the target, so a
 # failed write (full disk, no permission) leaves the old file as it was.
-def save_scripts(filename)
-  data = dump_bytes($scripts)
+def write_file_safely(filename, data)
   target = File.symlink?(filename) ? File.realpath(filename) : filename
   dir = File.dirname(target)
   old = File.exist?(target) ? File.stat(target) : nil
