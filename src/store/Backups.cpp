@@ -55,7 +55,9 @@ TBackups::TBackups(const QString& scriptsPath) : m_scriptsPath(scriptsPath) {
   m_folder = root + QLatin1Char('/') + QString::fromLatin1(key.toHex());
 }
 
-QList<TBackups::Version> TBackups::List() const {
+QList<TBackups::Version> TBackups::List() const { return versions(true); }
+
+QList<TBackups::Version> TBackups::versions(bool withCounts) const {
   QList<Version> out;
   if (m_folder.isEmpty()) return out;
   static const QRegularExpression name(QStringLiteral("^([1-9][0-9]{0,8})\\.rxdata$"));
@@ -69,7 +71,7 @@ QList<TBackups::Version> TBackups::List() const {
     v.Time = info.lastModified();
     v.Size = info.size();
     QFile f(v.Path);
-    if (f.open(QIODevice::ReadOnly)) v.Scripts = ScriptCountOf(f.read(16));
+    if (withCounts && f.open(QIODevice::ReadOnly)) v.Scripts = ScriptCountOf(f.read(16));
     out << v;
   }
   std::sort(out.begin(), out.end(), [](const Version& a, const Version& b) { return a.Number < b.Number; });
@@ -101,12 +103,12 @@ std::optional<int> TBackups::Keep(QString* error) const {
       return failed(pathFile + QStringLiteral(": ") + f.errorString());
   }
 
-  const QList<Version> versions = List();
-  if (!versions.isEmpty() && versions.last().Size == bytes.size()) {
+  const QList<Version> kept = versions(false);
+  if (!kept.isEmpty() && kept.last().Size == bytes.size()) {
     QByteArray newest;
-    if (readFile(versions.last().Path, &newest) && newest == bytes) return versions.last().Number;
+    if (readFile(kept.last().Path, &newest) && newest == bytes) return kept.last().Number;
   }
-  const int number = versions.isEmpty() ? 1 : versions.last().Number + 1;
+  const int number = kept.isEmpty() ? 1 : kept.last().Number + 1;
   // Written beside, then renamed: a version is whole or not there. Not synced to
   // disk: a save should not wait for the cache.
   QTemporaryFile tmp(m_folder + QStringLiteral("/.keep-XXXXXX"));
@@ -118,6 +120,6 @@ std::optional<int> TBackups::Keep(QString* error) const {
   tmp.setAutoRemove(false);
 
   // The oldest go; one that cannot be removed just stays.
-  for (qsizetype i = 0; i + Kept < versions.size() + 1; ++i) QFile::remove(versions[i].Path);
+  for (qsizetype i = 0; i + Kept < kept.size() + 1; ++i) QFile::remove(kept[i].Path);
   return number;
 }

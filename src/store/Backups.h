@@ -40,6 +40,9 @@ class TBackups {
   std::optional<int> Keep(QString* error = nullptr) const;
 
  private:
+  // Without the script counts, which cost a read of every version.
+  QList<Version> versions(bool withCounts) const;
+
   QString m_scriptsPath;
   QString m_folder;
 };
