@@ -19,6 +19,7 @@ class TFileChangeBar;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
+class TSciCallTips;
 class TSciDocumentTabControl;
 class TScintilla;
 class TScriptListPanel;
@@ -70,6 +71,8 @@ class TMainForm : public QMainWindow {
   TFileChangeBar* ChangeBar;  // above the tabs, while another program's change is unanswered
   TSciDocumentTabControl* Scripts;
   TScintilla* Script;  // the one editor, shown inside Scripts
+  TSciCallTips* CallTipsCoreLib;
+  TSciCallTips* CallTipsRGSS;  // attached last, so it acts first
   QStatusBar* StatusBar;
 
   // Windows and parts

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <csignal>
 #include <cstdio>
 
 #include "cli/CliTexts.h"
@@ -25,6 +26,12 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kWrongCall = 2;
+constexpr int kInterrupted = 128 + SIGINT;
+constexpr double kDefaultTimeoutSeconds = 30;
+
+// Ctrl+C during a search stops the search cleanly instead of ending the process.
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void onInterrupt(int) { g_interrupted = 1; }
 
 void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
 
@@ -65,8 +72,11 @@ class Cli {
   QByteArray error() const { return m_ruby.ErrorMessage(); }
 
   int load(const QString& file) {
-    m_ruby.EvalString(Expr::LoadScripts(file));
-    return m_ruby.Succeeded() ? 0 : fail(CliText::LoadFailed, m_ruby.ErrorMessage());
+    const EvalValue renumbered = m_ruby.EvalString(Expr::LoadScripts(file));
+    if (!m_ruby.Succeeded()) return fail(CliText::LoadFailed, m_ruby.ErrorMessage());
+    if (const qint64 n = renumbered.toInteger(); n > 0)
+      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::DuplicateIds(n).constData());
+    return 0;
   }
 
   int list() {
@@ -87,8 +97,18 @@ class Cli {
     return 0;
   }
 
-  int search(const QString& text, bool regex, bool caseSensitive) {
-    m_ruby.EvalString(Expr::GlobalSearch(GlobalSearchPattern(text, regex, caseSensitive)));
+  int search(const QString& text, bool regex, bool caseSensitive, double timeoutSeconds) {
+    if (g_interrupted) return interrupted();
+    TEvalWatch watch;
+    watch.timeLimitMs = int(qMin(timeoutSeconds * 1000.0 + 0.5, 2.0e9));
+    if (timeoutSeconds > 0 && watch.timeLimitMs == 0) watch.timeLimitMs = 1;
+    watch.keepGoing = [] { return !g_interrupted; };
+    m_ruby.EvalString(Expr::GlobalSearch(GlobalSearchPattern(text, regex, caseSensitive)), watch);
+    if (g_interrupted) return interrupted();
+    if (m_ruby.StopReason() == TEvalStop::TimedOut) {
+      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::SearchTimedOut(timeoutSeconds).constData());
+      return kFailed;
+    }
     if (!m_ruby.Succeeded()) {
       RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
       return fail(CliText::SearchFailed, m_ruby.ErrorMessage());
@@ -105,8 +125,19 @@ class Cli {
       out += '\n';
     }
     RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
+    if (g_interrupted) return interrupted();
     writeOut(out);
-    return 0;
+    // Scripts whose text is damaged were passed over: the result is not complete.
+    RubyValue damaged = RubyWrapper::ReadGlobal("damaged_scripts");
+    const long broken = RubyWrapper::ArrayLength(damaged);
+    for (long i = 0; i < broken; ++i) {
+      RubyValue d = RubyWrapper::ArrayElement(damaged, i);
+      auto field = [&](long f) { return RubyWrapper::StringBytes(RubyWrapper::ArrayElement(d, f)); };
+      std::fprintf(stderr, "scrivel-cli: Script '%s' (id %s): %s (zlib: %s)\n", field(0).constData(),
+                   field(1).constData(), CliText::NotSearched, field(2).constData());
+    }
+    RubyWrapper::AssignGlobal("damaged_scripts", RubyWrapper::Nil());
+    return broken > 0 ? kFailed : 0;
   }
 
   int save(const QString& file) {
@@ -151,6 +182,11 @@ class Cli {
     return kept;
   }
 
+  static int interrupted() {
+    std::fprintf(stderr, "scrivel-cli: %s\n", CliText::Interrupted);
+    return kInterrupted;
+  }
+
   TRubyEval m_ruby;
   bool m_backupReported = false;
 };
@@ -187,13 +223,22 @@ int run(const QStringList& args) {
   const QString command = args.first();
   QStringList positional;
   bool regex = false, caseSensitive = false, optionsEnd = false;
-  for (const QString& a : args.mid(1)) {
+  double timeout = kDefaultTimeoutSeconds;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
     if (!optionsEnd && a == "--") {
       optionsEnd = true;
     } else if (!optionsEnd && command == "search" && a == "--regex") {
       regex = true;
     } else if (!optionsEnd && command == "search" && a == "--case-sensitive") {
       caseSensitive = true;
+    } else if (!optionsEnd && command == "search" && a == "--timeout") {
+      bool ok = false;
+      timeout = args.value(++i).toDouble(&ok);
+      if (!ok || !(timeout >= 0)) {
+        std::fprintf(stderr, "scrivel-cli: %s\n", CliText::BadTimeout);
+        return usage();
+      }
     } else if (!optionsEnd && a.startsWith("--")) {
       return usage();
     } else {
@@ -215,14 +260,18 @@ int run(const QStringList& args) {
   }
   if (command == "backups") return listBackups(positional[0]);
 
+  // Only a search takes Ctrl+C itself (main set the handler before anything could
+  // take it); the other commands leave it to the interpreter.
+  if (command != "search") std::signal(SIGINT, SIG_DFL);
   Cli cli;
+  if (command == "search") std::signal(SIGINT, onInterrupt);  // whatever the interpreter set up
   if (!cli.start()) return fail(CliText::RubyInitFailed, cli.error());
   // The file to restore need not load: it may be the reason to restore.
   if (command == "restore") return cli.restore(positional[0], *number);
   if (int r = cli.load(positional[0])) return r;
   if (command == "list") return cli.list();
   if (command == "cat") return cli.cat(*id);
-  if (command == "search") return cli.search(positional[1], regex, caseSensitive);
+  if (command == "search") return cli.search(positional[1], regex, caseSensitive, timeout);
   return cli.save(positional[1]);
 }
 
@@ -230,6 +279,7 @@ int run(const QStringList& args) {
 
 int main(int argc, char** argv) {
   SCRIVEL_RUBY_INIT_STACK;
+  std::signal(SIGINT, onInterrupt);
   QCoreApplication app(argc, argv);
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);

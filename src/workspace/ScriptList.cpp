@@ -257,7 +257,6 @@ bool TScriptListPanel::ReloadFromFile(bool dropTabEdits) {
     Messages::Show(QString::fromUtf8(Msg::LoadFailed));
     return false;
   }
-  ScriptListChanged(false);
   for (const ScriptId id : Tabs->OpenScriptIds()) {
     EvalValue exists = Ruby->EvalString(Expr::IdExists(id));
     if (Ruby->Succeeded() && exists.isBool() && !exists.toBool()) Tabs->CloseScriptDocument(id);

@@ -5,6 +5,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,6 +82,26 @@ struct TAnswers {
     dialogRuns = 0;
   }
 };
+
+// The real main window, shown and active, for one test.
+inline TMainForm* ShowMainWindow() {
+  auto* form = new TMainForm;
+  form->show();
+  if (!QTest::qWaitForWindowExposed(form)) qWarning("the main window was not exposed");
+  QApplication::setActiveWindow(form);
+  return form;
+}
+
+// Whatever a test left, the window goes without questions (every unsaved change
+// discarded), and the answers stop.
+inline void CloseMainWindow(TMainForm*& form) {
+  TCloseTabForm::SetResponder([](const QString&) { return int(TCloseTabForm::DiscardResult); });
+  Messages::SetResponder([](const Messages::Request&) { return int(Messages::No); });
+  form->Project->CloseProjectExecute();
+  delete form;
+  form = nullptr;
+  TAnswers::Uninstall();
+}
 
 inline QStringList Entries(TMainForm* f) {
   QStringList out;

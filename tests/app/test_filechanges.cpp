@@ -91,17 +91,10 @@ class TestFileChanges : public QObject {
     tmp = new QTemporaryDir;
     answers = TAnswers();
     answers.Install();
-    form = new TMainForm;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    QApplication::setActiveWindow(form);
+    form = ShowMainWindow();
   }
   void cleanup() {
-    answers.closeAnswers = {TCloseTabForm::DiscardResult, TCloseTabForm::DiscardResult};
-    form->Project->CloseProjectExecute();
-    delete form;
-    form = nullptr;
-    TAnswers::Uninstall();
+    CloseMainWindow(form);
     delete tmp;
   }
 

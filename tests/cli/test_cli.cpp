@@ -4,6 +4,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "TestMain.h"
 #include "store/Backups.h"
 #include "store/Expressions.h"
@@ -56,12 +59,28 @@ class TestCli : public QObject {
   QByteArray records(const QString& file) {
     return "Marshal.load(File.binread(" + QuoteRubyPath(file) + "))";
   }
+  // A file in the temporary folder holding the Marshal dump of a Ruby value; empty
+  // when the value could not be made.
+  QString writeDump(const QString& name, const QByteArray& rubyValue) {
+    const QString file = m_tmp.filePath(name);
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(" + rubyValue + "))");
+    return m_ruby.Succeeded() ? file : QString();
+  }
 
  private slots:
   void initTestCase() {
     QVERIFY(m_tmp.isValid());
     m_ruby.EvalString("require 'zlib'");
     QVERIFY(m_ruby.Succeeded());
+    // Marshal data that is no collection, and a collection whose count lost its last three.
+    QVERIFY(!writeDump("hello.rxdata", "'hello'").isEmpty());
+    m_ruby.EvalString("d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
+                      "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    // A line on which a nested repeat backtracks for ages.
+    QVERIFY(!writeDump("slow.rxdata",
+                       "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")], [2, 'Main'.b, Zlib::Deflate.deflate('')]]")
+                 .isEmpty());
   }
 
   void listShowsPositionAndName() {
@@ -104,11 +123,10 @@ class TestCli : public QObject {
 
   void searchRowsAndEscapes() {
     // A name and a line with a backslash, a tab, a lone CR; a name with a line feed.
-    const QString file = m_tmp.filePath("escapes.rxdata");
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
-                      ", Marshal.dump([[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
-                      " [8, 'Main'.b, Zlib::Deflate.deflate('')]]))");
-    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QString file = writeDump("escapes.rxdata",
+                                   "[[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
+                                   " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"search", file, "FIND"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("a\\\\b\\tc\\nd\t2\tx\\\\y\\t>find<\\rme\t7\t5\t9\n"
@@ -323,10 +341,15 @@ class TestCli : public QObject {
                                   << QByteArray("Error loading the scripts from file.\n");
     QTest::newRow("not a collection") << QStringList{"list", fixture("essentials-gen5-v17.2/Game.ini")} << 1
                                       << QByteArray("not a script collection");
+    QTest::newRow("a String") << QStringList{"list", m_tmp.filePath("hello.rxdata")} << 1
+                              << QByteArray("hello.rxdata: not a script collection: found a String, not an Array of scripts");
+    QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"), m_tmp.filePath("count-out.rxdata")}
+                                   << 1 << QByteArray("bytes after the end of the data");
     QTest::newRow("unknown id") << QStringList{"cat", f, "12"} << 1 << QByteArray("Invalid script ID");
     QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1 << QByteArray("Error occurred while searching");
     QTest::newRow("save into a missing folder") << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1
-                                                << QByteArray("Error saving the scripts to file.\n");
+                                                << QByteArray("Error saving the scripts to file.\n"
+                                                              "Could not save /no/such/folder/out.rxdata: No such file or directory\n");
   }
   void failures() {
     QFETCH(QStringList, args);
@@ -336,31 +359,101 @@ class TestCli : public QObject {
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), r.err.constData());
     QVERIFY(r.out.isEmpty());
+    if (args.value(0) == "resave") QVERIFY(!QFile::exists(args.last()));
   }
 
+  void duplicateIdsAreReported() {
+    const QString file = writeDump("duplicates.rxdata",
+                                   "[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
+                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
+    Run r = cli({"list", file});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("0: a\n1: b\n2: Main\n"));
+    QCOMPARE(r.err, QByteArray("scrivel-cli: 2 scripts had duplicate ids and got new ones\n"));
+    Run plain = cli({"list", fixture(kEssentials)});
+    QCOMPARE(plain.err, QByteArray());
+  }
+
+  void damagedTextsAreNamed() {
+    const QString file = writeDump("damaged.rxdata",
+                                   "[[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
+                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
+    Run c = cli({"cat", file, "22"});
+    QCOMPARE(c.code, 1);
+    QVERIFY2(c.err.contains("\nScript 'Broken' (id 22): its text is damaged (zlib: "), c.err.constData());
+    QVERIFY(!c.err.contains("(eval)"));
+    Run s = cli({"search", file, "find"});
+    QCOMPARE(s.code, 1);
+    QCOMPARE(s.out, QByteArray("Good\t1\t>find< me\t1\t0\t4\n"));
+    QVERIFY2(s.err.startsWith("scrivel-cli: Script 'Broken' (id 22): its text is damaged and was not searched (zlib: "),
+             s.err.constData());
+    QCOMPARE(s.err.count('\n'), 1);
+  }
+
+  void searchTimeLimit() {
+    Run r = cli({"search", "--regex", "--timeout", "0.3", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QByteArray("scrivel-cli: The search took longer than 0.3 seconds and was stopped (--timeout).\n"));
+    QVERIFY(r.out.isEmpty());
+    // The limit does not touch a search that ends in time.
+    Run quick = cli({"search", "--timeout", "60", fixture(kEssentials), "PokeBattle_Move"});
+    QCOMPARE(quick.code, 0);
+    QVERIFY(quick.out.count('\n') > 0);
+    QCOMPARE(cli({"search", "--timeout", "soon", fixture(kEssentials), "x"}).code, 2);
+    QCOMPARE(cli({"search", "--timeout", "-1", fixture(kEssentials), "x"}).code, 2);
+  }
+
+  void ctrlCStopsASearch() {
+    QProcess p;
+    p.start(QStringLiteral(SCRIVEL_CLI), {"search", "--regex", "--timeout", "0", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
+    QVERIFY(p.waitForStarted());
+    QTest::qWait(700);
+    QCOMPARE(p.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    QCOMPARE(p.readAllStandardError(), QByteArray("scrivel-cli: The search was stopped (Ctrl+C).\n"));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+  }
+
+  void environmentRunsNoRubyCode_data() {
+    // A planted library that would write a marker when the interpreter loads it.
+    QTest::addColumn<QString>("variable");  // the environment variable that points at it, or none
+    QTest::addColumn<QString>("planted");   // its file name in the planted folder
+    QTest::newRow("RUBYOPT -r") << "RUBYOPT" << "inject.rb";
+    QTest::newRow("zlib.rb on RUBYLIB") << "RUBYLIB" << "zlib.rb";
+    QTest::newRow("zlib.rb in the working folder") << "" << "zlib.rb";
+  }
   void environmentRunsNoRubyCode() {
-    // RUBYOPT would make the interpreter require a file at start.
-    const QString marker = m_tmp.filePath("ran");
-    const QString lib = m_tmp.filePath("inject.rb");
-    QFile f(lib);
+    QFETCH(QString, variable);
+    QFETCH(QString, planted);
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("ran");
+    QFile f(dir.filePath(planted));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("File.write(" + QuoteRubyPath(marker) + ", 'x')\n");
     f.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RUBYOPT", "-r" + lib);
+    if (variable == "RUBYOPT") env.insert("RUBYOPT", "-r" + f.fileName());
+    if (variable == "RUBYLIB") env.insert("RUBYLIB", dir.path());
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
     p.start(QStringLiteral(SCRIVEL_CLI), {"list", fixture(kEssentials)});
     QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(!QFile::exists(marker), "the planted file ran");
     QCOMPARE(p.exitCode(), 0);
-    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(p.readAllStandardOutput().count('\n'), 223);
   }
 
   void help() {
     Run r = cli({"--help"});
     QCOMPARE(r.code, 0);
-    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] FILE TEXT", "resave FILE OUT",
-                          "backups FILE", "restore FILE N"})
+    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] [--timeout SECONDS] FILE TEXT",
+                          "resave FILE OUT", "backups FILE", "restore FILE N"})
       QVERIFY2(r.out.contains(c), c);
   }
 };
