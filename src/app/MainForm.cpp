@@ -19,6 +19,7 @@
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
+#include "search/SciSearchReplace.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
@@ -52,6 +53,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   AboutText = Credits::Text();
 
   BuildControls();
+  SciSearchReplace = new TSciSearchReplace(this);
+  SciSearchReplace->SetEditor(Script);
   CloseTabForm = new TCloseTabForm(this);
 
   ScriptTabsContext tabs;
@@ -84,6 +87,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ScriptCut, &TMainForm::ScriptCutExecute);
   run(Cmd::ScriptCopy, &TMainForm::ScriptCopyExecute);
   run(Cmd::ScriptPaste, &TMainForm::ScriptPasteExecute);
+  run(Cmd::Find, &TMainForm::FindExecute);
+  run(Cmd::FindNext, &TMainForm::FindNextExecute);
+  run(Cmd::FindPrevious, &TMainForm::FindPreviousExecute);
+  run(Cmd::Replace, &TMainForm::ReplaceExecute);
   run(Cmd::ExitScrivel, &TMainForm::ExitScrivelExecute);
   connect(Project.get(), &TProject::StateChanged, this, &TMainForm::UpdateCommandStates);
   connect(ListPanel, &TScriptListPanel::StateChanged, this, &TMainForm::UpdateCommandStates);
@@ -282,6 +289,16 @@ void TMainForm::RedoExecute() { EditorCommand(QsciScintillaBase::SCI_REDO); }
 void TMainForm::ScriptCutExecute() { EditorCommand(QsciScintillaBase::SCI_CUT); }
 void TMainForm::ScriptCopyExecute() { EditorCommand(QsciScintillaBase::SCI_COPY); }
 void TMainForm::ScriptPasteExecute() { EditorCommand(QsciScintillaBase::SCI_PASTE); }
+
+void TMainForm::FindExecute() { SciSearchReplace->ExecuteSearchDialog(); }
+void TMainForm::FindNextExecute() {
+  if (SciSearchReplace->SearchText.isEmpty())
+    SciSearchReplace->ExecuteSearchDialog();
+  else
+    SciSearchReplace->RunSearch(false, false, 0);
+}
+void TMainForm::FindPreviousExecute() { SciSearchReplace->RunSearch(false, true, 0); }
+void TMainForm::ReplaceExecute() { SciSearchReplace->ExecuteReplaceDialog(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   RunCommand(Action(Cmd::CloseProject));

@@ -21,6 +21,7 @@ class TProject;
 class TRubyEval;
 class TSciCallTips;
 class TSciDocumentTabControl;
+class TSciSearchReplace;
 class TScintilla;
 class TScriptListPanel;
 class TShortcutRouter;
@@ -45,12 +46,18 @@ class TMainForm : public QMainWindow {
   void ScriptCutExecute();
   void ScriptCopyExecute();
   void ScriptPasteExecute();
+  // Search and replace in the current script, by SciSearchReplace.
+  void FindExecute();
+  void FindNextExecute();
+  void FindPreviousExecute();
+  void ReplaceExecute();
 
   // Non-visual components
   TRubyEval* Ruby;
   TSciLanguageManager LangMgr;
   std::unique_ptr<TActions> Actions;
   TShortcutRouter* Router;
+  TSciSearchReplace* SciSearchReplace;  // attached to Script
   QString AboutText;
 
   // Menus
