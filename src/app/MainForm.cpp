@@ -23,6 +23,7 @@
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
+#include "workspace/FileChangeBar.h"
 #include "ui/Messages.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptFiles.h"
@@ -74,6 +75,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.ControlsPanel = ControlsPanel;
   w.MMScriptList = MMScriptList->menuAction();
   w.MMScripttabs = MMScripttabs->menuAction();
+  w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
   ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs, Tabs}, *Actions, this);
@@ -138,6 +140,8 @@ void TMainForm::BuildControls() {
   ClientPanel->setMinimumWidth(200);  // SplitterCanResize: 200 pixels stay for the tabs
   auto* clientLayout = new QVBoxLayout(ClientPanel);
   clientLayout->setContentsMargins(4, 6, 6, 3);
+  ChangeBar = new TFileChangeBar(ClientPanel);
+  clientLayout->addWidget(ChangeBar);
 
   // The document tab control with the one editor in it.
   LangMgr.LanguageList.append(RubyLangItem());

@@ -15,6 +15,7 @@ class QSplitter;
 class QStatusBar;
 class ScriptTabs;
 class TCloseTabForm;
+class TFileChangeBar;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
@@ -75,6 +76,7 @@ class TMainForm : public QMainWindow {
   QSplitter* Splitter;
   TScriptListPanel* ListPanel;  // LeftPanel: ScriptLbl, ScriptList, NameLbl, NameEdit
   QWidget* ClientPanel;
+  TFileChangeBar* ChangeBar;  // above the tabs, while another program's change is unanswered
   TSciDocumentTabControl* Scripts;
   TScintilla* Script;  // the one editor, shown inside Scripts
   TSciCallTips* CallTipsCoreLib;

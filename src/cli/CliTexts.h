@@ -6,8 +6,8 @@
 namespace CliText {
 inline constexpr const char* Usage =
     "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] [--timeout SECONDS] "
-    "FILE TEXT | resave FILE OUT | export FILE DIR | import [--add-new] DIR FILE | "
-    "check [--allow-ruby18] FILE | --help";
+    "FILE TEXT | resave FILE OUT | backups FILE | restore FILE N | export FILE DIR | "
+    "import [--add-new] DIR FILE | check [--allow-ruby18] FILE | --help";
 inline constexpr const char* Help =
     "scrivel-cli: the script collection of an RPG Maker XP project (Scripts.rxdata) from the command line.\n"
     "\n"
@@ -20,6 +20,11 @@ inline constexpr const char* Help =
     "                       a backslash, tab, CR or LF inside a field is written \\\\, \\t, \\r, \\n;\n"
     "                       stopped after SECONDS (default 30, 0: no limit) or by Ctrl+C\n"
     "  resave FILE OUT      load FILE and save the collection as OUT\n"
+    "  backups FILE         the versions of FILE that saves replaced, oldest first: number, when\n"
+    "                       that version was written, size and script count; the last 20 are kept\n"
+    "                       in the cache folder (XDG_CACHE_HOME, else ~/.cache), under scrivel/backups\n"
+    "  restore FILE N       put version N back into FILE, byte for byte; the file it replaces\n"
+    "                       becomes a version itself\n"
     "  export FILE DIR      one .rb file per script in DIR, named by position and name, and\n"
     "                       DIR/manifest.txt with each script's position, id, exact name and\n"
     "                       file; exporting again updates DIR (files of scripts that are gone\n"
@@ -51,6 +56,12 @@ inline constexpr const char* SearchFailed =
 inline constexpr const char* NotSearched = "its text is damaged and was not searched";
 inline constexpr const char* SaveFailed = "Error saving the scripts to file.";
 inline constexpr const char* BadId = "ID must be a decimal script id.";
+inline constexpr const char* BadNumber = "N must be the number of a backup, as backups lists it.";
+inline constexpr const char* NoBackup = "No backup could be kept before saving; saving without one:";
+inline constexpr const char* NoBackups = "No backups of this file.";
+inline constexpr const char* NoSuchBackup = "No backup of this file has that number.";
+inline constexpr const char* RestoreFailed = "The backup could not be put back.";
+inline constexpr const char* NotACollection = "not a script collection";
 inline constexpr const char* ScriptFilesFailed = "Error loading the script files part.";
 inline constexpr const char* ExportFailed = "The scripts could not be exported.";
 inline constexpr const char* ImportFailed = "The scripts could not be imported; FILE was not changed.";

@@ -241,24 +241,38 @@ class TestWindowScriptFiles : public QObject {
     QCOMPARE(Entries(form).size(), 90);
   }
 
+  void unwrittenImportPutsTheCollectionBack_data() {
+    // The script file became a folder that holds a file: to the window another
+    // program changed it, and no write can replace it.
+    QTest::addColumn<int>("overwrite");    // the answer to the question about that
+    QTest::addColumn<QStringList>("boxes");  // how the boxes shown begin
+    QTest::newRow("not overwritten") << int(Messages::No) << QStringList{"Scripts.rxdata was changed by another program"};
+    QTest::newRow("the write fails") << int(Messages::Yes)
+                                     << QStringList{"Scripts.rxdata was changed by another program",
+                                                    "Strange save error occurred."};
+  }
   void unwrittenImportPutsTheCollectionBack() {
+    QFETCH(int, overwrite);
+    QFETCH(QStringList, boxes);
     const QString file = openCopy("rmxp105-default");
     folder = tmp->filePath("scripts");
     cmd(Cmd::ExportScripts)->trigger();
     QVERIFY(writeFile(folder + "/000-Game_Temp.rb", "# changed\r\n"));
-    // The script file becomes a folder that holds a file: no write can replace it.
     QVERIFY(QFile::rename(file, file + ".away"));
     QVERIFY(QDir().mkpath(file));
     QVERIFY(writeFile(file + "/keep", "x"));
     const QByteArray namesBefore = ruby.EvalString("get_script_names.join('|')").toBytes();
     const QByteArray textBefore = ruby.EvalString(Expr::GetScript(idAt(0))).toBytes();
     answers.clear();
+    answers.boxAnswers = {overwrite};
     cmd(Cmd::ImportScripts)->trigger();
-    QCOMPARE(answers.texts().size(), 1);
-    QVERIFY2(answers.texts()[0].startsWith("Strange save error occurred."), qPrintable(answers.texts()[0]));
+    QCOMPARE(answers.texts().size(), boxes.size());
+    for (int i = 0; i < boxes.size(); ++i)
+      QVERIFY2(answers.texts()[i].startsWith(boxes[i]), qPrintable(answers.texts()[i]));
     QCOMPARE(ruby.EvalString("get_script_names.join('|')").toBytes(), namesBefore);
     QCOMPARE(ruby.EvalString(Expr::GetScript(idAt(0))).toBytes(), textBefore);
     QVERIFY(ruby.EvalString("$replaced_scripts.nil?").toBool());
+    QCOMPARE(ReadAll(file + "/keep"), QByteArray("x"));
   }
 };
 

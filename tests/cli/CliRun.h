@@ -9,8 +9,14 @@ struct Run {
   QByteArray out, err;
 };
 
-inline Run cli(const QStringList& args) {
+// cache: the cache folder the run sees (XDG_CACHE_HOME), when given.
+inline Run cli(const QStringList& args, const QString& cache = {}) {
   QProcess p;
+  if (!cache.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", cache);
+    p.setProcessEnvironment(env);
+  }
   p.start(QStringLiteral(SCRIVEL_CLI), args);
   Run r;
   if (!p.waitForFinished(120000)) return r;
