@@ -78,7 +78,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
-  ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs, Tabs}, *Actions, this);
+  ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs}, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
   auto run = [this](Cmd c, void (TMainForm::*handler)()) {

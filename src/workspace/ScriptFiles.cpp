@@ -5,11 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "store/Expressions.h"
 #include "store/ScriptFileExpressions.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
-#include "workspace/Navigation.h"
 #include "workspace/OpenDialog.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptList.h"
@@ -136,19 +134,7 @@ void TScriptFiles::ImportScriptsExecute() {
                                        QString::number(counts[1].toInteger()), QString::number(counts[2].toInteger())}));
 }
 
-// The list is read from the file just written; tabs of scripts that are gone
-// close, the others open again with the new text (their unsaved edits were saved
-// or dropped before), the shown one shown again.
-void TScriptFiles::followTheFile() {
-  P.List->NameModified = false;
-  const QList<ScriptId> open = P.Tabs->OpenScriptIds();
-  const std::optional<ScriptId> shown = P.Navigation->CurrentScript();
-  for (const ScriptId id : open) P.Tabs->CloseScriptDocument(id);
-  if (!P.Project->ReloadScripts()) {
-    Messages::Show(QString::fromUtf8(Msg::LoadFailed));
-    return;
-  }
-  for (const ScriptId id : open)
-    if (Files.EvalString(Expr::IdExists(id)).toBool()) P.Tabs->OpenScript(id);
-  if (shown && Files.EvalString(Expr::IdExists(*shown)).toBool()) P.Tabs->OpenScript(*shown);
-}
+// The list and the tabs follow the file just written: tabs of scripts that are gone
+// close, the others show the new text (their unsaved edits were saved or dropped
+// before), as a change an undo takes back.
+void TScriptFiles::followTheFile() { P.List->ReloadFromFile(true); }

@@ -10,7 +10,6 @@
 
 class QWidget;
 class TActions;
-class TNavigation;
 class TProject;
 class TScriptListPanel;
 class TTabHooks;
@@ -23,7 +22,6 @@ class TScriptFiles : public QObject {
     TProject* Project = nullptr;
     TScriptListPanel* List = nullptr;
     TTabHooks* Tabs = nullptr;
-    TNavigation* Navigation = nullptr;
   };
   TScriptFiles(const Parts& parts, const TActions& actions, QObject* parent = nullptr);
 

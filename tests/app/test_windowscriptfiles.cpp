@@ -113,6 +113,7 @@ class TestWindowScriptFiles : public QObject {
 
     // Three tabs: a script edited in the folder, one left alone, one removed there.
     const ScriptId edited = openAt(1), kept = openAt(3), gone = openAt(5);
+    const QByteArray editedBefore = ruby.EvalString(Expr::GetScript(edited)).toBytes();
     openAt(3);  // shown
     QVERIFY(writeFile(folder + "/001-Game_System.rb", "# edited outside\r\n"));
     QVERIFY(QFile::remove(folder + "/005-Game_Screen.rb"));
@@ -148,6 +149,11 @@ class TestWindowScriptFiles : public QObject {
     QCOMPARE(open[1].second, inFile(file, "Zlib::Inflate.inflate(r[3][2])"));
     QCOMPARE(form->Tabs->CurrentScript(), std::optional<ScriptId>(kept));
     QVERIFY(!form->Tabs->AnyModified());
+    // The new text came as an edit: undo brings the earlier one back, unsaved.
+    tabs()->ActivateDocument(0);
+    cmd(Cmd::Undo)->trigger();
+    QCOMPARE(ed()->Lines(), editedBefore);
+    QVERIFY(form->Tabs->AnyModified());
   }
 
   void importAsksAboutUnsavedChanges_data() {
