@@ -4,11 +4,8 @@
 // Usage: bench_scriptfiles [ROUNDS]   (run from anywhere; reads the fixtures)
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -16,6 +13,7 @@
 #include <functional>
 #include <map>
 
+#include "BenchCommon.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
@@ -26,16 +24,7 @@ namespace {
 int g_rounds = 7;
 
 double medianMs(const std::function<void()>& op, const std::function<void()>& before = {}) {
-  std::vector<double> t;
-  for (int i = 0; i < g_rounds; ++i) {
-    if (before) before();
-    QElapsedTimer timer;
-    timer.start();
-    op();
-    t.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  return MedianMs(g_rounds, op, before);
 }
 
 class Bench {
@@ -86,19 +75,7 @@ class Bench {
 };
 
 std::map<QString, double> plainRuby(const QString& script, const QString& file, const QString& work) {
-  std::map<QString, double> out;
-  const QString ruby = QStandardPaths::findExecutable("ruby");
-  if (ruby.isEmpty()) return out;
-  QProcess p;
-  p.start(ruby, {"--disable-gems", "-e", script, "--", file, work + "/plain", work + "/plain.rxdata",
-                 QString::number(g_rounds)});
-  p.waitForFinished(-1);
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-    const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() >= 2) out[QString::fromLatin1(parts[0])] = parts[1].toDouble();
-  }
-  if (out.empty()) std::fprintf(stderr, "plain ruby: %s\n", p.readAllStandardError().constData());
-  return out;
+  return PlainRubyFigures(script, {file, work + "/plain", work + "/plain.rxdata", QString::number(g_rounds)});
 }
 
 void row(const char* label, double ours, double plain = -1) {

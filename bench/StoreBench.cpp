@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 
+#include "BenchCommon.h"
 #include "search/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
@@ -25,17 +26,7 @@ namespace {
 
 int g_rounds = 9;
 
-double medianMs(const std::function<void()>& op, int rounds = g_rounds) {
-  std::vector<double> t;
-  for (int i = 0; i < rounds; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    op();
-    t.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
+double medianMs(const std::function<void()>& op, int rounds = g_rounds) { return MedianMs(rounds, op); }
 
 struct Search {
   const char* label;
@@ -151,20 +142,9 @@ class Bench {
 };
 
 std::map<QString, double> plainRuby(const QString& script, const QString& file, const QString& savePath) {
-  std::map<QString, double> out;
-  const QString ruby = QStandardPaths::findExecutable("ruby");
-  if (ruby.isEmpty()) return out;
-  QStringList args{"--disable-gems", "-e", script, "--", file, savePath, QString::number(g_rounds)};
+  QStringList args{file, savePath, QString::number(g_rounds)};
   for (const Search& s : searches()) args << s.plainSource;
-  QProcess p;
-  p.start(ruby, args);
-  p.waitForFinished(-1);
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-    const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() >= 2) out[QString::fromLatin1(parts[0])] = parts[1].toDouble();
-  }
-  if (out.empty()) std::fprintf(stderr, "plain ruby: %s\n", p.readAllStandardError().constData());
-  return out;
+  return PlainRubyFigures(script, args);
 }
 
 double ripgrep(const QString& dir, const QStringList& patternArgs) {
