@@ -22,6 +22,7 @@
 #include "workspace/CommandStates.h"
 #include "ui/Messages.h"
 #include "workspace/Project.h"
+#include "workspace/ScriptClipboard.h"
 #include "workspace/ScriptList.h"
 #include "workspace/ScriptTabs.h"
 #include "ui/UiFonts.h"
@@ -70,6 +71,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.MMScripttabs = MMScripttabs->menuAction();
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
+  Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
   auto run = [this](Cmd c, void (TMainForm::*handler)()) {

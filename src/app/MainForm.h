@@ -20,6 +20,7 @@ class TProject;
 class TRubyEval;
 class TSciDocumentTabControl;
 class TScintilla;
+class TScriptClipboard;
 class TScriptListPanel;
 class TShortcutRouter;
 
@@ -74,6 +75,7 @@ class TMainForm : public QMainWindow {
   TCloseTabForm* CloseTabForm;
   std::unique_ptr<TProject> Project;
   ScriptTabs* Tabs;
+  TScriptClipboard* Clipboard;
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

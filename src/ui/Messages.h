@@ -41,6 +41,12 @@ inline constexpr const char* ScriptSaveFailed =
     "The script could not be saved.\nTry reloading the script list. If that doesn't help,\nyour "
     "script data may be corrupted.";
 inline constexpr const char* UnsavedChanges = "There are unsaved changes in %s.\nWhat do you want to do?";
+// Script clipboard
+inline constexpr const char* NothingToCopy = "No script has been selected.\nYou must select the script you wish to copy.";
+inline constexpr const char* CopyFailed = "The selected script could not be copied.";
+inline constexpr const char* ClipboardNoMemory = "Error! No memory?";
+inline constexpr const char* ClipboardInvalid = "Invalid data in Clipboard!";
+inline constexpr const char* PasteFailed = "Error pasting a script from clipboard.";
 }  // namespace Msg
 
 // Fills the %s of a message (with a Ruby error message, a subject, ...).
@@ -66,4 +72,6 @@ class Messages {
   static void Show(const QString& text);
   // Message dialog of a kind with a button set; returns Yes (6), No (7), Cancel (2) or Ok (1).
   static int Dialog(Kind kind, Buttons buttons, const QString& text);
+  // The general error display: the message of an error that ended a command.
+  static void ShowError(const char* what);
 };

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 
