@@ -17,6 +17,8 @@
 #include "app/Shortcuts.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
+#include "search/GlobalFindForm.h"
+#include "search/JumpForm.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
@@ -82,6 +84,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ScriptCut, &TMainForm::ScriptCutExecute);
   run(Cmd::ScriptCopy, &TMainForm::ScriptCopyExecute);
   run(Cmd::ScriptPaste, &TMainForm::ScriptPasteExecute);
+  run(Cmd::Jump, &TMainForm::JumpExecute);
   run(Cmd::ExitScrivel, &TMainForm::ExitScrivelExecute);
   connect(Project.get(), &TProject::StateChanged, this, &TMainForm::UpdateCommandStates);
   connect(ListPanel, &TScriptListPanel::StateChanged, this, &TMainForm::UpdateCommandStates);
@@ -91,6 +94,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Project->ProjectOpened(false, false);
   ListPanel->ScriptListChanged(false);
   FormCreate();
+
+  // The windows that follow the main window, in the program's start order (the
+  // unsaved-changes dialog is made above, as the tabs need it).
+  JumpForm = new TJumpForm(this);
+  GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
 }
 
 void TMainForm::UpdateCommandStates() {
@@ -274,6 +282,12 @@ void TMainForm::RedoExecute() { EditorCommand(QsciScintillaBase::SCI_REDO); }
 void TMainForm::ScriptCutExecute() { EditorCommand(QsciScintillaBase::SCI_CUT); }
 void TMainForm::ScriptCopyExecute() { EditorCommand(QsciScintillaBase::SCI_COPY); }
 void TMainForm::ScriptPasteExecute() { EditorCommand(QsciScintillaBase::SCI_PASTE); }
+
+void TMainForm::JumpExecute() { JumpToLine(Script, JumpForm); }
+
+bool TMainForm::GotoLine(ScriptId id, int line, int startOffset, int endOffset) {
+  return Tabs->GotoLine(id, line, startOffset, endOffset);
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   RunCommand(Action(Cmd::CloseProject));

@@ -8,6 +8,7 @@
 
 #include "ui/Commands.h"
 #include "editor/SciLanguage.h"
+#include "store/ScriptId.h"
 #include "workspace/TabHooks.h"
 
 class QMenu;
@@ -15,6 +16,8 @@ class QSplitter;
 class QStatusBar;
 class ScriptTabs;
 class TCloseTabForm;
+class TGlobalFindForm;
+class TJumpForm;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
@@ -44,6 +47,10 @@ class TMainForm : public QMainWindow {
   void ScriptCutExecute();
   void ScriptCopyExecute();
   void ScriptPasteExecute();
+  // The line dialog on the current script.
+  void JumpExecute();
+  // Opens a script and selects a stretch of one line (through the script tabs).
+  bool GotoLine(ScriptId id, int line, int startOffset, int endOffset);
 
   // Non-visual components
   TRubyEval* Ruby;
@@ -76,6 +83,8 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TProject> Project;
   ScriptTabs* Tabs;
   TScriptClipboard* Clipboard;
+  TJumpForm* JumpForm = nullptr;
+  TGlobalFindForm* GlobalFindForm = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

@@ -47,6 +47,10 @@ inline constexpr const char* CopyFailed = "The selected script could not be copi
 inline constexpr const char* ClipboardNoMemory = "Error! No memory?";
 inline constexpr const char* ClipboardInvalid = "Invalid data in Clipboard!";
 inline constexpr const char* PasteFailed = "Error pasting a script from clipboard.";
+// Global search
+inline constexpr const char* SearchFailed =
+    "Error occurred while searching. Check if the expression you have entered is valid.\nIf it is a regular "
+    "expression, you need not type the leading and trailing slashes.";
 }  // namespace Msg
 
 // Fills the %s of a message (with a Ruby error message, a subject, ...).
