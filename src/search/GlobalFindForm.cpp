@@ -140,6 +140,7 @@ void TGlobalFindForm::FindBtnClick() {
   const bool found = Ruby->Succeeded();
   // Read once and cleared either way: the rows are not kept on the Ruby side.
   QList<TFindResult> rows = TakeSearchResults();
+  Ruby->EvalString(Expr::CollectSearchGarbage());
   if (!found) rows.clear();
   Results->SetRows(std::move(rows));
   FindCountLbl->setText(QStringLiteral("%1 finds").arg(Results->rowCount()));
