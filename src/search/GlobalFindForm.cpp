@@ -163,6 +163,7 @@ void TGlobalFindForm::GotoBtnClick() {
   if (QWidget* owner = parentWidget()) {
     owner->window()->raise();
     owner->window()->activateWindow();
+    raise();  // still above it, also where no window manager keeps it there
   }
 }
 
