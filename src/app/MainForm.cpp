@@ -15,6 +15,8 @@
 #include "app/Credits.h"
 #include "app/MenuBarStyle.h"
 #include "app/Shortcuts.h"
+#include "editor/CallTipLists.h"
+#include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "search/GlobalFindForm.h"
@@ -152,6 +154,10 @@ void TMainForm::BuildControls() {
   Script->SetLanguageManager(&LangMgr);
   Scripts->SetEditor(Script);
   clientLayout->addWidget(Scripts);
+  CallTipsCoreLib = NewCallTips(QStringLiteral("CallTipsCoreLib"), CallTipLists::CoreLib, this);
+  CallTipsCoreLib->SetEditor(Script);
+  CallTipsRGSS = NewCallTips(QStringLiteral("CallTipsRGSS"), CallTipLists::RGSS, this);
+  CallTipsRGSS->SetEditor(Script);
 
   Splitter->addWidget(ListPanel);
   Splitter->addWidget(ClientPanel);

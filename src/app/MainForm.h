@@ -21,6 +21,7 @@ class TJumpForm;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
+class TSciCallTips;
 class TSciDocumentTabControl;
 class TScintilla;
 class TScriptClipboard;
@@ -76,6 +77,8 @@ class TMainForm : public QMainWindow {
   QWidget* ClientPanel;
   TSciDocumentTabControl* Scripts;
   TScintilla* Script;  // the one editor, shown inside Scripts
+  TSciCallTips* CallTipsCoreLib;
+  TSciCallTips* CallTipsRGSS;  // attached last, so it acts first
   QStatusBar* StatusBar;
 
   // Windows and parts

@@ -1,6 +1,8 @@
 #pragma once
 // The command-line front's own texts (it shows no boxes, so they are not part of
 // the window program's message table).
+#include <QByteArray>
+
 namespace CliText {
 inline constexpr const char* Usage =
     "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] FILE TEXT | "
@@ -18,13 +20,19 @@ inline constexpr const char* Help =
     "  resave FILE OUT      load FILE and save the collection as OUT\n"
     "  --help               this text\n"
     "\n"
-    "Exit status: 0 success, 1 failure (message on standard error), 2 wrong call.";
+    "Exit status: 0 success, 1 failure (message on standard error; a search that had to pass over\n"
+    "damaged scripts prints its rows and names them), 2 wrong call.";
 inline constexpr const char* RubyInitFailed = "Error initializing the Ruby part.";
 inline constexpr const char* LoadFailed = "Error loading the scripts from file.";
 inline constexpr const char* NamesFailed = "Error reading the script names.";
 inline constexpr const char* ReadFailed = "The script could not be read.";
 inline constexpr const char* SearchFailed =
     "Error occurred while searching. Check if the expression you have entered is valid.";
+inline constexpr const char* NotSearched = "its text is damaged and was not searched";
 inline constexpr const char* SaveFailed = "Error saving the scripts to file.";
 inline constexpr const char* BadId = "ID must be a decimal script id.";
+inline QByteArray DuplicateIds(qint64 n) {
+  return n == 1 ? QByteArray("1 script had a duplicate id and got a new one")
+                : QByteArray::number(n) + " scripts had duplicate ids and got new ones";
+}
 }  // namespace CliText

@@ -61,8 +61,11 @@ class Cli {
   QByteArray error() const { return m_ruby.ErrorMessage(); }
 
   int load(const QString& file) {
-    m_ruby.EvalString(Expr::LoadScripts(file));
-    return m_ruby.Succeeded() ? 0 : fail(CliText::LoadFailed, m_ruby.ErrorMessage());
+    const EvalValue renumbered = m_ruby.EvalString(Expr::LoadScripts(file));
+    if (!m_ruby.Succeeded()) return fail(CliText::LoadFailed, m_ruby.ErrorMessage());
+    if (const qint64 n = renumbered.toInteger(); n > 0)
+      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::DuplicateIds(n).constData());
+    return 0;
   }
 
   int list() {
@@ -102,7 +105,17 @@ class Cli {
     }
     RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
     writeOut(out);
-    return 0;
+    // Scripts whose text is damaged were passed over: the result is not complete.
+    RubyValue damaged = RubyWrapper::ReadGlobal("damaged_scripts");
+    const long broken = RubyWrapper::ArrayLength(damaged);
+    for (long i = 0; i < broken; ++i) {
+      RubyValue d = RubyWrapper::ArrayElement(damaged, i);
+      auto field = [&](long f) { return RubyWrapper::StringBytes(RubyWrapper::ArrayElement(d, f)); };
+      std::fprintf(stderr, "scrivel-cli: Script '%s' (id %s): %s (zlib: %s)\n", field(0).constData(),
+                   field(1).constData(), CliText::NotSearched, field(2).constData());
+    }
+    RubyWrapper::AssignGlobal("damaged_scripts", RubyWrapper::Nil());
+    return broken > 0 ? kFailed : 0;
   }
 
   int save(const QString& file) {

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-class TScintilla;
+#include "editor/Scintilla.h"
 
 class TSciComponent : public QObject {
   Q_OBJECT

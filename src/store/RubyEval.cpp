@@ -1,9 +1,11 @@
 #include "store/RubyEval.h"
 
 #include <QFile>
+#include <QList>
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "store/RubyWrapper.h"
 
@@ -38,13 +40,18 @@ std::function<void(const QByteArray&)> g_listener;
 bool stdinReadable() { return !scrivel_isatty(scrivel_fileno(stdin)); }
 
 // The standard-stream functions. These run inside Ruby and may be left by a Ruby
-// non-local exit, so they hold no C++ objects with destructors across Ruby calls.
+// non-local exit, so they hold no C++ objects with destructors across Ruby calls,
+// and no C++ exception may leave them: unwinding through the interpreter's frames
+// would break it. A failing listener only misses that write.
 VALUE streamWrite(VALUE, VALUE arg) {
   VALUE str = RB_TYPE_P(arg, T_STRING) ? arg : rb_obj_as_string(arg);
   long len = RSTRING_LEN(str);
   if (len > 0) {
-    g_output.append(RSTRING_PTR(str), len);
-    if (g_listener) g_listener(g_output);
+    try {
+      g_output.append(RSTRING_PTR(str), len);
+      if (g_listener) g_listener(g_output);
+    } catch (...) {
+    }
   }
   return LONG2NUM(len);
 }
@@ -77,16 +84,51 @@ VALUE streamFalse(VALUE) { return Qfalse; }
 VALUE streamNil(VALUE) { return Qnil; }
 VALUE streamSetSync(VALUE, VALUE v) { return v; }
 
+// The environment must not run code inside the editor. RUBYOPT is switched off by
+// an option; RUBYLIB (and RUBYLIB_PREFIX on Windows) has none, and the interpreter
+// loads its encoding libraries from the load path while it starts, so these are
+// hidden from it for that moment and then given back to the process.
+class HiddenVariables {
+ public:
+  HiddenVariables() {
+    for (const char* name : kNames) {
+      if (!qEnvironmentVariableIsSet(name)) continue;
+      m_saved.append({name, qgetenv(name)});
+      qunsetenv(name);
+    }
+  }
+  ~HiddenVariables() {
+    for (const auto& [name, value] : m_saved) qputenv(name, value);
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"RUBYLIB", "RUBYLIB_PREFIX"};
+  QList<std::pair<const char*, QByteArray>> m_saved;
+};
+
+// The load path is built as the site folders, the vendor folders, then the
+// interpreter's own library folder and its architecture folder (where the zlib
+// extension is). Only those two stay, so no file elsewhere can stand in for a
+// library (a zlib.rb in a site folder would win over the extension).
+void keepOwnLibraryFolders() {
+  VALUE path = rb_gv_get("$LOAD_PATH");
+  long n = RARRAY_LEN(path);
+  if (n > 2) rb_funcall(path, rb_intern("shift"), 1, LONG2NUM(n - 2));
+}
+
 void startInterpreter() {
   ruby_init();
   // ruby_init leaves the Ruby-defined half of the core (String#unpack, Kernel#warn,
   // ...) undefined; the option processing of the ruby program loads it. It also
   // initialises the load path, where require "zlib" finds the extension.
-  // RUBYOPT is not read: the environment must not run code inside the editor.
   static char arg0[] = "ruby", arg1[] = "--disable-gems", arg2[] = "--disable-rubyopt", arg3[] = "-e",
               arg4[] = "";
   static char* argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
-  ruby_options(5, argv);
+  {
+    HiddenVariables hidden;
+    ruby_options(5, argv);
+  }
+  keepOwnLibraryFolders();
   ruby_script("ruby");
 
   VALUE klass = rb_class_new(rb_cIO);
@@ -219,29 +261,30 @@ void TRubyEval::setExpressionFromFile(const QString& path) {
   QFile f(path);
   Expression.clear();
   if (!f.open(QIODevice::ReadOnly)) return;
-  QByteArray all = f.readAll();
-  for (const QByteArray& line : all.split('\n'))
-    Expression.append(QString::fromUtf8(line.endsWith('\r') ? line.chopped(1) : line));
+  const QByteArray all = f.readAll();
+  for (const QByteArray& line : all.split('\n')) Expression.append(line.endsWith('\r') ? line.chopped(1) : line);
   if (!Expression.isEmpty() && Expression.last().isEmpty()) Expression.removeLast();
 }
 
 EvalValue TRubyEval::Evaluate() {
-  QByteArray text;
-  for (const QString& line : Expression) {
-    text += line.toUtf8();
-    text += "\r\n";
-  }
-  return EvalString(text);
+  return EvalString(Expression.isEmpty() ? QByteArray() : Expression.join("\r\n") + "\r\n");
 }
 
 EvalValue TRubyEval::EvalString(const QByteArray& source) {
+  const VALUE result = run(source);
+  return m_status == 0 ? convert(result) : EvalValue();
+}
+
+RubyValue TRubyEval::EvalRaw(const QByteArray& source) { return run(source); }
+
+RubyValue TRubyEval::run(const QByteArray& source) {
   EvalArgs args{source.constData(), source.size()};
   int state = 0;
   VALUE result = protect(evalBody, reinterpret_cast<VALUE>(&args), &state);
   m_status = state;
   if (state == 0) {
     m_errorMessage.clear();
-    return convert(result);
+    return result;
   }
   VALUE err = rb_errinfo();
   rb_set_errinfo(Qnil);
@@ -254,7 +297,7 @@ EvalValue TRubyEval::EvalString(const QByteArray& source) {
     m_errorMessage = bytesOf(text);
   }
   if (Exceptions) throw ERubyEval(m_errorMessage.toStdString());
-  return {};
+  return Qnil;
 }
 
 // ---------------------------------------------------------------------------
@@ -304,11 +347,6 @@ QByteArray StringBytes(RubyValue string) { return IsString(string) ? bytesOf(str
 
 void RemoveMethod(const char* name) { rb_undef_method(rb_cObject, name); }
 void SetScriptName(const char* name) { ruby_script(name); }
-
-RubyValue EvalUnprotected(const QByteArray& source) {
-  EvalArgs args{source.constData(), source.size()};
-  return evalBody(reinterpret_cast<VALUE>(&args));
-}
 
 void Protect(RubyValue* slot) { rb_gc_register_address(reinterpret_cast<VALUE*>(slot)); }
 void Unprotect(RubyValue* slot) { rb_gc_unregister_address(reinterpret_cast<VALUE*>(slot)); }

@@ -1,10 +1,11 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
-#include <QStringList>
+#include <QByteArrayList>
 #include <stdexcept>
 
 #include "store/EvalValue.h"
+#include "store/RubyWrapper.h"
 
 // Raised on the window side by a failed evaluation when Exceptions is set.
 class ERubyEval : public std::runtime_error {
@@ -19,18 +20,25 @@ class TRubyEval : public QObject {
  public:
   explicit TRubyEval(QObject* owner = nullptr);
 
-  // The program this instance carries; Evaluate runs it.
-  QStringList Expression;
+  // The program this instance carries, as lines of bytes; Evaluate runs them
+  // joined by CR LF.
+  QByteArrayList Expression;
   bool Exceptions = false;
 
   void setExpressionFromFile(const QString& path);  // e.g. a resource ":/store/data_model.rb"
 
   EvalValue EvalString(const QByteArray& source);
+  // As EvalString, but hands back the Ruby value itself (nil on failure) for a caller
+  // that keeps it: protect it (RubyWrapper::Protect) before evaluating anything else.
+  RubyValue EvalRaw(const QByteArray& source);
   EvalValue Evaluate();
   bool Succeeded() const { return m_status == 0; }
   QByteArray ErrorMessage() const { return m_errorMessage; }
 
  private:
+  // Evaluates under protection; sets the status and the message.
+  RubyValue run(const QByteArray& source);
+
   int m_status = 0;
   QByteArray m_errorMessage;
 };

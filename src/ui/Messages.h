@@ -14,6 +14,9 @@ inline constexpr const char* ScriptsFileMissing =
 inline constexpr const char* NotNamedScripts =
     "This file is not named Scripts.rxdata, which probably means it has not been created by RPG Maker "
     "XP.I can try to load the script anyway, but it might fail. Continue opening the script file?";
+inline constexpr const char* DuplicateIdsReplaced =
+    "Some scripts in this file had the same id as an earlier script.\n%s of them got a new id, so that "
+    "each id names one script.\nSave the script list to keep the new ids.";
 inline constexpr const char* LoadFailed =
     "Error loading the scripts from file.\nIf you can't open it in RPGXP either, it may be corrupted.";
 // Script list

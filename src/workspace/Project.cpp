@@ -67,15 +67,25 @@ void TProject::OpenProjectExecute() {
   CloseProjectExecute();
   if (!ScriptsPath.isEmpty()) return;
   if (!OpenDlg.Execute(W.Window)) return;
+  OpenPath(OpenDlg.FileName);
+}
 
-  const QString chosen = OpenDlg.FileName;
-  const QFileInfo info(chosen);
+void TProject::OpenPath(const QString& path) {
+  if (!ScriptsPath.isEmpty()) {
+    CloseProjectExecute();
+    if (!ScriptsPath.isEmpty()) return;
+  }
+  const QFileInfo info(path);
+  const QString chosen = info.absoluteFilePath();
   const QString name = info.fileName();
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   const QString ext = dot < 0 ? QString() : name.mid(dot);
 
   bool viaProjectFile = false;
-  if (ext == ProjectExt) {
+  if (!info.isFile()) {
+    // The dialog offers only existing files; a path given from elsewhere may be
+    // missing or a folder: no path, only the loading message below.
+  } else if (ext == ProjectExt) {
     viaProjectFile = true;
     ProjectDir = info.absolutePath() + QLatin1Char('/');
     ScriptsPath = ScriptsPathOf(ProjectDir);
@@ -102,9 +112,13 @@ void TProject::OpenProjectExecute() {
 }
 
 bool TProject::ReloadScripts() {
-  Ruby->EvalString(Expr::LoadScripts(ScriptsPath));
+  const qint64 renumbered = Ruby->EvalString(Expr::LoadScripts(ScriptsPath)).toInteger();
   if (!Ruby->Succeeded()) return false;
-  return List->ReloadScriptList(-1);
+  if (!List->ReloadScriptList(-1)) return false;
+  // Scripts that got new ids differ from the file until the list is saved.
+  List->ScriptListChanged(renumbered > 0);
+  if (renumbered > 0) Messages::Show(FormatMessage(Msg::DuplicateIdsReplaced, QString::number(renumbered)));
+  return true;
 }
 
 bool TProject::WriteScripts() {

@@ -36,11 +36,16 @@ class TProject : public QObject {
   TOpenDlg OpenDlg;
 
   void OpenProjectExecute();
+  // Opens a project file or script file as if chosen in the open dialog (an open
+  // project is closed first, with its questions). A path that is no file gets the
+  // loading message.
+  void OpenPath(const QString& path);
   void CloseProjectExecute();
   void SaveProjectExecute();
   // Every read and write of the script file goes through these two, so what guards
   // the file lives in one place.
-  // Reads the file into the collection and rebuilds the list.
+  // Reads the file into the collection and rebuilds the list; the list counts as
+  // changed when scripts got new ids.
   bool ReloadScripts();
   // Writes the collection to the file; a failure is shown here.
   bool WriteScripts();

@@ -253,7 +253,6 @@ void TScriptListPanel::ReloadListExecute() {
     Messages::Show(QString::fromUtf8(Msg::LoadFailed));
     return;
   }
-  ScriptListChanged(false);
   for (const ScriptId id : Tabs->OpenScriptIds()) {
     EvalValue exists = Ruby->EvalString(Expr::IdExists(id));
     if (Ruby->Succeeded() && exists.isBool() && !exists.toBool()) Tabs->CloseScriptDocument(id);

@@ -1,6 +1,7 @@
 #pragma once
 // What the main-window tests share: fixture copies, answers for every box and
 // dialog, and the real main window.
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -81,6 +82,26 @@ struct TAnswers {
     dialogRuns = 0;
   }
 };
+
+// The real main window, shown and active, for one test.
+inline TMainForm* ShowMainWindow() {
+  auto* form = new TMainForm;
+  form->show();
+  if (!QTest::qWaitForWindowExposed(form)) qWarning("the main window was not exposed");
+  QApplication::setActiveWindow(form);
+  return form;
+}
+
+// Whatever a test left, the window goes without questions (every unsaved change
+// discarded), and the answers stop.
+inline void CloseMainWindow(TMainForm*& form) {
+  TCloseTabForm::SetResponder([](const QString&) { return int(TCloseTabForm::DiscardResult); });
+  Messages::SetResponder([](const Messages::Request&) { return int(Messages::No); });
+  form->Project->CloseProjectExecute();
+  delete form;
+  form = nullptr;
+  TAnswers::Uninstall();
+}
 
 inline QStringList Entries(TMainForm* f) {
   QStringList out;

@@ -65,18 +65,10 @@ class TestMainWindow : public QObject {
     tmp = new QTemporaryDir;
     answers = TAnswers();
     answers.Install();
-    form = new TMainForm;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    QApplication::setActiveWindow(form);
+    form = ShowMainWindow();
   }
   void cleanup() {
-    // Whatever a test left, the window goes without questions.
-    answers.closeAnswers = {TCloseTabForm::DiscardResult};
-    form->Project->CloseProjectExecute();
-    delete form;
-    form = nullptr;
-    TAnswers::Uninstall();
+    CloseMainWindow(form);
     delete tmp;
   }
 
@@ -465,6 +457,32 @@ class TestMainWindow : public QObject {
     }
   }
 
+  void duplicateIdsMarkTheList() {
+    // Records 3 and 4 carry the id of record 2: they get new ids, the list is
+    // marked changed until it is saved, and the user is told how many.
+    const QString dir = CopyFixture(*tmp, "rmxp105-default");
+    const QString file = dir + "/Data/Scripts.rxdata";
+    TRubyEval r;
+    r.EvalString("a = Marshal.load(File.binread(" + QuoteRubyPath(file) + ")); a[3][0] = a[4][0] = a[2][0];"
+                 " File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(a))");
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    const QString told = FormatMessage(Msg::DuplicateIdsReplaced, QStringLiteral("2"));
+    open(dir + "/Game.rxproj");
+    QCOMPARE(answers.texts(), QStringList{told});
+    QCOMPARE(Entries(form).size(), 90);
+    QVERIFY(list()->ListModified);
+    QVERIFY(form->Action(Cmd::SaveList)->isEnabled());
+    answers.clear();
+    answers.boxAnswers = {Messages::Yes};
+    form->Action(Cmd::ReloadList)->trigger();
+    QCOMPARE(answers.texts(), (QStringList{QString::fromUtf8(Msg::ReloadQuestion), told}));
+    QVERIFY(list()->ListModified);
+    form->Action(Cmd::SaveList)->trigger();
+    QVERIFY(!list()->ListModified);
+    QCOMPARE(r.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(file) + ")).map { |s| s[0] }.uniq.size").toInteger(),
+             90);
+  }
+
   void failureMessages_data() {
     QTest::addColumn<QByteArray>("setup");   // Ruby that breaks the collection
     QTest::addColumn<QString>("command");    // what the user does
@@ -521,7 +539,9 @@ class TestMainWindow : public QObject {
     bool found = false;
     for (const QString& s : t) found = found || s.startsWith(message);
     QVERIFY2(found, qPrintable(t.join(" | ")));
-    if (command == "rename" || command == "save") QVERIFY(t.join(' ').contains("(eval)"));
+    // The Ruby message is shown: where it failed, or for a save the file and the reason.
+    if (command == "rename") QVERIFY(t.join(' ').contains("(eval)"));
+    if (command == "save") QVERIFY2(t.join(' ').contains("Could not save " + file + ": Is a directory"), qPrintable(t.join(' ')));
     // The broken definitions go with a fresh data model.
     TRubyEval model;
     model.setExpressionFromFile(":/store/data_model.rb");

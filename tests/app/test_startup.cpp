@@ -6,6 +6,7 @@
 
 #include "GuiFixture.h"
 #include "TestMain.h"
+#include "app/CommandLine.h"
 #include "app/SplashForm.h"
 #include "store/RubyEval.h"
 
@@ -87,6 +88,10 @@ class TestStartup : public QObject {
       QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
       QCOMPARE(answers.dialogRuns, 0);
       QVERIFY(form.Project->ScriptsPath.isEmpty());
+      // A path from the command line is not tried either: no second message.
+      TCommandLine::Parse({"scrivel", answers.chosenFile}).OpenPathIn(&form);
+      QVERIFY(form.Project->ScriptsPath.isEmpty());
+      QCOMPARE(answers.texts(), QStringList{QString::fromUtf8(Msg::RubyInitFailed)});
     }
     TAnswers::Uninstall();
   }

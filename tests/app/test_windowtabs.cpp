@@ -12,6 +12,7 @@
 #include "GuiFixture.h"
 #include "TestMain.h"
 #include "app/Shortcuts.h"
+#include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "store/Expressions.h"
@@ -90,11 +91,7 @@ class TestWindowTabs : public QObject {
     QApplication::setActiveWindow(form);
   }
   void cleanup() {
-    answers.closeAnswers = {TCloseTabForm::DiscardResult, TCloseTabForm::DiscardResult};
-    form->Project->CloseProjectExecute();
-    delete form;
-    form = nullptr;
-    TAnswers::Uninstall();
+    CloseMainWindow(form);
     delete tmp;
   }
 
@@ -181,6 +178,23 @@ class TestWindowTabs : public QObject {
     type("y");
     QCOMPARE(form->Router->Resolve(tabs()->TabBar(), QKeySequence("Ctrl+S")), cmd(Cmd::SaveScript));
     QVERIFY(answers.shown.isEmpty());
+  }
+
+  // Both call-tip lists on the window's editor: a game-library name shows its tip,
+  // and where both lists know a name the core list's tip wins, as it acts last.
+  void callTipsWhileTypingAScript() {
+    openCopy("rmxp105-default");
+    openAt(3);
+    type("Audio.bgm_play(");
+    QVERIFY(form->CallTipsRGSS->ShowsTip());
+    QCOMPARE(form->CallTipsRGSS->LastSent().text,
+             QByteArray("bgm_play(filename[, volume[, pitch]])\t\n Audio.bgm_play"));
+    type(")\nFont.exist?(");
+    QVERIFY(form->CallTipsCoreLib->ShowsTip());
+    QVERIFY(!form->CallTipsRGSS->ShowsTip());
+    QVERIFY(form->CallTipsCoreLib->LastSent().text.contains(" File#exist?"));
+    type(")");
+    QVERIFY(!ed()->SendScintilla(B::SCI_CALLTIPACTIVE));
   }
 
   void ctrlSInTheListSavesTheList() {

@@ -54,6 +54,11 @@ class TestCli : public QObject {
     QVERIFY(m_tmp.isValid());
     m_ruby.EvalString("require 'zlib'");
     QVERIFY(m_ruby.Succeeded());
+    // Marshal data that is no collection, and a collection whose count lost its last three.
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(m_tmp.filePath("hello.rxdata")) + ", Marshal.dump('hello'));"
+                      "d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
+                      "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
   }
 
   void listShowsPositionAndName() {
@@ -176,10 +181,15 @@ class TestCli : public QObject {
                                   << QByteArray("Error loading the scripts from file.\n");
     QTest::newRow("not a collection") << QStringList{"list", fixture("essentials-gen5-v17.2/Game.ini")} << 1
                                       << QByteArray("not a script collection");
+    QTest::newRow("a String") << QStringList{"list", m_tmp.filePath("hello.rxdata")} << 1
+                              << QByteArray("hello.rxdata: not a script collection: found a String, not an Array of scripts");
+    QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"), m_tmp.filePath("count-out.rxdata")}
+                                   << 1 << QByteArray("bytes after the end of the data");
     QTest::newRow("unknown id") << QStringList{"cat", f, "12"} << 1 << QByteArray("Invalid script ID");
     QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1 << QByteArray("Error occurred while searching");
     QTest::newRow("save into a missing folder") << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1
-                                                << QByteArray("Error saving the scripts to file.\n");
+                                                << QByteArray("Error saving the scripts to file.\n"
+                                                              "Could not save /no/such/folder/out.rxdata: No such file or directory\n");
   }
   void failures() {
     QFETCH(QStringList, args);
@@ -189,24 +199,69 @@ class TestCli : public QObject {
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), r.err.constData());
     QVERIFY(r.out.isEmpty());
+    if (args.value(0) == "resave") QVERIFY(!QFile::exists(args.last()));
   }
 
+  void duplicateIdsAreReported() {
+    const QString file = m_tmp.filePath("duplicates.rxdata");
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
+                      ", Marshal.dump([[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
+                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    Run r = cli({"list", file});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("0: a\n1: b\n2: Main\n"));
+    QCOMPARE(r.err, QByteArray("scrivel-cli: 2 scripts had duplicate ids and got new ones\n"));
+    Run plain = cli({"list", fixture(kEssentials)});
+    QCOMPARE(plain.err, QByteArray());
+  }
+
+  void damagedTextsAreNamed() {
+    const QString file = m_tmp.filePath("damaged.rxdata");
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
+                      ", Marshal.dump([[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
+                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    Run c = cli({"cat", file, "22"});
+    QCOMPARE(c.code, 1);
+    QVERIFY2(c.err.contains("\nScript 'Broken' (id 22): its text is damaged (zlib: "), c.err.constData());
+    QVERIFY(!c.err.contains("(eval)"));
+    Run s = cli({"search", file, "find"});
+    QCOMPARE(s.code, 1);
+    QCOMPARE(s.out, QByteArray("Good\t1\t>find< me\t1\t0\t4\n"));
+    QVERIFY2(s.err.startsWith("scrivel-cli: Script 'Broken' (id 22): its text is damaged and was not searched (zlib: "),
+             s.err.constData());
+    QCOMPARE(s.err.count('\n'), 1);
+  }
+
+  void environmentRunsNoRubyCode_data() {
+    // A planted library that would write a marker when the interpreter loads it.
+    QTest::addColumn<QString>("variable");  // the environment variable that points at it, or none
+    QTest::addColumn<QString>("planted");   // its file name in the planted folder
+    QTest::newRow("RUBYOPT -r") << "RUBYOPT" << "inject.rb";
+    QTest::newRow("zlib.rb on RUBYLIB") << "RUBYLIB" << "zlib.rb";
+    QTest::newRow("zlib.rb in the working folder") << "" << "zlib.rb";
+  }
   void environmentRunsNoRubyCode() {
-    // RUBYOPT would make the interpreter require a file at start.
-    const QString marker = m_tmp.filePath("ran");
-    const QString lib = m_tmp.filePath("inject.rb");
-    QFile f(lib);
+    QFETCH(QString, variable);
+    QFETCH(QString, planted);
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("ran");
+    QFile f(dir.filePath(planted));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("File.write(" + QuoteRubyPath(marker) + ", 'x')\n");
     f.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RUBYOPT", "-r" + lib);
+    if (variable == "RUBYOPT") env.insert("RUBYOPT", "-r" + f.fileName());
+    if (variable == "RUBYLIB") env.insert("RUBYLIB", dir.path());
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
     p.start(QStringLiteral(SCRIVEL_CLI), {"list", fixture(kEssentials)});
     QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(!QFile::exists(marker), "the planted file ran");
     QCOMPARE(p.exitCode(), 0);
-    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(p.readAllStandardOutput().count('\n'), 223);
   }
 
   void help() {

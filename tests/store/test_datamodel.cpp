@@ -13,6 +13,7 @@
 #include "search/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
+#include "store/RubyWrapper.h"
 
 namespace {
 
@@ -36,6 +37,26 @@ QByteArray blockEdgeTexts() {
          "texts << 'hit'.rjust(256, 'w') + \"\\nhit\".rjust(256, 'w')\n"
          "texts.each_with_index { |t, i| insert(i, t, 'edge' + i.to_s, 100 + i) }\n"
          "$scripts << [300, 'raw', Zlib::Deflate.deflate(body)]\n";
+}
+
+// A collection as Ruby 1.9 and later write it: names marked UTF-8 (E true), US-ASCII
+// (E false) and Shift_JIS (by name), one name unmarked, one code String marked.
+const QByteArray kMarkedCollection =
+    "Marshal.dump(["
+    "[11, \"Pok\\xc3\\xa9mon\".force_encoding('UTF-8'), Zlib::Deflate.deflate('one')],"
+    "[12, 'Plain'.force_encoding('UTF-8'), Zlib::Deflate.deflate('two').force_encoding('UTF-8')],"
+    "[13, 'Ascii'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('three')],"
+    "[14, \"\\x83\\x7c\".force_encoding('Shift_JIS'), Zlib::Deflate.deflate('four')],"
+    "[15, 'Bare'.b, Zlib::Deflate.deflate('five')],"
+    "[16, 'Ascii2'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('six')],"
+    "[17, 'Main'.force_encoding('UTF-8'), Zlib::Deflate.deflate('main')]])";
+
+// The marks of a file's records, read by plain Marshal: "name/code" per record,
+// "-" for none.
+QByteArray marksExpr(const QString& file) {
+  return "Marshal.load(File.binread(" + QuoteRubyPath(file) +
+         ")).map { |s| s[1, 2].map { |v| v.encoding == Encoding::BINARY ? '-' : v.encoding.to_s }.join('/') }"
+         ".join(' ')";
 }
 
 QStringList allFixtureFiles() {
@@ -142,6 +163,51 @@ class TestDataModel : public QObject {
     QCOMPARE(eval(Expr::Dump(0)).toBytes().indexOf("I\""), -1);
   }
 
+  void encodingMarksAreKept() {
+    const QString file = tmp("marked.rxdata"), out = tmp("marked-out.rxdata");
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", " + kMarkedCollection + ")");
+    const QByteArray asRead = "UTF-8/- UTF-8/UTF-8 US-ASCII/- Shift_JIS/- -/- US-ASCII/- UTF-8/-";
+    QCOMPARE(eval(marksExpr(file)).toBytes(), asRead);
+
+    // Untouched, also after the collection was set aside as around a script run.
+    RUBY_OK(Expr::LoadScripts(file));
+    RUBY_OK("$aside = $scripts");
+    m_ruby.Evaluate();
+    RUBY_OK("$scripts = $aside; $aside = nil");
+    RUBY_OK(Expr::SaveScripts(out));
+    QVERIFY(readFile(out) == readFile(file));
+
+    // Changed strings keep their record's marks; a typed (UTF-8) name that a
+    // US-ASCII mark cannot hold is marked UTF-8; new records get none.
+    RUBY_OK(Expr::SetRecordName(0, QString::fromUtf8("Pokémon X")));
+    RUBY_OK(Expr::SetRecordName(2, QString::fromUtf8("Ascii é")));
+    RUBY_OK(Expr::SetRecordName(3, "ASCII only"));
+    RUBY_OK(Expr::SetRecordName(4, QString::fromUtf8("Bare é")));
+    RUBY_OK(Expr::SetRecordName(5, "Ascii 3"));
+    RUBY_OK(Expr::SetScriptContents(ScriptId(12), "new text"));
+    RUBY_OK(Expr::Insert(6));
+    RUBY_OK(Expr::SaveScripts(out));
+    QCOMPARE(eval(marksExpr(out)).toBytes(),
+             QByteArray("UTF-8/- UTF-8/UTF-8 UTF-8/- Shift_JIS/- -/- US-ASCII/- -/- UTF-8/-"));
+    RUBY_OK(Expr::LoadScripts(out));
+    QCOMPARE(eval(Expr::RecordName(0)).toBytes(), QString::fromUtf8("Pokémon X").toUtf8());
+    QCOMPARE(eval(Expr::GetScript(ScriptId(12))).toBytes(), QByteArray("new text"));
+
+    // Through the clipboard: a copied record pastes with its marks, an unmarked one without.
+    RUBY_OK(Expr::LoadScripts(file));
+    const QByteArray copied = eval(Expr::Dump(1)).toBytes();
+    QCOMPARE(eval("Marshal.load(" + bytesLiteral(copied) + ").map { |v| v.is_a?(String) ? v.encoding.to_s : '' }.join('/')")
+                 .toBytes(),
+             QByteArray("/UTF-8/UTF-8"));
+    QVERIFY(!eval(Expr::Dump(4)).toBytes().contains("I\""));
+    RUBY_OK("$pasted = " + bytesLiteral(copied));
+    QCOMPARE(eval(Expr::Paste(0)).toInteger(), 0);
+    RUBY_OK("$pasted = " + bytesLiteral(eval(Expr::Dump(5)).toBytes()));
+    RUBY_OK(Expr::Paste(0));
+    RUBY_OK(Expr::SaveScripts(out));
+    QCOMPARE(eval(marksExpr(out)).toBytes(), "-/- UTF-8/UTF-8 " + asRead);
+  }
+
   void nonAsciiNameSurvivesSaveAndLoad() {
     makeCollection(2);
     const QString name = QString::fromUtf8("스크립트 ポケモン é");
@@ -201,6 +267,24 @@ class TestDataModel : public QObject {
     QTest::newRow("not Marshal") << QByteArray("'plain text'") << QByteArray("not 4.8");
     QTest::newRow("empty file") << QByteArray("''") << QByteArray("empty");
     QTest::newRow("link ahead") << QByteArray("\"\\x04\\x08[\\x06@\\x07\"") << QByteArray("link to an object");
+    // Well-formed Marshal data of another shape.
+    const QByteArray code = "Zlib::Deflate.deflate('x')";
+    QTest::newRow("a String") << QByteArray("Marshal.dump('hello')") << QByteArray(": found a String, not an Array of scripts");
+    QTest::newRow("String id")
+        << QByteArray("Marshal.dump([[1, 'a', " + code + "], ['1) + `id` + (1', 'n', " + code + "]])")
+        << QByteArray("record 1 (at byte 22): its id is a String, not an Integer");
+    QTest::newRow("Float id") << QByteArray("Marshal.dump([[1.5, 'n', " + code + "]])") << QByteArray("its id is a Float");
+    QTest::newRow("short record") << QByteArray("Marshal.dump([[1, 'n']])") << QByteArray("record 0 (at byte 4): it has 2 fields");
+    QTest::newRow("long record") << QByteArray("Marshal.dump([[1, 'n', " + code + ", nil]])") << QByteArray("it has 4 fields");
+    QTest::newRow("nil name") << QByteArray("Marshal.dump([[1, nil, " + code + "]])") << QByteArray("its name is nil");
+    QTest::newRow("Integer code") << QByteArray("Marshal.dump([[1, 'n', 5]])") << QByteArray("its code is an Integer");
+    QTest::newRow("record not an Array") << QByteArray("Marshal.dump([nil])") << QByteArray("record 0 (at byte 4): it is nil");
+    QTest::newRow("bytes after the end")
+        << QByteArray("Marshal.dump([[1, 'n', " + code + "]]) + 'x'") << QByteArray("1 byte after the end of the data");
+    // One damaged count byte: six records, counted as three.
+    QTest::newRow("damaged count")
+        << QByteArray("d = Marshal.dump((1..6).map { |i| [i, 'n', " + code + "] }); d.setbyte(3, 3 + 5); d")
+        << QByteArray("bytes after the end of the data");
   }
   void loaderRefuses() {
     QFETCH(QByteArray, dumpExpr);
@@ -226,16 +310,49 @@ class TestDataModel : public QObject {
   }
 
   void loaderAcceptsEverythingACollectionHolds() {
-    // Encoded Strings, Floats, big integers, links, nil/true/false and trailing bytes.
+    // Encoded Strings, big and negative ids, links to one code String.
     const QString file = tmp("wide.rxdata");
     RUBY_OK("c = Zlib::Deflate.deflate('same'); File.binwrite(" + QuoteRubyPath(file) +
             ", Marshal.dump([[2**40, 'u'.force_encoding('UTF-8'), c], [-7, 's'.force_encoding('Shift_JIS'), c],"
-            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [nil, true, false, 1.5, -(2**70)]]) + 'trailing')");
+            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [-(2**70), 'huge', c]]))");
     RUBY_OK(Expr::LoadScripts(file));
     QCOMPARE(count(), 4);
     QCOMPARE(eval("get_script(-7)").toBytes(), QByteArray("same"));
     QCOMPARE(eval("$scripts[0][0] == 2**40").toBool(), true);
     QCOMPARE(eval("$scripts[1][1].encoding == Encoding::BINARY").toBool(), true);
+    // A big id goes through the window's expressions as its decimal text.
+    QCOMPARE(idText(0), QByteArray("1099511627776"));
+    QCOMPARE(eval(Expr::GetScript(sid(0))).toBytes(), QByteArray("same"));
+    RUBY_OK(Expr::SetScriptContents(sid(0), "changed"));
+    QCOMPARE(eval(Expr::GetScript(ScriptId(1099511627776LL))).toBytes(), QByteArray("changed"));
+    // Beyond 64 bits the window side carries no id; the store still finds the record.
+    QCOMPARE(eval("get_script(-1180591620717411303424)").toBytes(), QByteArray("same"));
+  }
+
+  void duplicateIdsGetFreshOnes() {
+    // Ids 0, 0, 5, 0, 5, then the id the first fresh one would be: every later
+    // duplicate gets an id no record has, the first of each keeps its own.
+    const QString file = tmp("duplicates.rxdata");
+    RUBY_OK("srand(4321); $first_fresh = rand(100000000); File.binwrite(" + QuoteRubyPath(file) +
+            ", Marshal.dump([0, 0, 5, 0, 5, $first_fresh].each_with_index.map { |id, i|"
+            " [id, \"s#{i}\".b, Zlib::Deflate.deflate(\"text #{i}\")] }))");
+    RUBY_OK("srand(4321)");
+    QCOMPARE(eval(Expr::LoadScripts(file)).toInteger(), 3);
+    QCOMPARE(eval("$scripts.map { |s| s[0] }.uniq.size").toInteger(), 6);
+    QCOMPARE(idAt(0), 0);
+    QCOMPARE(idAt(2), 5);
+    QCOMPARE(idAt(5), eval("$first_fresh").toInteger());
+    for (int i = 0; i < 6; ++i) {
+      QCOMPARE(eval(Expr::GetScript(sid(i))).toBytes(), "text " + QByteArray::number(i));
+      QVERIFY(idAt(i) >= 0 && idAt(i) < 100000000);
+    }
+    QCOMPARE(eval(Expr::LoadScripts(fixture(kEssentials))).toInteger(), 0);
+    // One record linked in twice becomes two records.
+    RUBY_OK("r = [7, 'n'.b, Zlib::Deflate.deflate('x')]; File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump([r, r]))");
+    QCOMPARE(eval(Expr::LoadScripts(file)).toInteger(), 1);
+    RUBY_OK(Expr::SetRecordName(1, "other"));
+    QCOMPARE(names(), (QList<QByteArray>{"n", "other"}));
+    QCOMPARE(idAt(0), 7);
   }
 
   void evilDumpRunsNothing() {
@@ -299,13 +416,15 @@ class TestDataModel : public QObject {
 
   void failedSaveKeepsTheOldFile_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("disk full") << "fsize";
-    QTest::newRow("missing folder") << "missing";
-    QTest::newRow("read-only folder") << "readonly";
-    QTest::newRow("read-only file") << "readonlyfile";
+    QTest::addColumn<QByteArray>("reason");  // the system's, after the user's file
+    QTest::newRow("disk full") << "fsize" << QByteArray("File too large");
+    QTest::newRow("missing folder") << "missing" << QByteArray("No such file or directory");
+    QTest::newRow("read-only folder") << "readonly" << QByteArray("Permission denied");
+    QTest::newRow("read-only file") << "readonlyfile" << QByteArray("Permission denied");
   }
   void failedSaveKeepsTheOldFile() {
     QFETCH(QString, how);
+    QFETCH(QByteArray, reason);
     QTemporaryDir dir;
     const QString out = dir.filePath("Scripts.rxdata");
     makeCollection(2);
@@ -339,7 +458,7 @@ class TestDataModel : public QObject {
     if (how == "readonlyfile") QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
 
     QVERIFY(!ok);
-    QVERIFY(!message.isEmpty());
+    QCOMPARE(message, "Could not save " + QFile::encodeName(target) + ": " + reason);
     QCOMPARE(readFile(out), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"Scripts.rxdata"});
@@ -568,6 +687,40 @@ class TestDataModel : public QObject {
     QCOMPARE(row.toArray()[0].toBytes(), idText(1));
     QCOMPARE(row.toArray()[1].toBytes(), QByteArray("r1"));
     QCOMPARE(row.toArray()[2].toBytes(), QByteArray("text 1"));
+  }
+
+  void damagedTextsAreNamed() {
+    // One text that is no zlib stream and one that is cut short, between good ones.
+    const QString file = tmp("damaged.rxdata");
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(["
+            "[1, 'Good'.b, Zlib::Deflate.deflate(\"find me\\n\")], [22, 'Broken'.b, \"x\\x9cnot zlib\".b],"
+            "[33, 'Cut'.b, Zlib::Deflate.deflate('find' * 100)[0, 12]], [4, 'Main'.b, Zlib::Deflate.deflate('find')]]))");
+    RUBY_OK(Expr::LoadScripts(file));
+    m_ruby.EvalString(Expr::GetScript(ScriptId(22)));
+    QVERIFY(!m_ruby.Succeeded());
+    QVERIFY2(m_ruby.ErrorMessage().startsWith("Script 'Broken' (id 22): its text is damaged (zlib: "),
+             m_ruby.ErrorMessage().constData());
+    QCOMPARE(eval(Expr::GetScript(ScriptId(1))).toBytes(), QByteArray("find me\n"));
+
+    // Execute-all keeps the raw Array; a damaged text fails that evaluation, named.
+    const RubyValue rows = m_ruby.EvalRaw(Expr::InflateScripts());
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(rows, RubyWrapper::Nil());
+    QVERIFY2(m_ruby.ErrorMessage().startsWith("Script 'Broken' (id 22): its text is damaged"),
+             m_ruby.ErrorMessage().constData());
+
+    // The search goes through the others and names the damaged ones.
+    RUBY_OK(Expr::GlobalSearch("/find/"));
+    QCOMPARE(eval("$results.map { |r| r[0] }").toArray().size(), 2);
+    const EvalValue damaged = eval("$damaged_scripts.map { |d| d[0] + ' ' + d[1] }");
+    QCOMPARE(damaged.toArray().size(), 2);
+    QCOMPARE(damaged.toArray()[0].toBytes(), QByteArray("Broken 22"));
+    QCOMPARE(damaged.toArray()[1].toBytes(), QByteArray("Cut 33"));
+    QVERIFY(!eval("$damaged_scripts[1][2]").toBytes().isEmpty());
+    RUBY_OK("$scripts = $scripts[0, 1]");
+    RUBY_OK(Expr::GlobalSearch("/find/"));
+    QCOMPARE(eval("$damaged_scripts").toArray().size(), 0);
+    RUBY_OK("$results = $damaged_scripts = nil");
   }
 
   void evaluatingAgainResetsTheCollection() {

@@ -148,6 +148,35 @@ class TestRubyEval : public QObject {
     RubyWrapper::SetOutputListener({});
   }
 
+  void listenerFailureStaysOutside() {
+    // The listener runs inside Ruby's printing; whatever it throws stays there.
+    TRubyEval r;
+    RubyWrapper::ClearOutput();
+    int calls = 0;
+    RubyWrapper::SetOutputListener([&](const QByteArray& all) {
+      ++calls;
+      if (all == "one") throw std::runtime_error("listener broke");
+      if (all == "onetwo") throw 42;
+    });
+    EvalValue v = r.EvalString("print 'one'; print 'two'; $after = 1 + 1");
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QCOMPARE(v.toInteger(), 2);
+    QCOMPARE(calls, 2);
+    QCOMPARE(RubyWrapper::Output(), QByteArray("onetwo"));
+    RubyWrapper::SetOutputListener({});
+    RubyWrapper::ClearOutput();
+    QCOMPARE(r.EvalString("$after").toInteger(), 2);
+  }
+
+  void carriedProgramIsBytes() {
+    // Bytes that are no UTF-8 go through the carried program unchanged.
+    TRubyEval r;
+    r.Expression = QByteArrayList{"x = \"Pok\xe9mon \xff\"", "x + \"\xc3\xa9\""};
+    EvalValue v = r.Evaluate();
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QCOMPARE(v.toBytes(), QByteArray("Pok\xe9mon \xff\xc3\xa9"));
+  }
+
   void coreIsComplete() {
     TRubyEval r;
     // Parts of the core that only full start-up defines.
@@ -191,12 +220,22 @@ class TestRubyEval : public QObject {
     QCOMPARE(r.EvalString("defined?(local_here) ? 1 : 0").toInteger(), 0);
   }
 
-  void protectedValueSurvivesCollection() {
+  void rawValueIsProtectedAndKept() {
+    // The raw evaluation hands back the Ruby value itself, under protection.
     TRubyEval r;
-    RubyValue kept = RubyWrapper::EvalUnprotected("'kept ' * 1000");
+    RubyValue failed = r.EvalRaw("x = 1\nraise 'boom'");
+    QVERIFY(!r.Succeeded());
+    QCOMPARE(failed, RubyWrapper::Nil());
+    QVERIFY2(r.ErrorMessage().startsWith("(eval):2:") && r.ErrorMessage().endsWith("boom"), r.ErrorMessage().constData());
+    r.EvalRaw("def (");
+    QVERIFY(r.ErrorMessage().contains("syntax error"));
+    RubyValue kept = r.EvalRaw("['kept ' * 1000, 'second']");
+    QVERIFY(r.Succeeded());
+    QVERIFY(r.ErrorMessage().isEmpty());
     RubyWrapper::Protect(&kept);
     r.EvalString("200.times { 'garbage' * 1000 }; GC.start; GC.compact rescue nil");
-    QCOMPARE(RubyWrapper::StringBytes(kept).left(5), QByteArray("kept "));
+    QCOMPARE(RubyWrapper::ArrayLength(kept), 2);
+    QCOMPARE(RubyWrapper::StringBytes(RubyWrapper::ArrayElement(kept, 0)).left(5), QByteArray("kept "));
     RubyWrapper::Unprotect(&kept);
   }
 };
