@@ -1,5 +1,7 @@
 #include "search/FindResults.h"
 
+#include <QStringList>
+
 #include "store/RubyWrapper.h"
 
 namespace {
@@ -72,5 +74,19 @@ QList<TFindResult> TakeSearchResults() {
                 number(R::StringBytes(texts[4])), number(R::StringBytes(texts[5]))});
   }
   R::AssignGlobal("results", R::Nil());
+  return out;
+}
+
+QStringList TakeDamagedScripts() {
+  namespace R = RubyWrapper;
+  const RubyValue damaged = R::ReadGlobal("damaged_scripts");
+  QStringList out;
+  for (long i = 0, n = R::ArrayLength(damaged); i < n; ++i) {
+    const RubyValue d = R::ArrayElement(damaged, i);
+    out << QStringLiteral("%1 (id %2)")
+               .arg(QString::fromUtf8(R::StringBytes(R::ArrayElement(d, 0))),
+                    QString::fromLatin1(R::StringBytes(R::ArrayElement(d, 1))));
+  }
+  R::AssignGlobal("damaged_scripts", R::Nil());
   return out;
 }

@@ -45,3 +45,6 @@ class TFindResultsModel : public QAbstractTableModel {
 // Reads the rows of the last search from $results and clears it; a row whose shape
 // is not six Strings is left out.
 QList<TFindResult> TakeSearchResults();
+// The scripts the last search passed over because their text is damaged, one line
+// each ("name (id N)"), read from $damaged_scripts, which is cleared.
+QStringList TakeDamagedScripts();

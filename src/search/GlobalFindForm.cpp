@@ -140,12 +140,16 @@ void TGlobalFindForm::FindBtnClick() {
   const bool found = Ruby->Succeeded();
   // Read once and cleared either way: the rows are not kept on the Ruby side.
   QList<TFindResult> rows = TakeSearchResults();
+  const QStringList damaged = TakeDamagedScripts();
   Ruby->EvalString(Expr::CollectSearchGarbage());
   if (!found) rows.clear();
   Results->SetRows(std::move(rows));
   FindCountLbl->setText(QStringLiteral("%1 finds").arg(Results->rowCount()));
   QApplication::restoreOverrideCursor();
-  if (!found) Messages::Show(QString::fromUtf8(Msg::SearchFailed));
+  if (!found)
+    Messages::Show(QString::fromUtf8(Msg::SearchFailed));
+  else if (!damaged.isEmpty())  // the rows are not all there are
+    Messages::Show(FormatMessage(Msg::SearchPassedOver, damaged.join(QLatin1Char('\n'))));
 }
 
 void TGlobalFindForm::GotoBtnClick() {

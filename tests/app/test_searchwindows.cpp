@@ -247,6 +247,19 @@ class TestSearchWindows : public QObject {
     QCOMPARE(rowText(find()->Results, 6), QStringLiteral("One|1|><p 1|1003|0|0"));
   }
 
+  // A script whose text is damaged is passed over, and the user is told which.
+  void damagedScriptIsNamed() {
+    ruby.EvalString("$scripts[1][2] = 'no zlib stream'.b");
+    QVERIFY(ruby.Succeeded());
+    search("e");
+    QCOMPARE(answers.texts(), QStringList{FormatMessage(Msg::SearchPassedOver, QString::fromUtf8("Grüße (id 1002)"))});
+    QStringList names;
+    for (int i = 0; i < find()->Results->rowCount(); ++i) names << find()->Results->Text(i, 0);
+    names.removeDuplicates();
+    QCOMPARE(names, (QStringList{"Alpha", "Main"}));
+    QVERIFY(ruby.EvalString("$damaged_scripts.nil?").toBool());
+  }
+
   // The window as a user meets it: its key, Enter in the field, closing keeps it all.
   void windowShowsHidesAndKeeps() {
     KeyTo(list()->ScriptList, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
