@@ -5,23 +5,24 @@
 
 namespace CliText {
 inline constexpr const char* Usage =
-    "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] FILE TEXT | "
-    "resave FILE OUT | --help";
+    "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] [--timeout SECONDS] "
+    "FILE TEXT | resave FILE OUT | --help";
 inline constexpr const char* Help =
     "scrivel-cli: the script collection of an RPG Maker XP project (Scripts.rxdata) from the command line.\n"
     "\n"
     "  list FILE            one line per script: its position, \": \" and its name\n"
     "  cat FILE ID          the text of the script with that id, as raw bytes\n"
-    "  search [--regex] [--case-sensitive] FILE TEXT\n"
+    "  search [--regex] [--case-sensitive] [--timeout SECONDS] FILE TEXT\n"
     "                       every line that contains TEXT (a Ruby regular expression without\n"
     "                       its slashes with --regex; case-insensitive unless --case-sensitive):\n"
     "                       name, line, marked line, id, start and end byte, separated by tabs;\n"
-    "                       a backslash, tab, CR or LF inside a field is written \\\\, \\t, \\r, \\n\n"
+    "                       a backslash, tab, CR or LF inside a field is written \\\\, \\t, \\r, \\n;\n"
+    "                       stopped after SECONDS (default 30, 0: no limit) or by Ctrl+C\n"
     "  resave FILE OUT      load FILE and save the collection as OUT\n"
     "  --help               this text\n"
     "\n"
     "Exit status: 0 success, 1 failure (message on standard error; a search that had to pass over\n"
-    "damaged scripts prints its rows and names them), 2 wrong call.";
+    "damaged scripts prints its rows and names them), 2 wrong call, 130 search stopped by Ctrl+C.";
 inline constexpr const char* RubyInitFailed = "Error initializing the Ruby part.";
 inline constexpr const char* LoadFailed = "Error loading the scripts from file.";
 inline constexpr const char* NamesFailed = "Error reading the script names.";
@@ -31,6 +32,11 @@ inline constexpr const char* SearchFailed =
 inline constexpr const char* NotSearched = "its text is damaged and was not searched";
 inline constexpr const char* SaveFailed = "Error saving the scripts to file.";
 inline constexpr const char* BadId = "ID must be a decimal script id.";
+inline constexpr const char* BadTimeout = "--timeout needs a number of seconds (0: no limit).";
+inline constexpr const char* Interrupted = "The search was stopped (Ctrl+C).";
+inline QByteArray SearchTimedOut(double seconds) {
+  return "The search took longer than " + QByteArray::number(seconds) + " seconds and was stopped (--timeout).";
+}
 inline QByteArray DuplicateIds(qint64 n) {
   return n == 1 ? QByteArray("1 script had a duplicate id and got a new one")
                 : QByteArray::number(n) + " scripts had duplicate ids and got new ones";

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 
 #include "cli/CliTexts.h"
@@ -21,6 +22,12 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kWrongCall = 2;
+constexpr int kInterrupted = 128 + SIGINT;
+constexpr double kDefaultTimeoutSeconds = 30;
+
+// Ctrl+C during a search stops the search cleanly instead of ending the process.
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void onInterrupt(int) { g_interrupted = 1; }
 
 void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
 
@@ -86,8 +93,18 @@ class Cli {
     return 0;
   }
 
-  int search(const QString& text, bool regex, bool caseSensitive) {
-    m_ruby.EvalString(Expr::GlobalSearch(GlobalSearchPattern(text, regex, caseSensitive)));
+  int search(const QString& text, bool regex, bool caseSensitive, double timeoutSeconds) {
+    if (g_interrupted) return interrupted();
+    TEvalWatch watch;
+    watch.timeLimitMs = int(qMin(timeoutSeconds * 1000.0 + 0.5, 2.0e9));
+    if (timeoutSeconds > 0 && watch.timeLimitMs == 0) watch.timeLimitMs = 1;
+    watch.keepGoing = [] { return !g_interrupted; };
+    m_ruby.EvalString(Expr::GlobalSearch(GlobalSearchPattern(text, regex, caseSensitive)), watch);
+    if (g_interrupted) return interrupted();
+    if (m_ruby.StopReason() == TEvalStop::TimedOut) {
+      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::SearchTimedOut(timeoutSeconds).constData());
+      return kFailed;
+    }
     if (!m_ruby.Succeeded()) {
       RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
       return fail(CliText::SearchFailed, m_ruby.ErrorMessage());
@@ -104,6 +121,7 @@ class Cli {
       out += '\n';
     }
     RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
+    if (g_interrupted) return interrupted();
     writeOut(out);
     // Scripts whose text is damaged were passed over: the result is not complete.
     RubyValue damaged = RubyWrapper::ReadGlobal("damaged_scripts");
@@ -124,6 +142,11 @@ class Cli {
   }
 
  private:
+  static int interrupted() {
+    std::fprintf(stderr, "scrivel-cli: %s\n", CliText::Interrupted);
+    return kInterrupted;
+  }
+
   TRubyEval m_ruby;
 };
 
@@ -136,13 +159,22 @@ int run(const QStringList& args) {
   const QString command = args.first();
   QStringList positional;
   bool regex = false, caseSensitive = false, optionsEnd = false;
-  for (const QString& a : args.mid(1)) {
+  double timeout = kDefaultTimeoutSeconds;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
     if (!optionsEnd && a == "--") {
       optionsEnd = true;
     } else if (!optionsEnd && command == "search" && a == "--regex") {
       regex = true;
     } else if (!optionsEnd && command == "search" && a == "--case-sensitive") {
       caseSensitive = true;
+    } else if (!optionsEnd && command == "search" && a == "--timeout") {
+      bool ok = false;
+      timeout = args.value(++i).toDouble(&ok);
+      if (!ok || !(timeout >= 0)) {
+        std::fprintf(stderr, "scrivel-cli: %s\n", CliText::BadTimeout);
+        return usage();
+      }
     } else if (!optionsEnd && a.startsWith("--")) {
       return usage();
     } else {
@@ -157,12 +189,16 @@ int run(const QStringList& args) {
     return usage();
   }
 
+  // Only a search takes Ctrl+C itself (main set the handler before anything could
+  // take it); the other commands leave it to the interpreter.
+  if (command != "search") std::signal(SIGINT, SIG_DFL);
   Cli cli;
+  if (command == "search") std::signal(SIGINT, onInterrupt);  // whatever the interpreter set up
   if (!cli.start()) return fail(CliText::RubyInitFailed, cli.error());
   if (int r = cli.load(positional[0])) return r;
   if (command == "list") return cli.list();
   if (command == "cat") return cli.cat(*id);
-  if (command == "search") return cli.search(positional[1], regex, caseSensitive);
+  if (command == "search") return cli.search(positional[1], regex, caseSensitive, timeout);
   return cli.save(positional[1]);
 }
 
@@ -170,6 +206,7 @@ int run(const QStringList& args) {
 
 int main(int argc, char** argv) {
   SCRIVEL_RUBY_INIT_STACK;
+  std::signal(SIGINT, onInterrupt);
   QCoreApplication app(argc, argv);
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);

@@ -323,11 +323,12 @@ def load_scripts(file)
   # A record linked in twice would be one record in two places.
   seen = {}.compare_by_identity
   loaded.map! { |s| seen.key?(s) ? s.dup : (seen[s] = s) }
-  loaded.each do |s|
-    name_mark, code_mark = string_mark(s[1]), string_mark(s[2])
+  # All marks first: records may share a String, which adopt_code makes binary.
+  marks = loaded.map { |s| [string_mark(s[1]), string_mark(s[2])] }
+  loaded.each_with_index do |s, i|
     s[1] = binary_string(s[1])
     s[2] = adopt_code(s[2])
-    keep_marks(s, name_mark, code_mark)
+    keep_marks(s, *marks[i])
   end
   renumbered = give_duplicates_fresh_ids(loaded)
   $scripts = loaded
@@ -774,6 +775,7 @@ def global_search(expr)
   # row; collecting it while the rows pile up costs more than once afterwards.
   paused = !GC.disable
   $results = []
+  damaged = $damaged_scripts = []
   re = search_regexp(expr)
   scan = search_required_text(re)
   if scan
@@ -784,7 +786,6 @@ def global_search(expr)
     back = !exact
   end
   rows = $results
-  damaged = $damaged_scripts = []
   tables = $search_blocks
   kept = {}.compare_by_identity
   $scripts.each do |s|

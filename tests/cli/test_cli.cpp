@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "TestMain.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
@@ -48,6 +51,13 @@ class TestCli : public QObject {
   QByteArray records(const QString& file) {
     return "Marshal.load(File.binread(" + QuoteRubyPath(file) + "))";
   }
+  // A file in the temporary folder holding the Marshal dump of a Ruby value; empty
+  // when the value could not be made.
+  QString writeDump(const QString& name, const QByteArray& rubyValue) {
+    const QString file = m_tmp.filePath(name);
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(" + rubyValue + "))");
+    return m_ruby.Succeeded() ? file : QString();
+  }
 
  private slots:
   void initTestCase() {
@@ -55,10 +65,14 @@ class TestCli : public QObject {
     m_ruby.EvalString("require 'zlib'");
     QVERIFY(m_ruby.Succeeded());
     // Marshal data that is no collection, and a collection whose count lost its last three.
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(m_tmp.filePath("hello.rxdata")) + ", Marshal.dump('hello'));"
-                      "d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
+    QVERIFY(!writeDump("hello.rxdata", "'hello'").isEmpty());
+    m_ruby.EvalString("d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
                       "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
     QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    // A line on which a nested repeat backtracks for ages.
+    QVERIFY(!writeDump("slow.rxdata",
+                       "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")], [2, 'Main'.b, Zlib::Deflate.deflate('')]]")
+                 .isEmpty());
   }
 
   void listShowsPositionAndName() {
@@ -101,11 +115,10 @@ class TestCli : public QObject {
 
   void searchRowsAndEscapes() {
     // A name and a line with a backslash, a tab, a lone CR; a name with a line feed.
-    const QString file = m_tmp.filePath("escapes.rxdata");
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
-                      ", Marshal.dump([[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
-                      " [8, 'Main'.b, Zlib::Deflate.deflate('')]]))");
-    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QString file = writeDump("escapes.rxdata",
+                                   "[[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
+                                   " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"search", file, "FIND"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("a\\\\b\\tc\\nd\t2\tx\\\\y\\t>find<\\rme\t7\t5\t9\n"
@@ -203,11 +216,10 @@ class TestCli : public QObject {
   }
 
   void duplicateIdsAreReported() {
-    const QString file = m_tmp.filePath("duplicates.rxdata");
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
-                      ", Marshal.dump([[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
-                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
-    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QString file = writeDump("duplicates.rxdata",
+                                   "[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
+                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"list", file});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("0: a\n1: b\n2: Main\n"));
@@ -217,11 +229,10 @@ class TestCli : public QObject {
   }
 
   void damagedTextsAreNamed() {
-    const QString file = m_tmp.filePath("damaged.rxdata");
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
-                      ", Marshal.dump([[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
-                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
-    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QString file = writeDump("damaged.rxdata",
+                                   "[[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
+                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run c = cli({"cat", file, "22"});
     QCOMPARE(c.code, 1);
     QVERIFY2(c.err.contains("\nScript 'Broken' (id 22): its text is damaged (zlib: "), c.err.constData());
@@ -232,6 +243,33 @@ class TestCli : public QObject {
     QVERIFY2(s.err.startsWith("scrivel-cli: Script 'Broken' (id 22): its text is damaged and was not searched (zlib: "),
              s.err.constData());
     QCOMPARE(s.err.count('\n'), 1);
+  }
+
+  void searchTimeLimit() {
+    Run r = cli({"search", "--regex", "--timeout", "0.3", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QByteArray("scrivel-cli: The search took longer than 0.3 seconds and was stopped (--timeout).\n"));
+    QVERIFY(r.out.isEmpty());
+    // The limit does not touch a search that ends in time.
+    Run quick = cli({"search", "--timeout", "60", fixture(kEssentials), "PokeBattle_Move"});
+    QCOMPARE(quick.code, 0);
+    QVERIFY(quick.out.count('\n') > 0);
+    QCOMPARE(cli({"search", "--timeout", "soon", fixture(kEssentials), "x"}).code, 2);
+    QCOMPARE(cli({"search", "--timeout", "-1", fixture(kEssentials), "x"}).code, 2);
+  }
+
+  void ctrlCStopsASearch() {
+    QProcess p;
+    p.start(QStringLiteral(SCRIVEL_CLI), {"search", "--regex", "--timeout", "0", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
+    QVERIFY(p.waitForStarted());
+    QTest::qWait(700);
+    QCOMPARE(p.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    QCOMPARE(p.readAllStandardError(), QByteArray("scrivel-cli: The search was stopped (Ctrl+C).\n"));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
   }
 
   void environmentRunsNoRubyCode_data() {
@@ -267,7 +305,8 @@ class TestCli : public QObject {
   void help() {
     Run r = cli({"--help"});
     QCOMPARE(r.code, 0);
-    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] FILE TEXT", "resave FILE OUT"})
+    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] [--timeout SECONDS] FILE TEXT",
+                          "resave FILE OUT"})
       QVERIFY2(r.out.contains(c), c);
   }
 };

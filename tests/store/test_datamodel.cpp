@@ -151,8 +151,8 @@ class TestDataModel : public QObject {
   }
 
   void namesAndCodeAreDumpedAsBinary() {
-    // Strings of another encoding (here UTF-8 and a pasted Shift_JIS code) would
-    // otherwise be written with an encoding marker the game cannot read.
+    // Strings that came without a mark get none, whatever encoding they have in
+    // memory (here UTF-8, and Shift_JIS code).
     RUBY_OK("$scripts = [[1, 'Pok\xc3\xa9'.force_encoding('UTF-8'), Zlib::Deflate.deflate('x').force_encoding('Shift_JIS')]]");
     const QString out = tmp("binary.rxdata");
     RUBY_OK(Expr::SaveScripts(out));
@@ -206,6 +206,13 @@ class TestDataModel : public QObject {
     RUBY_OK(Expr::Paste(0));
     RUBY_OK(Expr::SaveScripts(out));
     QCOMPARE(eval(marksExpr(out)).toBytes(), "-/- UTF-8/UTF-8 " + asRead);
+
+    // Records that share one marked code String (a link in the file) keep it shared and marked.
+    RUBY_OK("c = Zlib::Deflate.deflate('same').force_encoding('UTF-8'); File.binwrite(" + QuoteRubyPath(file) +
+            ", Marshal.dump([[1, 'a'.b, c], [2, 'b'.b, c]]))");
+    RUBY_OK(Expr::LoadScripts(file));
+    RUBY_OK(Expr::SaveScripts(out));
+    QVERIFY(readFile(out) == readFile(file));
   }
 
   void nonAsciiNameSurvivesSaveAndLoad() {
@@ -767,6 +774,25 @@ class TestDataModel : public QObject {
     QCOMPARE(eval("$results.size").toInteger(), 2);
     m_ruby.EvalString("global_search('(')");
     QVERIFY(!m_ruby.Succeeded());
+  }
+
+  void stoppedSearchLeavesTheModelWorking() {
+    // A search whose pattern backtracks for ages, stopped by its time limit.
+    RUBY_OK(Expr::LoadScripts(fixture(kEssentials)));
+    RUBY_OK("$scripts[5][2] = Zlib::Deflate.deflate('a' * 30 + \"b\\n\")");
+    TEvalWatch watch;
+    watch.timeLimitMs = 300;
+    m_ruby.EvalString(Expr::GlobalSearch("/(a+)+$/"), watch);
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(m_ruby.StopReason(), TEvalStop::TimedOut);
+    // The collector runs again, and the collection answers as before.
+    QCOMPARE(eval("GC.enable").toBool(), false);
+    RUBY_OK("$results = nil");
+    QCOMPARE(count(), 223);
+    RUBY_OK(Expr::GetScript(sid(0)));
+    const EvalValue found = eval(Expr::GlobalSearch("/PokeBattle_Move/") + "; $results.size");
+    QVERIFY(found.toInteger() > 0);
+    RUBY_OK("$results = nil");
   }
 
   void lineTablesFollowEveryChange() {
