@@ -47,10 +47,11 @@ QVariant TFindResultsModel::headerData(int section, Qt::Orientation orientation,
   }
 }
 
-QList<TFindResult> TakeSearchResults() {
+QList<TFindResult> TakeSearchResults(qsizetype limit, qsizetype* total) {
   namespace R = RubyWrapper;
   const RubyValue rows = R::ReadGlobal("results");
-  const long n = R::ArrayLength(rows);
+  *total = R::ArrayLength(rows);
+  const long n = long(qMin(*total, limit));
   QList<TFindResult> out;
   out.reserve(n);
   // The rows of one script share its name String: read it once.

@@ -42,9 +42,10 @@ class TFindResultsModel : public QAbstractTableModel {
   QList<TFindResult> m_rows;
 };
 
-// Reads the rows of the last search from $results and clears it; a row whose shape
-// is not six Strings is left out.
-QList<TFindResult> TakeSearchResults();
+// Reads the rows of the last search from $results, at most limit of them, and
+// clears it; a row whose shape is not six Strings is left out. total: how many
+// rows the search made.
+QList<TFindResult> TakeSearchResults(qsizetype limit, qsizetype* total);
 // The scripts the last search passed over because their text is damaged, one line
 // each ("name (id N)"), read from $damaged_scripts, which is cleared.
 QStringList TakeDamagedScripts();

@@ -17,6 +17,7 @@
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "ui/Commands.h"
+#include "ui/InputBlock.h"
 #include "ui/Messages.h"
 #include "ui/UiFonts.h"
 #include "workspace/Navigation.h"
@@ -52,6 +53,11 @@ TGlobalFindForm::TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const
   FindBtn->setObjectName(QStringLiteral("FindBtn"));
   FindBtn->setToolTip(QStringLiteral("Click here to start searching through all scripts"));
   FindBtn->setDefault(true);
+  StopBtn = new QPushButton(QStringLiteral("Stop"), this);
+  StopBtn->setObjectName(QStringLiteral("StopBtn"));
+  StopBtn->setToolTip(QStringLiteral("Stop the search (Esc)"));
+  StopBtn->setAutoDefault(false);
+  StopBtn->hide();
 
   Results = new TFindResultsModel(this);
   ResultList = new QTreeView(this);
@@ -98,6 +104,7 @@ TGlobalFindForm::TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const
   layout->addLayout(top, 0, 0, 1, 2);
   layout->addWidget(ExprEdit, 1, 0);
   layout->addWidget(FindBtn, 1, 1);
+  layout->addWidget(StopBtn, 1, 1);
   layout->addWidget(ResultList, 2, 0, 1, 2);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(FindCountLbl, 1);
@@ -108,6 +115,7 @@ TGlobalFindForm::TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const
   layout->setColumnStretch(0, 1);
 
   connect(FindBtn, &QPushButton::clicked, this, &TGlobalFindForm::FindBtnClick);
+  connect(StopBtn, &QPushButton::clicked, this, &TGlobalFindForm::StopBtnClick);
   connect(GotoBtn, &QPushButton::clicked, this, &TGlobalFindForm::GotoBtnClick);
   connect(CloseBtn, &QPushButton::clicked, this, &TGlobalFindForm::CloseBtnClick);
   connect(ResultList, &QTreeView::doubleClicked, this, &TGlobalFindForm::ResultListItemDblClick);
@@ -133,23 +141,80 @@ void TGlobalFindForm::showEvent(QShowEvent* event) {
   ExprEdit->setFocus();
 }
 
+namespace {
+QString seconds(int ms) { return QString::number(ms / 1000.0); }
+}  // namespace
+
 void TGlobalFindForm::FindBtnClick() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (m_searching) return;
   const QByteArray pattern = GlobalSearchPattern(ExprEdit->text(), RegexChBx->isChecked(), CaseSensChBx->isChecked());
-  Ruby->EvalString(Expr::GlobalSearch(pattern));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_searching = true;
+  m_stopAsked = false;
+  TEvalWatch watch;
+  watch.timeLimitMs = SearchTimeLimitMs;
+  watch.keepGoing = [this] { return searchGoesOn(); };
+  {
+    const TInputBlock block([this](QObject* r, QEvent* e) { return allowedWhileSearching(r, e); });
+    Ruby->EvalString(Expr::GlobalSearch(pattern), watch);
+  }
   const bool found = Ruby->Succeeded();
+  const TEvalStop stop = Ruby->StopReason();
   // Read once and cleared either way: the rows are not kept on the Ruby side.
-  QList<TFindResult> rows = TakeSearchResults();
+  qsizetype total = 0;
+  QList<TFindResult> rows = TakeSearchResults(MaxRows, &total);
   const QStringList damaged = TakeDamagedScripts();
   Ruby->EvalString(Expr::CollectSearchGarbage());
-  if (!found) rows.clear();
+  if (!found) {
+    rows.clear();
+    total = 0;
+  }
   Results->SetRows(std::move(rows));
-  FindCountLbl->setText(QStringLiteral("%1 finds").arg(Results->rowCount()));
+  if (stop != TEvalStop::None)
+    FindCountLbl->setText(QStringLiteral("Search stopped"));
+  else if (total > MaxRows)
+    FindCountLbl->setText(QStringLiteral("%1 finds, first 100,000 shown").arg(total));
+  else
+    FindCountLbl->setText(QStringLiteral("%1 finds").arg(total));
+  StopBtn->hide();
+  FindBtn->show();
+  m_searching = false;
   QApplication::restoreOverrideCursor();
-  if (!found)
+  if (stop == TEvalStop::TimedOut)
+    Messages::Show(FormatMessage(Msg::SearchTimedOut, seconds(SearchTimeLimitMs)));
+  else if (stop == TEvalStop::Stopped)
+    return;  // the user asked for it
+  else if (!found)
     Messages::Show(QString::fromUtf8(Msg::SearchFailed));
   else if (!damaged.isEmpty())  // the rows are not all there are
     Messages::Show(FormatMessage(Msg::SearchPassedOver, damaged.join(QLatin1Char('\n'))));
+}
+
+bool TGlobalFindForm::searchGoesOn() {
+  // Still searching after a slice: the Stop button stands in for Find.
+  if (!StopBtn->isVisible()) {
+    const bool focused = FindBtn->hasFocus();
+    FindBtn->hide();
+    StopBtn->show();
+    if (focused) StopBtn->setFocus();
+  }
+  // Only painting and the like: the input block lets no command start.
+  QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return !m_stopAsked;
+}
+
+bool TGlobalFindForm::allowedWhileSearching(QObject* receiver, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    StopBtnClick();
+    return false;  // taken here: it does not close the window
+  }
+  // The Stop button takes its clicks (and the hover that shows them).
+  return receiver == StopBtn && event->type() != QEvent::Close && event->type() != QEvent::KeyPress &&
+         event->type() != QEvent::KeyRelease && event->type() != QEvent::ShortcutOverride;
+}
+
+void TGlobalFindForm::StopBtnClick() {
+  if (m_searching) m_stopAsked = true;
 }
 
 void TGlobalFindForm::GotoBtnClick() {

@@ -20,8 +20,16 @@ class TGlobalFindForm : public QDialog {
  public:
   TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const TActions& actions, QWidget* mainWindow);
 
+  // A search stops after this long (and when the user stops it), so a pattern that
+  // takes for ever cannot hold the program.
+  int SearchTimeLimitMs = 30000;
+  // The list shows no more rows than this.
+  static constexpr int MaxRows = 100000;
+
   void GlobalFindExecute();  // shows the window, or brings it to the front
   void FindBtnClick();
+  void StopBtnClick();
+  bool Searching() const { return m_searching; }
   void GotoBtnClick();
   void ResultListItemDblClick();
   void CloseBtnClick();
@@ -31,6 +39,7 @@ class TGlobalFindForm : public QDialog {
   QCheckBox* CaseSensChBx;
   QLineEdit* ExprEdit;
   QPushButton* FindBtn;
+  QPushButton* StopBtn;  // in the place of FindBtn while a search runs long
   QTreeView* ResultList;
   TFindResultsModel* Results;
   QLabel* FindCountLbl;
@@ -44,5 +53,11 @@ class TGlobalFindForm : public QDialog {
  private:
   TRubyEval* Ruby;
   TNavigation* Navigation;
+  // Called between slices of a running search: keeps the windows painted.
+  bool searchGoesOn();
+  bool allowedWhileSearching(QObject* receiver, QEvent* event);
+
   bool m_placed = false;  // centred over the main window once, then where the user puts it
+  bool m_searching = false;
+  bool m_stopAsked = false;
 };

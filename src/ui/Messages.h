@@ -54,6 +54,9 @@ inline constexpr const char* PasteFailed = "Error pasting a script from clipboar
 inline constexpr const char* SearchFailed =
     "Error occurred while searching. Check if the expression you have entered is valid.\nIf it is a regular "
     "expression, you need not type the leading and trailing slashes.";
+inline constexpr const char* SearchTimedOut =
+    "The search was stopped after %s seconds, its time limit.\nA more specific expression may find the lines "
+    "sooner.";
 inline constexpr const char* SearchPassedOver = "The text of these scripts is damaged; they were not searched:\n%s";
 }  // namespace Msg
 

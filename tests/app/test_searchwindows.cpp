@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeView>
 
@@ -258,6 +259,70 @@ class TestSearchWindows : public QObject {
     names.removeDuplicates();
     QCOMPARE(names, (QStringList{"Alpha", "Main"}));
     QVERIFY(ruby.EvalString("$damaged_scripts.nil?").toBool());
+  }
+
+  // A search that would run for ever stops: at its time limit, with a message that
+  // names it, or when the user presses Esc or Stop. Meanwhile the windows paint but
+  // no command starts: not a Delete in the list, not a second search, not closing.
+  void longSearchStops_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("time limit") << "time limit";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("Stop button") << "stop";
+  }
+  void longSearchStops() {
+    QFETCH(QString, how);
+    // Backtracks for hours on this line: 2^30 ways to split the a's.
+    ruby.EvalString("insert(0, 'a' * 30 + \"!\\n\", 'Slow')");
+    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
+    list()->ReloadScriptList(0);
+    find()->SearchTimeLimitMs = how == "time limit" ? 400 : 60000;
+    struct {
+      bool stopShown = false, findShown = true, busyCursor = false;
+    } during;
+    QTimer::singleShot(200, this, [&] {
+      during.stopShown = find()->StopBtn->isVisible();
+      during.findShown = find()->FindBtn->isVisible();
+      during.busyCursor = QApplication::overrideCursor() != nullptr;
+      KeyTo(list()->ScriptList, Qt::Key_Delete);
+      QTest::keyClick(find()->ExprEdit, Qt::Key_Return);
+      form->close();
+      find()->close();
+      if (how == "esc") QTest::keyClick(find()->ExprEdit, Qt::Key_Escape);
+      if (how == "stop") QTest::mouseClick(find()->StopBtn, Qt::LeftButton);
+    });
+    QElapsedTimer took;
+    took.start();
+    search("^(a+)+$", true, true);
+    QVERIFY(took.elapsed() < 20000);
+    QVERIFY(during.stopShown);
+    QVERIFY(!during.findShown);
+    QVERIFY(during.busyCursor);
+    QVERIFY(!find()->Searching());
+    QCOMPARE(find()->FindCountLbl->text(), QStringLiteral("Search stopped"));
+    QCOMPARE(find()->Results->rowCount(), 0);
+    QVERIFY(find()->FindBtn->isVisible() && !find()->StopBtn->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(answers.texts(), how == "time limit"
+                                  ? QStringList{FormatMessage(Msg::SearchTimedOut, QStringLiteral("0.4"))}
+                                  : QStringList{});
+    // Nothing ran meanwhile, and the window did not go.
+    QCOMPARE(Entries(form).size(), kScripts.size() + 1);
+    QVERIFY(form->isVisible() && form->Project->IsOpen());
+    QVERIFY(find()->isVisible());
+    // The interpreter goes on as before.
+    search("a.b");
+    QCOMPARE(find()->FindCountLbl->text(), QStringLiteral("2 finds"));
+  }
+
+  // The list holds at most 100,000 rows; the count says how many there were.
+  void rowsAreCapped() {
+    ruby.EvalString("insert(0, \"zq\\n\" * 100_010, 'Many')");
+    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
+    search("zq");
+    QCOMPARE(find()->Results->rowCount(), TGlobalFindForm::MaxRows);
+    QCOMPARE(find()->FindCountLbl->text(), QStringLiteral("100010 finds, first 100,000 shown"));
+    QCOMPARE(find()->Results->Text(99999, 1), QStringLiteral("100000"));
   }
 
   // The window as a user meets it: its key, Enter in the field, closing keeps it all.
