@@ -2,6 +2,16 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
+
+namespace {
+// Tool tips and popups close themselves; windows the user could close do not.
+bool closesItself(const QObject* receiver) {
+  if (!receiver->isWidgetType()) return true;
+  const Qt::WindowType type = static_cast<const QWidget*>(receiver)->windowType();
+  return type == Qt::ToolTip || type == Qt::Popup || type == Qt::SplashScreen;
+}
+}  // namespace
 
 TInputBlock::TInputBlock(Allow allow) : m_allow(std::move(allow)) {
   // The filter installed last sees every event first, before the key routing.
@@ -30,6 +40,7 @@ bool TInputBlock::IsInput(const QEvent* event) {
 
 bool TInputBlock::eventFilter(QObject* watched, QEvent* event) {
   if (!IsInput(event) || (m_allow && m_allow(watched, event))) return false;
+  if (event->type() == QEvent::Close && closesItself(watched)) return false;
   event->ignore();  // a close request refused, a key not taken
   return true;
 }
