@@ -26,26 +26,11 @@
 #include "store/RubyMain.h"
 #include "store/RubyWrapper.h"
 #include "ui/Messages.h"
+#include "Timing.h"
 #include "workspace/OpenDialog.h"
 #include "workspace/Project.h"
 
 namespace {
-struct Times {
-  double min, median, max;
-};
-
-Times measure(int rounds, const std::function<void()>& op) {
-  std::vector<double> t;
-  for (int i = 0; i < rounds; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    op();
-    t.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  std::sort(t.begin(), t.end());
-  return {t.front(), t[t.size() / 2], t.back()};
-}
-
 // Every script text as one file, for ripgrep.
 void extract(TRubyEval& ruby, const QString& dir) {
   const QList<EvalValue> ids = ruby.EvalString("$scripts.map { |s| s[0] }").toArray();
@@ -59,7 +44,7 @@ double ripgrep(int rounds, const QString& dir, const QString& text) {
   const QString rg = QStandardPaths::findExecutable("rg");
   if (rg.isEmpty()) return -1;
   const QStringList args{"--no-config", "-n", "--no-heading", "--color", "never", "-i", "-F", text, dir};
-  return measure(rounds, [&] {
+  return Measure(rounds, [&] {
            QProcess p;
            p.start(rg, args);
            p.waitForFinished(-1);
@@ -101,7 +86,7 @@ int main(int argc, char** argv) {
     int rows;
     QString label;
     double first;
-    Times window, alone;
+    TTimes window, alone;
     double rg;
   };
   QList<Row> out;
@@ -116,7 +101,7 @@ int main(int argc, char** argv) {
     r.first = first.nsecsElapsed() / 1e6;
     r.rows = find->Results->rowCount();
     r.label = find->FindCountLbl->text();
-    r.window = measure(rounds, [&] {
+    r.window = Measure(rounds, [&] {
       find->FindBtnClick();
       find->ResultList->viewport()->repaint();  // the rows shown, not only held
     });
@@ -125,7 +110,7 @@ int main(int argc, char** argv) {
   }
   for (Row& r : out) {
     const QByteArray expr = Expr::GlobalSearch(GlobalSearchPattern(QString::fromLatin1(r.text), false, false));
-    r.alone = measure(rounds, [&] {
+    r.alone = Measure(rounds, [&] {
       form.Ruby->EvalString(expr);
       RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
     });

@@ -20,6 +20,7 @@
 #include "ui/InputBlock.h"
 #include "ui/Messages.h"
 #include "ui/UiFonts.h"
+#include "ui/WindowPlace.h"
 #include "workspace/Navigation.h"
 
 TGlobalFindForm::TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const TActions& actions,
@@ -124,10 +125,7 @@ TGlobalFindForm::TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const
 
 void TGlobalFindForm::GlobalFindExecute() {
   if (!m_placed) {
-    if (QWidget* owner = parentWidget()) {
-      const QPoint centre = owner->frameGeometry().center();
-      move(centre - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    CentreOver(this, parentWidget());
     m_placed = true;
   }
   show();

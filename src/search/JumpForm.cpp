@@ -7,6 +7,7 @@
 
 #include "editor/Scintilla.h"
 #include "ui/UiFonts.h"
+#include "ui/WindowPlace.h"
 
 namespace {
 using B = QsciScintillaBase;
@@ -56,10 +57,7 @@ void TJumpForm::showEvent(QShowEvent* event) {
 }
 
 int TJumpForm::Execute(int currentLine, int lineCount) {
-  if (QWidget* owner = parentWidget()) {
-    const QPoint centre = owner->frameGeometry().center();
-    move(centre - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-  }
+  CentreOver(this, parentWidget());
   LineEdit->setMaximum(qMax(1, lineCount));
   LineEdit->setValue(currentLine);
   if (exec() != QDialog::Accepted) return 0;

@@ -69,18 +69,11 @@ class TestScriptClipboard : public QObject {
     tmp = new QTemporaryDir;
     answers = TAnswers();
     answers.Install();
-    form = new TMainForm;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    QApplication::setActiveWindow(form);
+    form = ShowMainWindow();
     QApplication::clipboard()->clear();
   }
   void cleanup() {
-    answers.closeAnswers = {TCloseTabForm::DiscardResult};
-    form->Project->CloseProjectExecute();
-    delete form;
-    form = nullptr;
-    TAnswers::Uninstall();
+    CloseMainWindow(form);
     delete tmp;
   }
 

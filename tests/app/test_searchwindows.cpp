@@ -92,18 +92,11 @@ class TestSearchWindows : public QObject {
     tmp = new QTemporaryDir;
     answers = TAnswers();
     answers.Install();
-    form = new TMainForm;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    QApplication::setActiveWindow(form);
+    form = ShowMainWindow();
     openScripts();
   }
   void cleanup() {
-    answers.closeAnswers = {TCloseTabForm::DiscardResult, TCloseTabForm::DiscardResult};
-    form->Project->CloseProjectExecute();
-    delete form;
-    form = nullptr;
-    TAnswers::Uninstall();
+    CloseMainWindow(form);
     delete tmp;
   }
 
