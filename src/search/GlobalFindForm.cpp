@@ -206,9 +206,8 @@ bool TGlobalFindForm::allowedWhileSearching(QObject* receiver, QEvent* event) {
     StopBtnClick();
     return false;  // taken here: it does not close the window
   }
-  // The Stop button takes its clicks (and the hover that shows them).
-  return receiver == StopBtn && event->type() != QEvent::Close && event->type() != QEvent::KeyPress &&
-         event->type() != QEvent::KeyRelease && event->type() != QEvent::ShortcutOverride;
+  // The Stop button takes its clicks and its Space key.
+  return receiver == StopBtn;
 }
 
 void TGlobalFindForm::StopBtnClick() {

@@ -262,6 +262,7 @@ class TestSearchWindows : public QObject {
     QTest::newRow("time limit") << "time limit";
     QTest::newRow("Esc") << "esc";
     QTest::newRow("Stop button") << "stop";
+    QTest::newRow("Space on the Stop button") << "space";
   }
   void longSearchStops() {
     QFETCH(QString, how);
@@ -283,6 +284,7 @@ class TestSearchWindows : public QObject {
       find()->close();
       if (how == "esc") QTest::keyClick(find()->ExprEdit, Qt::Key_Escape);
       if (how == "stop") QTest::mouseClick(find()->StopBtn, Qt::LeftButton);
+      if (how == "space") QTest::keyClick(find()->StopBtn, Qt::Key_Space);
     });
     QElapsedTimer took;
     took.start();
