@@ -195,6 +195,7 @@ bool TGlobalFindForm::searchGoesOn() {
     FindBtn->hide();
     StopBtn->show();
     if (focused) StopBtn->setFocus();
+    FindCountLbl->setText(QStringLiteral("Searching..."));  // the rows shown are the last search's
   }
   // Only painting and the like: the input block lets no command start.
   QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -273,11 +273,13 @@ class TestSearchWindows : public QObject {
     find()->SearchTimeLimitMs = how == "time limit" ? 400 : 60000;
     struct {
       bool stopShown = false, findShown = true, busyCursor = false;
+      QString count;
     } during;
     QTimer::singleShot(200, this, [&] {
       during.stopShown = find()->StopBtn->isVisible();
       during.findShown = find()->FindBtn->isVisible();
       during.busyCursor = QApplication::overrideCursor() != nullptr;
+      during.count = find()->FindCountLbl->text();
       KeyTo(list()->ScriptList, Qt::Key_Delete);
       QTest::keyClick(find()->ExprEdit, Qt::Key_Return);
       form->close();
@@ -293,6 +295,7 @@ class TestSearchWindows : public QObject {
     QVERIFY(during.stopShown);
     QVERIFY(!during.findShown);
     QVERIFY(during.busyCursor);
+    QCOMPARE(during.count, QStringLiteral("Searching..."));
     QVERIFY(!find()->Searching());
     QCOMPARE(find()->FindCountLbl->text(), QStringLiteral("Search stopped"));
     QCOMPARE(find()->Results->rowCount(), 0);
