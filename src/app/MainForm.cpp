@@ -21,9 +21,11 @@
 #include "editor/Scintilla.h"
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
+#include "search/SciSearchReplace.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
+#include "workspace/FileChangeBar.h"
 #include "ui/Messages.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptClipboard.h"
@@ -54,6 +56,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   AboutText = Credits::Text();
 
   BuildControls();
+  SciSearchReplace = new TSciSearchReplace(this);
+  SciSearchReplace->SetEditor(Script);
   CloseTabForm = new TCloseTabForm(this);
 
   ScriptTabsContext tabs;
@@ -73,6 +77,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.ControlsPanel = ControlsPanel;
   w.MMScriptList = MMScriptList->menuAction();
   w.MMScripttabs = MMScripttabs->menuAction();
+  w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
   Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
@@ -87,6 +92,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ScriptCopy, &TMainForm::ScriptCopyExecute);
   run(Cmd::ScriptPaste, &TMainForm::ScriptPasteExecute);
   run(Cmd::Jump, &TMainForm::JumpExecute);
+  run(Cmd::Find, &TMainForm::FindExecute);
+  run(Cmd::FindNext, &TMainForm::FindNextExecute);
+  run(Cmd::FindPrevious, &TMainForm::FindPreviousExecute);
+  run(Cmd::Replace, &TMainForm::ReplaceExecute);
   run(Cmd::ExitScrivel, &TMainForm::ExitScrivelExecute);
   connect(Project.get(), &TProject::StateChanged, this, &TMainForm::UpdateCommandStates);
   connect(ListPanel, &TScriptListPanel::StateChanged, this, &TMainForm::UpdateCommandStates);
@@ -139,6 +148,8 @@ void TMainForm::BuildControls() {
   ClientPanel->setMinimumWidth(200);  // SplitterCanResize: 200 pixels stay for the tabs
   auto* clientLayout = new QVBoxLayout(ClientPanel);
   clientLayout->setContentsMargins(4, 6, 6, 3);
+  ChangeBar = new TFileChangeBar(ClientPanel);
+  clientLayout->addWidget(ChangeBar);
 
   // The document tab control with the one editor in it.
   LangMgr.LanguageList.append(RubyLangItem());
@@ -294,6 +305,15 @@ void TMainForm::JumpExecute() { JumpToLine(Script, JumpForm); }
 bool TMainForm::GotoLine(ScriptId id, int line, int startOffset, int endOffset) {
   return Tabs->GotoLine(id, line, startOffset, endOffset);
 }
+void TMainForm::FindExecute() { SciSearchReplace->ExecuteSearchDialog(); }
+void TMainForm::FindNextExecute() {
+  if (SciSearchReplace->SearchText.isEmpty())
+    SciSearchReplace->ExecuteSearchDialog();
+  else
+    SciSearchReplace->RunSearch(false, false, 0);
+}
+void TMainForm::FindPreviousExecute() { SciSearchReplace->RunSearch(false, true, 0); }
+void TMainForm::ReplaceExecute() { SciSearchReplace->ExecuteReplaceDialog(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   RunCommand(Action(Cmd::CloseProject));

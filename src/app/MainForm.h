@@ -18,11 +18,13 @@ class ScriptTabs;
 class TCloseTabForm;
 class TGlobalFindForm;
 class TJumpForm;
+class TFileChangeBar;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
 class TSciCallTips;
 class TSciDocumentTabControl;
+class TSciSearchReplace;
 class TScintilla;
 class TScriptClipboard;
 class TScriptListPanel;
@@ -52,12 +54,18 @@ class TMainForm : public QMainWindow {
   void JumpExecute();
   // Opens a script and selects a stretch of one line (through the script tabs).
   bool GotoLine(ScriptId id, int line, int startOffset, int endOffset);
+  // Search and replace in the current script, by SciSearchReplace.
+  void FindExecute();
+  void FindNextExecute();
+  void FindPreviousExecute();
+  void ReplaceExecute();
 
   // Non-visual components
   TRubyEval* Ruby;
   TSciLanguageManager LangMgr;
   std::unique_ptr<TActions> Actions;
   TShortcutRouter* Router;
+  TSciSearchReplace* SciSearchReplace;  // attached to Script
   QString AboutText;
 
   // Menus
@@ -75,6 +83,7 @@ class TMainForm : public QMainWindow {
   QSplitter* Splitter;
   TScriptListPanel* ListPanel;  // LeftPanel: ScriptLbl, ScriptList, NameLbl, NameEdit
   QWidget* ClientPanel;
+  TFileChangeBar* ChangeBar;  // above the tabs, while another program's change is unanswered
   TSciDocumentTabControl* Scripts;
   TScintilla* Script;  // the one editor, shown inside Scripts
   TSciCallTips* CallTipsCoreLib;

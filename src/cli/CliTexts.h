@@ -6,7 +6,7 @@
 namespace CliText {
 inline constexpr const char* Usage =
     "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] [--timeout SECONDS] "
-    "FILE TEXT | resave FILE OUT | --help";
+    "FILE TEXT | resave FILE OUT | backups FILE | restore FILE N | --help";
 inline constexpr const char* Help =
     "scrivel-cli: the script collection of an RPG Maker XP project (Scripts.rxdata) from the command line.\n"
     "\n"
@@ -19,6 +19,11 @@ inline constexpr const char* Help =
     "                       a backslash, tab, CR or LF inside a field is written \\\\, \\t, \\r, \\n;\n"
     "                       stopped after SECONDS (default 30, 0: no limit) or by Ctrl+C\n"
     "  resave FILE OUT      load FILE and save the collection as OUT\n"
+    "  backups FILE         the versions of FILE that saves replaced, oldest first: number, when\n"
+    "                       that version was written, size and script count; the last 20 are kept\n"
+    "                       in the cache folder (XDG_CACHE_HOME, else ~/.cache), under scrivel/backups\n"
+    "  restore FILE N       put version N back into FILE, byte for byte; the file it replaces\n"
+    "                       becomes a version itself\n"
     "  --help               this text\n"
     "\n"
     "Exit status: 0 success, 1 failure (message on standard error; a search that had to pass over\n"
@@ -32,6 +37,12 @@ inline constexpr const char* SearchFailed =
 inline constexpr const char* NotSearched = "its text is damaged and was not searched";
 inline constexpr const char* SaveFailed = "Error saving the scripts to file.";
 inline constexpr const char* BadId = "ID must be a decimal script id.";
+inline constexpr const char* BadNumber = "N must be the number of a backup, as backups lists it.";
+inline constexpr const char* NoBackup = "No backup could be kept before saving; saving without one:";
+inline constexpr const char* NoBackups = "No backups of this file.";
+inline constexpr const char* NoSuchBackup = "No backup of this file has that number.";
+inline constexpr const char* RestoreFailed = "The backup could not be put back.";
+inline constexpr const char* NotACollection = "not a script collection";
 inline constexpr const char* BadTimeout = "--timeout needs a number of seconds (0: no limit).";
 inline constexpr const char* Interrupted = "The search was stopped (Ctrl+C).";
 inline QByteArray SearchTimedOut(double seconds) {

@@ -25,7 +25,7 @@ void Messages::Show(const QString& text) { Dialog(Kind::Plain, Buttons::Ok, text
 
 void Messages::ShowError(const char* what) { Dialog(Kind::Error, Buttons::Ok, QString::fromUtf8(what)); }
 
-int Messages::Dialog(Kind kind, Buttons buttons, const QString& text) {
+int Messages::Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton) {
   if (g_responder) return g_responder({kind, buttons, text});
 
   // Boxes belong to the active window. At start-up there is none yet, only the
@@ -55,7 +55,7 @@ int Messages::Dialog(Kind kind, Buttons buttons, const QString& text) {
     yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
     no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
     if (buttons == Buttons::YesNoCancel) cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(defaultButton == No ? no : defaultButton == Cancel && cancel ? cancel : yes);
     box.setEscapeButton(cancel ? cancel : no);
   }
   box.exec();

@@ -58,6 +58,18 @@ inline constexpr const char* SearchTimedOut =
     "The search was stopped after %s seconds, its time limit.\nA more specific expression may find the lines "
     "sooner.";
 inline constexpr const char* SearchPassedOver = "The text of these scripts is damaged; they were not searched:\n%s";
+// The script file changed by another program (%s: the file's name)
+inline constexpr const char* ChangedOutside = "%s was changed by another program.";
+inline constexpr const char* OverwrittenOutside =
+    "Your last save from Scrivel was overwritten by another program. Scrivel still has your version:";
+inline constexpr const char* OverwriteQuestion =
+    "%s was changed by another program since Scrivel read or saved it.\nDo you want to overwrite the other "
+    "program's version with yours?";
+inline constexpr const char* ReloadDropsChanges =
+    "Reloading %s drops the unsaved changes of the script list and of the open scripts.\nReload anyway?";
+inline constexpr const char* BackupFailed =
+    "Scrivel could not keep a backup of the script file before saving:\n%s\nSaving goes on without "
+    "backups. This message is shown once.";
 }  // namespace Msg
 
 // Fills the %s of a message (with a Ruby error message, a subject, ...).
@@ -82,7 +94,8 @@ class Messages {
   // Plain message: OK button, caption "Scrivel".
   static void Show(const QString& text);
   // Message dialog of a kind with a button set; returns Yes (6), No (7), Cancel (2) or Ok (1).
-  static int Dialog(Kind kind, Buttons buttons, const QString& text);
+  // The default button is Yes unless a question that would destroy something says No.
+  static int Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
   // The general error display: the message of an error that ended a command.
   static void ShowError(const char* what);
 };
