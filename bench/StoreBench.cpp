@@ -15,7 +15,7 @@
 #include <functional>
 #include <map>
 
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"

@@ -20,7 +20,7 @@
 #include "app/MainForm.h"
 #include "search/FindResults.h"
 #include "search/GlobalFindForm.h"
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"

@@ -13,7 +13,7 @@
 #include <QTreeView>
 
 #include "search/FindResults.h"
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "ui/Commands.h"
