@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -13,18 +15,18 @@
 #include <functional>
 #include <map>
 
-#include "BenchCommon.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
 #include "store/ScriptFileExpressions.h"
+#include "Timing.h"
 
 namespace {
 
 int g_rounds = 7;
 
 double medianMs(const std::function<void()>& op, const std::function<void()>& before = {}) {
-  return MedianMs(g_rounds, op, before);
+  return Measure(g_rounds, op, before).median;
 }
 
 class Bench {
@@ -74,8 +76,21 @@ class Bench {
   TRubyEval m_files;
 };
 
+// The plain ruby program's "operation milliseconds" lines.
 std::map<QString, double> plainRuby(const QString& script, const QString& file, const QString& work) {
-  return PlainRubyFigures(script, {file, work + "/plain", work + "/plain.rxdata", QString::number(g_rounds)});
+  std::map<QString, double> out;
+  const QString ruby = QStandardPaths::findExecutable("ruby");
+  if (ruby.isEmpty()) return out;
+  QProcess p;
+  p.start(ruby, {"--disable-gems", "-e", script, "--", file, work + "/plain", work + "/plain.rxdata",
+                 QString::number(g_rounds)});
+  p.waitForFinished(-1);
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() >= 2) out[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+  }
+  if (out.empty()) std::fprintf(stderr, "plain ruby: %s\n", p.readAllStandardError().constData());
+  return out;
 }
 
 void row(const char* label, double ours, double plain = -1) {

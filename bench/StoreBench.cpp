@@ -15,18 +15,18 @@
 #include <functional>
 #include <map>
 
-#include "BenchCommon.h"
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
 #include "store/RubyWrapper.h"
+#include "Timing.h"
 
 namespace {
 
 int g_rounds = 9;
 
-double medianMs(const std::function<void()>& op, int rounds = g_rounds) { return MedianMs(rounds, op); }
+double medianMs(const std::function<void()>& op, int rounds = g_rounds) { return Measure(rounds, op).median; }
 
 struct Search {
   const char* label;
@@ -142,9 +142,20 @@ class Bench {
 };
 
 std::map<QString, double> plainRuby(const QString& script, const QString& file, const QString& savePath) {
-  QStringList args{file, savePath, QString::number(g_rounds)};
+  std::map<QString, double> out;
+  const QString ruby = QStandardPaths::findExecutable("ruby");
+  if (ruby.isEmpty()) return out;
+  QStringList args{"--disable-gems", "-e", script, "--", file, savePath, QString::number(g_rounds)};
   for (const Search& s : searches()) args << s.plainSource;
-  return PlainRubyFigures(script, args);
+  QProcess p;
+  p.start(ruby, args);
+  p.waitForFinished(-1);
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() >= 2) out[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+  }
+  if (out.empty()) std::fprintf(stderr, "plain ruby: %s\n", p.readAllStandardError().constData());
+  return out;
 }
 
 double ripgrep(const QString& dir, const QStringList& patternArgs) {

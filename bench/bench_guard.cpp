@@ -12,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-#include "BenchCommon.h"
 #include "store/Backups.h"
 #include "store/Expressions.h"
 #include "store/FileFingerprint.h"
@@ -24,7 +23,16 @@ int g_rounds = 31;
 
 // before runs untimed ahead of every round.
 double medianMs(const std::function<void()>& op, const std::function<void()>& before = {}) {
-  return MedianMs(g_rounds, op, before);
+  std::vector<double> t;
+  for (int i = 0; i < g_rounds; ++i) {
+    if (before) before();
+    QElapsedTimer timer;
+    timer.start();
+    op();
+    t.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
 }
 
 void row(const char* what, double ms) { std::printf("  %-58s %8.3f ms\n", what, ms); }

@@ -19,6 +19,8 @@
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
+#include "search/GlobalFindForm.h"
+#include "search/JumpForm.h"
 #include "search/SciSearchReplace.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
@@ -26,6 +28,7 @@
 #include "workspace/FileChangeBar.h"
 #include "ui/Messages.h"
 #include "workspace/Project.h"
+#include "workspace/ScriptClipboard.h"
 #include "workspace/ScriptFiles.h"
 #include "workspace/ScriptList.h"
 #include "workspace/ScriptTabs.h"
@@ -78,6 +81,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
+  Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
   ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs}, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
@@ -89,6 +93,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ScriptCut, &TMainForm::ScriptCutExecute);
   run(Cmd::ScriptCopy, &TMainForm::ScriptCopyExecute);
   run(Cmd::ScriptPaste, &TMainForm::ScriptPasteExecute);
+  run(Cmd::Jump, &TMainForm::JumpExecute);
   run(Cmd::Find, &TMainForm::FindExecute);
   run(Cmd::FindNext, &TMainForm::FindNextExecute);
   run(Cmd::FindPrevious, &TMainForm::FindPreviousExecute);
@@ -102,6 +107,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Project->ProjectOpened(false, false);
   ListPanel->ScriptListChanged(false);
   FormCreate();
+
+  // The windows that follow the main window, in the program's start order (the
+  // unsaved-changes dialog is made above, as the tabs need it).
+  JumpForm = new TJumpForm(this);
+  GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
 }
 
 void TMainForm::UpdateCommandStates() {
@@ -292,6 +302,11 @@ void TMainForm::ScriptCutExecute() { EditorCommand(QsciScintillaBase::SCI_CUT); 
 void TMainForm::ScriptCopyExecute() { EditorCommand(QsciScintillaBase::SCI_COPY); }
 void TMainForm::ScriptPasteExecute() { EditorCommand(QsciScintillaBase::SCI_PASTE); }
 
+void TMainForm::JumpExecute() { JumpToLine(Script, JumpForm); }
+
+bool TMainForm::GotoLine(ScriptId id, int line, int startOffset, int endOffset) {
+  return Tabs->GotoLine(id, line, startOffset, endOffset);
+}
 void TMainForm::FindExecute() { SciSearchReplace->ExecuteSearchDialog(); }
 void TMainForm::FindNextExecute() {
   if (SciSearchReplace->SearchText.isEmpty())

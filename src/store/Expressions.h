@@ -30,5 +30,8 @@ QByteArray Delete(int pos);
 QByteArray IdExists(ScriptId id);
 QByteArray IsMain(ScriptId id);
 QByteArray GlobalSearch(const QByteArray& patternLiteral);
+// A minor collection, once the rows of a search are dropped: their garbage goes
+// now, in a few milliseconds, not later in a full collection of a grown heap.
+QByteArray CollectSearchGarbage();
 QByteArray InflateScripts();
 }  // namespace Expr
