@@ -19,12 +19,17 @@
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
+#include "search/GlobalFindForm.h"
+#include "search/JumpForm.h"
 #include "search/SciSearchReplace.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
+#include "workspace/FileChangeBar.h"
 #include "ui/Messages.h"
 #include "workspace/Project.h"
+#include "workspace/ScriptClipboard.h"
+#include "workspace/ScriptFiles.h"
 #include "workspace/ScriptList.h"
 #include "workspace/ScriptTabs.h"
 #include "ui/UiFonts.h"
@@ -73,8 +78,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.ControlsPanel = ControlsPanel;
   w.MMScriptList = MMScriptList->menuAction();
   w.MMScripttabs = MMScripttabs->menuAction();
+  w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
+  Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
+  ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs}, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
   auto run = [this](Cmd c, void (TMainForm::*handler)()) {
@@ -85,6 +93,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ScriptCut, &TMainForm::ScriptCutExecute);
   run(Cmd::ScriptCopy, &TMainForm::ScriptCopyExecute);
   run(Cmd::ScriptPaste, &TMainForm::ScriptPasteExecute);
+  run(Cmd::Jump, &TMainForm::JumpExecute);
   run(Cmd::Find, &TMainForm::FindExecute);
   run(Cmd::FindNext, &TMainForm::FindNextExecute);
   run(Cmd::FindPrevious, &TMainForm::FindPreviousExecute);
@@ -98,6 +107,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Project->ProjectOpened(false, false);
   ListPanel->ScriptListChanged(false);
   FormCreate();
+
+  // The windows that follow the main window, in the program's start order (the
+  // unsaved-changes dialog is made above, as the tabs need it).
+  JumpForm = new TJumpForm(this);
+  GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
 }
 
 void TMainForm::UpdateCommandStates() {
@@ -136,6 +150,8 @@ void TMainForm::BuildControls() {
   ClientPanel->setMinimumWidth(200);  // SplitterCanResize: 200 pixels stay for the tabs
   auto* clientLayout = new QVBoxLayout(ClientPanel);
   clientLayout->setContentsMargins(4, 6, 6, 3);
+  ChangeBar = new TFileChangeBar(ClientPanel);
+  clientLayout->addWidget(ChangeBar);
 
   // The document tab control with the one editor in it.
   LangMgr.LanguageList.append(RubyLangItem());
@@ -206,7 +222,7 @@ void TMainForm::BuildMenus() {
 
   MMProject = mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
                        {entry(Cmd::OpenProject), entry(Cmd::CloseProject), entry(Cmd::SaveProject), sep,
-                        entry(Cmd::ExecuteAll), sep, entry(Cmd::OpenGame, QStringLiteral("Open &RPGXP")),
+                        entry(Cmd::ExportScripts), entry(Cmd::ImportScripts), sep, entry(Cmd::ExecuteAll), sep, entry(Cmd::OpenGame, QStringLiteral("Open &RPGXP")),
                         entry(Cmd::RunGame), sep, entry(Cmd::ExitScrivel)});
   MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
                           {entry(Cmd::Insert), entry(Cmd::ListCut), entry(Cmd::ListCopy), entry(Cmd::ListPaste),
@@ -286,6 +302,11 @@ void TMainForm::ScriptCutExecute() { EditorCommand(QsciScintillaBase::SCI_CUT); 
 void TMainForm::ScriptCopyExecute() { EditorCommand(QsciScintillaBase::SCI_COPY); }
 void TMainForm::ScriptPasteExecute() { EditorCommand(QsciScintillaBase::SCI_PASTE); }
 
+void TMainForm::JumpExecute() { JumpToLine(Script, JumpForm); }
+
+bool TMainForm::GotoLine(ScriptId id, int line, int startOffset, int endOffset) {
+  return Tabs->GotoLine(id, line, startOffset, endOffset);
+}
 void TMainForm::FindExecute() { SciSearchReplace->ExecuteSearchDialog(); }
 void TMainForm::FindNextExecute() {
   if (SciSearchReplace->SearchText.isEmpty())

@@ -8,6 +8,7 @@
 
 #include "ui/Commands.h"
 #include "editor/SciLanguage.h"
+#include "store/ScriptId.h"
 #include "workspace/TabHooks.h"
 
 class QMenu;
@@ -15,6 +16,9 @@ class QSplitter;
 class QStatusBar;
 class ScriptTabs;
 class TCloseTabForm;
+class TGlobalFindForm;
+class TJumpForm;
+class TFileChangeBar;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
@@ -22,6 +26,8 @@ class TSciCallTips;
 class TSciDocumentTabControl;
 class TSciSearchReplace;
 class TScintilla;
+class TScriptClipboard;
+class TScriptFiles;
 class TScriptListPanel;
 class TShortcutRouter;
 
@@ -45,6 +51,10 @@ class TMainForm : public QMainWindow {
   void ScriptCutExecute();
   void ScriptCopyExecute();
   void ScriptPasteExecute();
+  // The line dialog on the current script.
+  void JumpExecute();
+  // Opens a script and selects a stretch of one line (through the script tabs).
+  bool GotoLine(ScriptId id, int line, int startOffset, int endOffset);
   // Search and replace in the current script, by SciSearchReplace.
   void FindExecute();
   void FindNextExecute();
@@ -74,6 +84,7 @@ class TMainForm : public QMainWindow {
   QSplitter* Splitter;
   TScriptListPanel* ListPanel;  // LeftPanel: ScriptLbl, ScriptList, NameLbl, NameEdit
   QWidget* ClientPanel;
+  TFileChangeBar* ChangeBar;  // above the tabs, while another program's change is unanswered
   TSciDocumentTabControl* Scripts;
   TScintilla* Script;  // the one editor, shown inside Scripts
   TSciCallTips* CallTipsCoreLib;
@@ -84,6 +95,10 @@ class TMainForm : public QMainWindow {
   TCloseTabForm* CloseTabForm;
   std::unique_ptr<TProject> Project;
   ScriptTabs* Tabs;
+  TScriptClipboard* Clipboard;
+  TJumpForm* JumpForm = nullptr;
+  TGlobalFindForm* GlobalFindForm = nullptr;
+  TScriptFiles* ScriptFiles;  // Export scripts, Import scripts
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

@@ -49,9 +49,8 @@ int main(int argc, char** argv) {
       ~Ready() { f.MainWindowReady = true; }
     } ready{fader};
     mainForm = new TMainForm;
-    // The go-to-line dialog, the global search and the results windows are created
-    // here, in that order, as they come in. The unsaved-changes dialog is the main
-    // window's own (TMainForm::CloseTabForm).
+    // The main window makes the go-to-line dialog and the global search window
+    // after itself; the results window follows them when it comes in.
   }
   mainForm->show();
   // The path opens once the message loop runs, as if chosen in the open dialog.

@@ -7,7 +7,8 @@
 namespace CliText {
 inline constexpr const char* Usage =
     "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] [--timeout SECONDS] "
-    "FILE TEXT | resave FILE OUT | --help";
+    "FILE TEXT | resave FILE OUT | backups FILE | restore FILE N | export FILE DIR | "
+    "import [--add-new] DIR FILE | check [--allow-ruby18] FILE | --help";
 inline constexpr const char* Help =
     "scrivel-cli: the script collection of an RPG Maker XP project (Scripts.rxdata) from the command line.\n"
     "\n"
@@ -22,10 +23,33 @@ inline constexpr const char* Help =
     "                       when more lines match than a search gives, the first are shown and\n"
     "                       standard error says so\n"
     "  resave FILE OUT      load FILE and save the collection as OUT\n"
+    "  backups FILE         the versions of FILE that saves replaced, oldest first: number, when\n"
+    "                       that version was written, size and script count; the last 20 are kept\n"
+    "                       in the cache folder (XDG_CACHE_HOME, else ~/.cache), under scrivel/backups\n"
+    "  restore FILE N       put version N back into FILE, byte for byte; the file it replaces\n"
+    "                       becomes a version itself\n"
+    "  export FILE DIR      one .rb file per script in DIR, named by position and name, and\n"
+    "                       DIR/manifest.txt with each script's position, id, exact name and\n"
+    "                       file; exporting again updates DIR (files of scripts that are gone\n"
+    "                       are removed, unchanged files are not written, files that the\n"
+    "                       manifest does not list are left alone)\n"
+    "  import [--add-new] DIR FILE\n"
+    "                       build the collection from DIR's manifest and files and save it as\n"
+    "                       FILE; an unchanged script keeps its compressed bytes from FILE.\n"
+    "                       A .rb file that the manifest does not list is refused unless\n"
+    "                       --add-new adds it, named after its file and with a new id, above\n"
+    "                       the last script (Main: the game starts there, so nothing may\n"
+    "                       follow it)\n"
+    "  check [--allow-ruby18] FILE\n"
+    "                       compile every script without running any and list each syntax\n"
+    "                       error as \"name:line: message\"; an error on a construct that\n"
+    "                       Ruby 1.8 (the game's) accepts gets a \"name:line: note:\" line\n"
+    "                       after it, and with --allow-ruby18 such errors do not count\n"
     "  --help               this text\n"
     "\n"
     "Exit status: 0 success, 1 failure (message on standard error; a search that had to pass over\n"
-    "damaged scripts prints its rows and names them), 2 wrong call, 130 search stopped by Ctrl+C.";
+    "damaged scripts prints its rows and names them) or syntax errors found, 2 wrong call, 130 search\n"
+    "stopped by Ctrl+C.";
 inline constexpr const char* RubyInitFailed = "Error initializing the Ruby part.";
 inline constexpr const char* LoadFailed = "Error loading the scripts from file.";
 inline constexpr const char* NamesFailed = "Error reading the script names.";
@@ -35,6 +59,18 @@ inline constexpr const char* SearchFailed =
 inline constexpr const char* NotSearched = "its text is damaged and was not searched";
 inline constexpr const char* SaveFailed = "Error saving the scripts to file.";
 inline constexpr const char* BadId = "ID must be a decimal script id.";
+inline constexpr const char* BadNumber = "N must be the number of a backup, as backups lists it.";
+inline constexpr const char* NoBackup = "No backup could be kept before saving; saving without one:";
+inline constexpr const char* NoBackups = "No backups of this file.";
+inline constexpr const char* NoSuchBackup = "No backup of this file has that number.";
+inline constexpr const char* RestoreFailed = "The backup could not be put back.";
+inline constexpr const char* NotACollection = "not a script collection";
+inline constexpr const char* ScriptFilesFailed = "Error loading the script files part.";
+inline constexpr const char* ExportFailed = "The scripts could not be exported.";
+inline constexpr const char* ImportFailed = "The scripts could not be imported; FILE was not changed.";
+inline constexpr const char* ImportTargetUnreadable =
+    "FILE exists and could not be read as a script collection; it was not changed.";
+inline constexpr const char* CheckFailed = "The scripts could not be checked.";
 inline constexpr const char* BadTimeout = "--timeout needs a number of seconds (0: no limit).";
 inline constexpr const char* Interrupted = "The search was stopped (Ctrl+C).";
 inline QByteArray SearchTimedOut(double seconds) {
@@ -46,5 +82,15 @@ inline QByteArray FirstRowsShown(qint64 n) {
 inline QByteArray DuplicateIds(qint64 n) {
   return n == 1 ? QByteArray("1 script had a duplicate id and got a new one")
                 : QByteArray::number(n) + " scripts had duplicate ids and got new ones";
+}
+inline QByteArray Exported(qint64 scripts, qint64 written, qint64 removed) {
+  return "exported " + QByteArray::number(scripts) + (scripts == 1 ? " script: " : " scripts: ") +
+         QByteArray::number(written) + (written == 1 ? " file" : " files") + " written, " +
+         QByteArray::number(removed) + " removed\n";
+}
+inline QByteArray Imported(qint64 scripts, qint64 edited, qint64 added) {
+  return "imported " + QByteArray::number(scripts) + (scripts == 1 ? " script: " : " scripts: ") +
+         QByteArray::number(edited) + " compressed anew (changed or new to the file), " + QByteArray::number(added) +
+         " added\n";
 }
 }  // namespace CliText

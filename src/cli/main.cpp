@@ -1,17 +1,25 @@
 // scrivel-cli: the script store from the command line, through the same bridge,
 // data-model script and expressions as the window program.
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <csignal>
 #include <cstdio>
 
 #include "cli/CliTexts.h"
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
+#include "store/Backups.h"
 #include "store/Expressions.h"
+#include "store/Ruby18Syntax.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
 #include "store/RubyWrapper.h"
+#include "store/ScriptFileExpressions.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -66,6 +74,14 @@ class Cli {
     return m_ruby.Succeeded();
   }
   QByteArray error() const { return m_ruby.ErrorMessage(); }
+
+  // The script files part, after the data model.
+  bool startScriptFiles() {
+    m_files.setExpressionFromFile(":/store/script_files.rb");
+    m_files.Evaluate();
+    return m_files.Succeeded();
+  }
+  QByteArray scriptFilesError() const { return m_files.ErrorMessage(); }
 
   int load(const QString& file) {
     const EvalValue renumbered = m_ruby.EvalString(Expr::LoadScripts(file));
@@ -140,18 +156,148 @@ class Cli {
   }
 
   int save(const QString& file) {
+    keepBackup(file);
     m_ruby.EvalString(Expr::SaveScripts(file));
     return m_ruby.Succeeded() ? 0 : fail(CliText::SaveFailed, m_ruby.ErrorMessage());
   }
 
+  int exportFiles(const QString& dir) {
+    const QList<EvalValue> counts = m_files.EvalString(Expr::ExportScriptFiles(dir)).toArray();
+    if (!m_files.Succeeded() || counts.size() != 3) return fail(CliText::ExportFailed, m_files.ErrorMessage());
+    writeOut(CliText::Exported(counts[0].toInteger(), counts[1].toInteger(), counts[2].toInteger()));
+    return 0;
+  }
+
+  // The file's records, where there is one, give their compressed bytes to scripts
+  // whose text is unchanged.
+  int importFiles(const QString& dir, const QString& file, bool addNew) {
+    if (QFileInfo::exists(file)) {
+      m_ruby.EvalString(Expr::LoadScripts(file));
+      if (!m_ruby.Succeeded()) return fail(CliText::ImportTargetUnreadable, m_ruby.ErrorMessage());
+    }
+    const QList<EvalValue> counts = m_files.EvalString(Expr::ImportScriptFiles(dir, addNew)).toArray();
+    if (!m_files.Succeeded() || counts.size() != 3) return fail(CliText::ImportFailed, m_files.ErrorMessage());
+    m_files.EvalString(Expr::ForgetReplacedScripts());
+    if (int r = save(file)) return r;
+    writeOut(CliText::Imported(counts[0].toInteger(), counts[1].toInteger(), counts[2].toInteger()));
+    return 0;
+  }
+
+  // "name:line: message" for every error line of the parser's messages, each with
+  // the 1.8 note after it where there is one. allowRuby18: noted errors do not fail.
+  int check(bool allowRuby18) {
+    // A label no script can know, so no quoted line of a script reads as an error.
+    const QByteArray label = "check-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const QList<EvalValue> rows = m_files.EvalString(Expr::CheckScriptSyntax(label)).toArray();
+    if (!m_files.Succeeded()) return fail(CliText::CheckFailed, m_files.ErrorMessage());
+    QByteArray out;
+    bool failed = false;
+    for (qsizetype i = 0; i + 3 < rows.size(); i += 4) {
+      const QByteArray name =
+          rows[i + 1].toBytes().isEmpty() ? "#" + QByteArray::number(rows[i].toInteger()) : rows[i + 1].toBytes();
+      const QByteArray text = rows[i + 3].toBytes();
+      bool any = false;
+      for (const QByteArray& line : rows[i + 2].toBytes().split('\n')) {
+        const std::optional<QByteArray> where = errorLine(line, label);
+        if (!where) continue;
+        any = true;
+        const QByteArray rest = line.mid(label.size() + 1);  // "N: message"
+        out += name + ":" + rest + "\n";
+        const QString note = Ruby18Syntax::Note(line, text);
+        if (note.isEmpty())
+          failed = true;
+        else
+          out += name + ":" + *where + ": note: " + note.toUtf8() + "\n";
+        if (!allowRuby18) failed = true;
+      }
+      if (!any) {
+        out += name + ": " + rows[i + 2].toBytes().split('\n').first() + "\n";
+        failed = true;
+      }
+    }
+    writeOut(out);
+    return failed ? kFailed : 0;
+  }
+
+  // Puts version N back through the same safe write as a save, the file it replaces
+  // kept first.
+  int restore(const QString& file, int number) {
+    const std::optional<TBackups::Version> version = TBackups(file).Find(number);
+    if (!version) return fail(CliText::NoSuchBackup);
+    // Keeping the current file may drop the oldest version, which may be this one.
+    QTemporaryFile copy;
+    QFile source(version->Path);
+    if (!copy.open() || !source.open(QIODevice::ReadOnly) || copy.write(source.readAll()) != version->Size ||
+        !copy.flush())
+      return fail(CliText::RestoreFailed, (version->Path + ": " + source.errorString()).toLocal8Bit());
+    // Only a version that loads as any script file does replaces the file, which is
+    // kept first.
+    m_ruby.EvalString(Expr::LoadScripts(copy.fileName()));
+    if (!m_ruby.Succeeded()) return fail(CliText::RestoreFailed, m_ruby.ErrorMessage());
+    const std::optional<int> kept = keepBackup(file);
+    m_ruby.EvalString(Expr::RestoreScripts(file, copy.fileName()));
+    if (!m_ruby.Succeeded()) return fail(CliText::RestoreFailed, m_ruby.ErrorMessage());
+    QByteArray out = "Restored backup " + QByteArray::number(number) + ".";
+    if (kept && *kept > 0) out += " The file it replaced is backup " + QByteArray::number(*kept) + ".";
+    writeOut(out + "\n");
+    return 0;
+  }
+
  private:
+  // The line number of an error line "label:N: message"; none for the lines the
+  // parser quotes beside it.
+  static std::optional<QByteArray> errorLine(const QByteArray& line, const QByteArray& label) {
+    if (!line.startsWith(label + ":")) return std::nullopt;
+    const qsizetype start = label.size() + 1;
+    qsizetype end = start;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    if (end == start || !line.mid(end).startsWith(": ")) return std::nullopt;
+    return line.mid(start, end - start);
+  }
+
+  // A cache that cannot take the copy never stops the save; it is said once.
+  std::optional<int> keepBackup(const QString& file) {
+    QString why;
+    const std::optional<int> kept = TBackups(file).Keep(&why);
+    if (!kept && !m_backupReported) {
+      m_backupReported = true;
+      std::fprintf(stderr, "scrivel-cli: %s %s\n", CliText::NoBackup, why.toLocal8Bit().constData());
+    }
+    return kept;
+  }
+
   static int interrupted() {
     std::fprintf(stderr, "scrivel-cli: %s\n", CliText::Interrupted);
     return kInterrupted;
   }
 
   TRubyEval m_ruby;
+  TRubyEval m_files;
+  bool m_backupReported = false;
 };
+
+int listBackups(const QString& file) {
+  const QList<TBackups::Version> versions = TBackups(file).List();
+  if (versions.isEmpty()) {
+    std::fprintf(stderr, "scrivel-cli: %s\n", CliText::NoBackups);
+    return 0;
+  }
+  QByteArray out;
+  for (const TBackups::Version& v : versions) {
+    out += QByteArray::number(v.Number) + "  " + v.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8() +
+           "  " + QByteArray::number(v.Size) + " bytes  " +
+           (v.Scripts >= 0 ? QByteArray::number(v.Scripts) + " scripts" : QByteArray(CliText::NotACollection)) + "\n";
+  }
+  writeOut(out);
+  return 0;
+}
+
+// A backup number as backups lists it: decimal digits, no sign, from 1.
+std::optional<int> parseNumber(const QString& text) {
+  static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,8}$"));
+  if (!digits.match(text).hasMatch()) return std::nullopt;
+  return text.toInt();
+}
 
 int run(const QStringList& args) {
   if (args.contains("--help") || args.contains("-h")) {
@@ -161,7 +307,7 @@ int run(const QStringList& args) {
   if (args.isEmpty()) return usage();
   const QString command = args.first();
   QStringList positional;
-  bool regex = false, caseSensitive = false, optionsEnd = false;
+  bool regex = false, caseSensitive = false, addNew = false, allowRuby18 = false, optionsEnd = false;
   double timeout = kDefaultTimeoutSeconds;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -178,19 +324,30 @@ int run(const QStringList& args) {
         std::fprintf(stderr, "scrivel-cli: %s\n", CliText::BadTimeout);
         return usage();
       }
+    } else if (!optionsEnd && command == "import" && a == "--add-new") {
+      addNew = true;
+    } else if (!optionsEnd && command == "check" && a == "--allow-ruby18") {
+      allowRuby18 = true;
     } else if (!optionsEnd && a.startsWith("--")) {
       return usage();
     } else {
       positional << a;
     }
   }
-  const int wanted = command == "list" ? 1 : (command == "cat" || command == "search" || command == "resave") ? 2 : -1;
+  const QStringList one = {"list", "backups", "check"}, two = {"cat", "search", "resave", "restore", "export", "import"};
+  const int wanted = one.contains(command) ? 1 : two.contains(command) ? 2 : -1;
   if (wanted < 0 || positional.size() != wanted) return usage();
   const std::optional<ScriptId> id = command == "cat" ? ScriptId::Parse(positional[1].toLatin1()) : std::nullopt;
   if (command == "cat" && !id) {
     std::fprintf(stderr, "scrivel-cli: %s\n", CliText::BadId);
     return usage();
   }
+  const std::optional<int> number = command == "restore" ? parseNumber(positional[1]) : std::nullopt;
+  if (command == "restore" && !number) {
+    std::fprintf(stderr, "scrivel-cli: %s\n", CliText::BadNumber);
+    return usage();
+  }
+  if (command == "backups") return listBackups(positional[0]);
 
   // Only a search takes Ctrl+C itself (main set the handler before anything could
   // take it); the other commands leave it to the interpreter.
@@ -198,10 +355,17 @@ int run(const QStringList& args) {
   Cli cli;
   if (command == "search") std::signal(SIGINT, onInterrupt);  // whatever the interpreter set up
   if (!cli.start()) return fail(CliText::RubyInitFailed, cli.error());
+  // The file to restore need not load: it may be the reason to restore.
+  if (command == "restore") return cli.restore(positional[0], *number);
+  const bool files = command == "export" || command == "import" || command == "check";
+  if (files && !cli.startScriptFiles()) return fail(CliText::ScriptFilesFailed, cli.scriptFilesError());
+  if (command == "import") return cli.importFiles(positional[0], positional[1], addNew);
   if (int r = cli.load(positional[0])) return r;
   if (command == "list") return cli.list();
   if (command == "cat") return cli.cat(*id);
   if (command == "search") return cli.search(positional[1], regex, caseSensitive, timeout);
+  if (command == "export") return cli.exportFiles(positional[1]);
+  if (command == "check") return cli.check(allowRuby18);
   return cli.save(positional[1]);
 }
 

@@ -14,6 +14,8 @@ QByteArray QuoteRubyPath(const QString& path);
 namespace Expr {
 QByteArray LoadScripts(const QString& path);
 QByteArray SaveScripts(const QString& path);
+// Writes a kept version back over the file, byte for byte.
+QByteArray RestoreScripts(const QString& path, const QString& version);
 QByteArray GetScriptNames();
 QByteArray RecordId(int pos);                                // "$scripts[%d][0]"
 QByteArray RecordName(int pos);                              // "$scripts[%d][1]"
@@ -29,5 +31,8 @@ QByteArray IdExists(ScriptId id);
 QByteArray IsMain(ScriptId id);
 QByteArray GlobalSearch(const QByteArray& patternLiteral);
 QByteArray ResultsCapped();  // true when the last search matched more lines than it gave rows
+// A minor collection, once the rows of a search are dropped: their garbage goes
+// now, in a few milliseconds, not later in a full collection of a grown heap.
+QByteArray CollectSearchGarbage();
 QByteArray InflateScripts();
 }  // namespace Expr

@@ -541,16 +541,33 @@ end
 # A failure names the user's file and the system's reason, not the temporary file
 # or the place in this program.
 def save_scripts(filename)
-  write_collection(filename)
+  write_file_safely(filename, dump_bytes($scripts))
 rescue StandardError => e
+  store_error(save_failure(filename, e))
+end
+
+# Puts a kept version of the file back as it was, byte for byte, once it has
+# passed the check every loaded file passes. The collection is not touched.
+def restore_scripts(filename, version)
+  data = File.open(version, "rb") { |f| f.read }
+  what = "#{version}: not a script collection"
+  loaded, starts = safe_marshal_load(data, what, true)
+  check_collection(loaded, what, starts)
+  begin
+    write_file_safely(filename, data)
+  rescue StandardError => e
+    store_error(save_failure(filename, e))
+  end
+end
+
+def save_failure(filename, e)
   reason = e.is_a?(SystemCallError) && e.errno ? SystemCallError.new(nil, e.errno).message : e.message
-  store_error("Could not save #{filename}: #{reason}")
+  "Could not save #{filename}: #{reason}"
 end
 
 # Writes a temporary file beside the target and renames it over the target, so a
 # failed write (full disk, no permission) leaves the old file as it was.
-def write_collection(filename)
-  data = dump_bytes($scripts)
+def write_file_safely(filename, data)
   target = File.symlink?(filename) ? File.realpath(filename) : filename
   dir = File.dirname(target)
   old = File.exist?(target) ? File.stat(target) : nil

@@ -74,6 +74,12 @@ constexpr std::array<TCommandDef, size_t(Cmd::Count)> kTable = {{
   {Cmd::SaveProject, "SaveProject", "MMScripts", "&Save Project",
    "Save all changes in the list and the individual scripts to file", "Ctrl+Alt+S",
    Image::Save, false, "SaveProjectExecute"},
+  {Cmd::ExportScripts, "ExportScripts", "MMScripts", "Expor&t scripts...",
+   "Write every script to its own .rb file in a folder, with a manifest, to keep them in git or another "
+   "version control", "", Image::ExportScripts, false, "ExportScriptsExecute"},
+  {Cmd::ImportScripts, "ImportScripts", "MMScripts", "&Import scripts...",
+   "Replace all scripts with the files of an exported folder and save them to file", "",
+   Image::ImportScripts, false, "ImportScriptsExecute"},
   {Cmd::ExecuteAll, "ExecuteAll", "MMScripts", "&Execute all",
    "Execute all scripts (except Main) in a row. A \"Null RGSS\" is provided", "Shift+F5",
    Image::Execute, false, "ExecuteAllExecute"},

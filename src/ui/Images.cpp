@@ -10,7 +10,8 @@ namespace {
 const char* const kNames[] = {"Open",   "Close",   "Save",     "Reload",  "Find",    "Redo",     "Undo",
                               "Insert", "Cut",     "Copy",     "Paste",   "Delete",  "FileFind", "Next",
                               "Previous", "Goto",  "PrevTab",  "NextTab", "CloseTab", "Project", "Exit",
-                              "List",   "Tabs",    "Script",   "Execute", "OpenExternal", "RunGame", "About"};
+                              "List",   "Tabs",    "Script",   "Execute", "OpenExternal", "RunGame", "About",
+                              "ExportScripts", "ImportScripts"};
 static_assert(sizeof kNames / sizeof kNames[0] == int(Image::Count));
 
 QPixmap render(QSvgRenderer& svg, int size) {

@@ -6,7 +6,7 @@ enum class Image {
   None = -1,
   Open, Close, Save, Reload, Find, Redo, Undo, Insert, Cut, Copy, Paste, Delete, FileFind, Next,
   Previous, Goto, PrevTab, NextTab, CloseTab, Project, Exit, List, Tabs, Script, Execute,
-  OpenExternal, RunGame, About,
+  OpenExternal, RunGame, About, ExportScripts, ImportScripts,
   Count
 };
 

@@ -44,6 +44,51 @@ inline constexpr const char* ScriptSaveFailed =
     "The script could not be saved.\nTry reloading the script list. If that doesn't help,\nyour "
     "script data may be corrupted.";
 inline constexpr const char* UnsavedChanges = "There are unsaved changes in %s.\nWhat do you want to do?";
+// Script clipboard
+inline constexpr const char* NothingToCopy = "No script has been selected.\nYou must select the script you wish to copy.";
+inline constexpr const char* CopyFailed = "The selected script could not be copied.";
+inline constexpr const char* ClipboardNoMemory = "Error! No memory?";
+inline constexpr const char* ClipboardInvalid = "Invalid data in Clipboard!";
+inline constexpr const char* PasteFailed = "Error pasting a script from clipboard.";
+// Global search
+inline constexpr const char* SearchFailed =
+    "Error occurred while searching. Check if the expression you have entered is valid.\nIf it is a regular "
+    "expression, you need not type the leading and trailing slashes.";
+inline constexpr const char* SearchTimedOut =
+    "The search was stopped after %s seconds, its time limit.\nA more specific expression may find the lines "
+    "sooner.";
+inline constexpr const char* SearchPassedOver = "The text of these scripts is damaged; they were not searched:\n%s";
+// The script file changed by another program (%s: the file's name)
+inline constexpr const char* ChangedOutside = "%s was changed by another program.";
+inline constexpr const char* OverwrittenOutside =
+    "Your last save from Scrivel was overwritten by another program. Scrivel still has your version:";
+inline constexpr const char* OverwriteQuestion =
+    "%s was changed by another program since Scrivel read or saved it.\nDo you want to overwrite the other "
+    "program's version with yours?";
+inline constexpr const char* ReloadDropsChanges =
+    "Reloading %s drops the unsaved changes of the script list and of the open scripts.\nReload anyway?";
+inline constexpr const char* BackupFailed =
+    "Scrivel could not keep a backup of the script file before saving:\n%s\nSaving goes on without "
+    "backups. This message is shown once.";
+// Script files (export and import); %1, %2 ... are filled in order.
+inline constexpr const char* ExportFolderTitle = "Choose the folder to export the scripts to";
+inline constexpr const char* ImportFolderTitle = "Choose a folder of exported scripts";
+inline constexpr const char* ScriptFilesInitFailed = "The script files part could not be started.\n\nRuby Error: %s";
+inline constexpr const char* ExportUnsavedTabs =
+    "Some open scripts have unsaved changes, which the export would leave out.\nSave them first?";
+inline constexpr const char* ExportFailed = "The scripts could not be exported.\n\n%s";
+inline constexpr const char* ExportDone = "Exported %1 scripts to\n%2\n\n%3 files written, %4 removed.";
+inline constexpr const char* ExportHoldsUnsavedList =
+    "\n\nThe export holds the script list as it is now; its changes are not saved to the script file yet.";
+inline constexpr const char* ImportFailed = "The scripts could not be imported. Nothing was changed.\n\n%s";
+inline constexpr const char* ImportUnlisted =
+    "The folder holds script files that its manifest does not list:\n\n%1\n\nAdd them as new scripts above the "
+    "last script (Main)? If not, nothing is imported.";
+inline constexpr const char* ImportUnsaved =
+    "Importing replaces every script with the folder's files and saves them to the script file.\nThere are "
+    "unsaved changes. Save them first? If not, they are dropped.";
+inline constexpr const char* ImportDone =
+    "Imported %1 scripts from\n%2\n\n%3 compressed anew (changed or new to the file), %4 added.";
 }  // namespace Msg
 
 // Fills the %s of a message (with a Ruby error message, a subject, ...).
@@ -68,5 +113,8 @@ class Messages {
   // Plain message: OK button, caption "Scrivel".
   static void Show(const QString& text);
   // Message dialog of a kind with a button set; returns Yes (6), No (7), Cancel (2) or Ok (1).
-  static int Dialog(Kind kind, Buttons buttons, const QString& text);
+  // The default button is Yes unless a question that would destroy something says No.
+  static int Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
+  // The general error display: the message of an error that ended a command.
+  static void ShowError(const char* what);
 };

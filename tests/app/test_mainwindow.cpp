@@ -23,6 +23,7 @@ class TSpyTabs : public TTabHooks {
   QList<ScriptId> opened, closed, ids;
   QList<QPair<ScriptId, QString>> renamed;
   int refreshed = 0;
+  QList<bool> textsReloaded;  // dropEdits of each call
   bool OpenScript(ScriptId id) override {
     opened << id;
     return true;
@@ -36,6 +37,7 @@ class TSpyTabs : public TTabHooks {
   bool AnyTabModified() const override { return false; }
   bool TabsHoldOnlyPlaceholder() const override { return true; }
   void RefreshTabNames() override { ++refreshed; }
+  void ReloadScriptTexts(bool dropEdits) override { textsReloaded << dropEdits; }
 };
 
 class TestMainWindow : public QObject {
@@ -574,12 +576,15 @@ class TestMainWindow : public QObject {
     }
     answers.clear();
     answers.closeAnswers = {answer};
+    // The folder is another program's change: the save asks first, and goes ahead.
+    if (saveFails) answers.boxAnswers = {int(Messages::Yes)};
     form->Action(Cmd::CloseProject)->trigger();
     QCOMPARE(answers.questions, QStringList{"There are unsaved changes in the script list.\nWhat do you want to do?"});
     QCOMPARE(form->Project->ScriptsPath.isEmpty(), closed);
-    QCOMPARE(answers.shown.size(), saveFails ? 1 : 0);
+    QCOMPARE(answers.shown.size(), saveFails ? 2 : 0);
     if (saveFails) {
-      QVERIFY(answers.shown[0].text.startsWith(QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0)));
+      QCOMPARE(answers.shown[0].text, FormatMessage(Msg::OverwriteQuestion, QStringLiteral("Scripts.rxdata")));
+      QVERIFY(answers.shown[1].text.startsWith(QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0)));
       QVERIFY(QDir().rmdir(file));
       QVERIFY(QFile::rename(saved, file));
     }
@@ -660,7 +665,7 @@ class TestMainWindow : public QObject {
   }
 
   void commandTableIsComplete() {
-    QCOMPARE(int(Commands::Table().size()), 32);
+    QCOMPARE(int(Commands::Table().size()), 34);
     QSet<QString> names;
     for (const TCommandDef& d : Commands::Table()) {
       QAction* a = form->Action(d.id);
@@ -669,7 +674,7 @@ class TestMainWindow : public QObject {
       QVERIFY(a->shortcut().isEmpty());  // keys go through the router only
       names.insert(a->objectName());
     }
-    QCOMPARE(names.size(), 32);
+    QCOMPARE(names.size(), 34);
     QVERIFY(!form->Action(Cmd::NextScript)->isEnabled());
     QVERIFY(form->Action(Cmd::OpenProject)->isEnabled());
     QCOMPARE(form->Action(Cmd::Replace)->icon().isNull(), true);

@@ -2,12 +2,15 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/types.h>
 
+#include "CliRun.h"
 #include "TestMain.h"
+#include "store/Backups.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 
@@ -15,27 +18,6 @@ namespace {
 
 QString fixture(const char* rel) { return QStringLiteral(SCRIVEL_FIXTURES "/") + QLatin1String(rel); }
 const char* kEssentials = "essentials-gen5-v17.2/Data/Scripts.rxdata";
-
-struct Run {
-  int code = -1;
-  QByteArray out, err;
-};
-
-Run cli(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(SCRIVEL_CLI), args);
-  Run r;
-  if (!p.waitForFinished(60000)) return r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  r.err = p.readAllStandardError();
-  return r;
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 
@@ -190,6 +172,143 @@ class TestCli : public QObject {
     QVERIFY(readFile(out) == readFile(file));
   }
 
+  // --- backups ----------------------------------------------------------------
+  // A collection of its own per version: the first n + 1 records, names marked.
+  QString version(int n) {
+    const QString file = m_tmp.filePath("v" + QString::number(n) + ".rxdata");
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump((0.." + QByteArray::number(n % 4) +
+                      ").map { |i| [i, \"v" + QByteArray::number(n) +
+                      " #{i}\".b, Zlib::Deflate.deflate('p ' * i)] } << [99, 'Main'.b, Zlib::Deflate.deflate('')]))");
+    return m_ruby.Succeeded() ? file : QString();
+  }
+  // The versions scrivel-cli lists, split into their columns.
+  QList<QByteArrayList> listed(const QString& file, const QString& cache) {
+    Run r = cli({"backups", file}, cache);
+    QList<QByteArrayList> rows;
+    for (const QByteArray& line : r.out.split('\n'))
+      if (!line.isEmpty()) rows << line.split(' ');
+    return r.code == 0 ? rows : QList<QByteArrayList>{};
+  }
+
+  void savesKeepTheLastTwentyVersions() {
+    const QString cache = m_tmp.filePath("cache-twenty");
+    const QString out = m_tmp.filePath("twenty/Scripts.rxdata");
+    QVERIFY(QDir().mkpath(m_tmp.filePath("twenty")));
+    QVERIFY(QFile::copy(version(0), out));
+    QList<QByteArray> replaced;  // what each save replaced, in order
+    for (int n = 1; n <= 21; ++n) {
+      replaced << readFile(out);
+      const QString in = version(n);
+      QVERIFY(!in.isEmpty());
+      Run r = cli({"resave", in, out}, cache);
+      QCOMPARE(r.code, 0);
+      QCOMPARE(r.err, QByteArray());
+    }
+    // 21 replaced files, the first one gone: numbers 2 to 21, oldest first, each with
+    // the size and script count of what it holds.
+    QList<QByteArrayList> rows = listed(out, cache);
+    QCOMPARE(rows.size(), 20);
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    const TBackups backups(out);
+    qunsetenv("XDG_CACHE_HOME");
+    QVERIFY(backups.Folder().startsWith(cache + "/scrivel/backups/"));
+    QCOMPARE(readFile(backups.Folder() + "/path.txt"), QFileInfo(out).canonicalFilePath().toUtf8() + "\n");
+    for (int i = 0; i < 20; ++i) {
+      const QByteArrayList& row = rows[i];
+      // "N  date time  size bytes  count scripts"
+      QCOMPARE(row.size(), 10);
+      QCOMPARE(row[0], QByteArray::number(i + 2));
+      QVERIFY(QDateTime::fromString(QString::fromLatin1(row[2] + " " + row[3]), "yyyy-MM-dd hh:mm:ss").isValid());
+      QCOMPARE(row[5] + " " + row[6], QByteArray::number(replaced[i + 1].size()) + " bytes");
+      QCOMPARE(row[8] + " " + row[9], QByteArray::number((i + 1) % 4 + 2) + " scripts");
+      QVERIFY(readFile(backups.Folder() + "/" + QString::number(i + 2) + ".rxdata") == replaced[i + 1]);
+    }
+    // A save of the same bytes again keeps no second copy of them.
+    const QByteArray last = readFile(out);
+    QCOMPARE(cli({"resave", out, out}, cache).code, 0);
+    QCOMPARE(cli({"resave", out, out}, cache).code, 0);
+    rows = listed(out, cache);
+    QCOMPARE(rows.size(), 20);
+    QCOMPARE(rows.last()[0], QByteArray("22"));
+    QVERIFY(readFile(backups.Folder() + "/22.rxdata") == last);
+  }
+
+  void restorePutsTheExactBytesBack() {
+    const QString cache = m_tmp.filePath("cache-restore");
+    const QString out = m_tmp.filePath("restore.rxdata");
+    // Names with their encoding marked and an id in the long form: a load and a save
+    // would not give these bytes back, a restore must.
+    m_ruby.EvalString("d = Marshal.dump([[7, 'Ü'.force_encoding('UTF-8'), Zlib::Deflate.deflate('x')],"
+                      " [8, 'Main', Zlib::Deflate.deflate('')]]).b\n"
+                      "d.sub!(\"i\\x0C\".b, \"l+\\x06\\x07\\x00\".b)\n"
+                      "File.binwrite(" + QuoteRubyPath(out) + ", d)");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QByteArray marked = readFile(out);
+    QVERIFY(marked.contains("l+"));
+    QCOMPARE(cli({"resave", fixture("rmxp105-default/Data/Scripts.rxdata"), out}, cache).code, 0);
+    QVERIFY(readFile(out) == readFile(fixture("rmxp105-default/Data/Scripts.rxdata")));
+
+    Run r = cli({"restore", out, "1"}, cache);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("Restored backup 1. The file it replaced is backup 2.\n"));
+    QVERIFY(readFile(out) == marked);
+    const QList<QByteArrayList> rows = listed(out, cache);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1][5], QByteArray::number(readFile(fixture("rmxp105-default/Data/Scripts.rxdata")).size()));
+    QCOMPARE(rows[1][8], QByteArray("90"));
+
+    // A version that is no script collection is not put back, and the file stays.
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    const QString folder = TBackups(out).Folder();
+    qunsetenv("XDG_CACHE_HOME");
+    QFile planted(folder + "/30.rxdata");
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write(QByteArray("\x04\x08o:\x0bObject\x00", 13));
+    planted.close();
+    const QByteArrayList row = listed(out, cache).last();
+    QCOMPARE(row.mid(0, 1) + row.mid(4), (QByteArrayList{"30", "", "13", "bytes", "", "not", "a", "script", "collection"}));
+    Run bad = cli({"restore", out, "30"}, cache);
+    QCOMPARE(bad.code, 1);
+    QVERIFY2(bad.err.contains("The backup could not be put back.") && bad.err.contains("an object"), bad.err.constData());
+    QVERIFY(readFile(out) == marked);
+    QCOMPARE(listed(out, cache).size(), 3);  // nor is the file kept again
+    Run missing = cli({"restore", out, "31"}, cache);
+    QCOMPARE(missing.code, 1);
+    QVERIFY(missing.err.contains("No backup of this file has that number."));
+  }
+
+  void aCacheThatTakesNoBackupsNeverBlocksTheSave_data() {
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("cache path below a file") << m_tmp.filePath("plain-file/cache") << false;
+    QTest::newRow("read-only folder") << m_tmp.filePath("read-only") << true;
+    QTest::newRow("a folder nobody may write in") << QStringLiteral("/proc") << false;
+  }
+  void aCacheThatTakesNoBackupsNeverBlocksTheSave() {
+    QFETCH(QString, cache);
+    QFETCH(bool, readOnlyFolder);
+    QFile file(m_tmp.filePath("plain-file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (readOnlyFolder) {
+      QVERIFY(QDir().mkpath(cache));
+      QVERIFY(QFile::setPermissions(cache, QFile::ReadOwner | QFile::ExeOwner));
+      QFile probe(cache + "/probe");
+      if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QSKIP("permissions do not bind this user (root)");
+      }
+    }
+    const QString out = m_tmp.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".rxdata");
+    QVERIFY(QFile::copy(fixture("rmxp105-default/Data/Scripts.rxdata"), out));
+    const QString in = fixture("rpganimation/Data/Scripts.rxdata");
+    Run r = cli({"resave", in, out}, cache);
+    QCOMPARE(r.code, 0);
+    QVERIFY(readFile(out) == readFile(in));
+    QCOMPARE(r.err.count("No backup could be kept before saving; saving without one:"), 1);
+    QCOMPARE(cli({"backups", out}, cache).out, QByteArray());
+  }
+
   void failures_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
@@ -201,6 +320,8 @@ class TestCli : public QObject {
     QTest::newRow("extra argument") << QStringList{"list", f, "x"} << 2 << QByteArray("usage:");
     QTest::newRow("unknown option") << QStringList{"list", "--fast", f} << 2 << QByteArray("usage:");
     QTest::newRow("id not a number") << QStringList{"cat", f, "1+1"} << 2 << QByteArray("decimal script id");
+    QTest::newRow("backup number 0") << QStringList{"restore", f, "0"} << 2 << QByteArray("number of a backup");
+    QTest::newRow("backup number with a sign") << QStringList{"restore", f, "+1"} << 2 << QByteArray("number of a backup");
     QTest::newRow("missing file") << QStringList{"list", "/no/such/Scripts.rxdata"} << 1
                                   << QByteArray("Error loading the scripts from file.\n");
     QTest::newRow("not a collection") << QStringList{"list", fixture("essentials-gen5-v17.2/Game.ini")} << 1
@@ -357,7 +478,7 @@ class TestCli : public QObject {
     Run r = cli({"--help"});
     QCOMPARE(r.code, 0);
     for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] [--timeout SECONDS] FILE TEXT",
-                          "resave FILE OUT"})
+                          "resave FILE OUT", "backups FILE", "restore FILE N"})
       QVERIFY2(r.out.contains(c), c);
   }
 };

@@ -1,0 +1,14 @@
+#include "store/ScriptFileExpressions.h"
+
+#include "store/Expressions.h"
+
+namespace Expr {
+QByteArray ExportScriptFiles(const QString& dir) { return "export_script_files(" + QuoteRubyPath(dir) + ")"; }
+QByteArray ImportScriptFiles(const QString& dir, bool addNew) {
+  return "import_script_files(" + QuoteRubyPath(dir) + (addNew ? ", true)" : ", false)");
+}
+QByteArray UnlistedScriptFiles(const QString& dir) { return "unlisted_script_files(" + QuoteRubyPath(dir) + ")"; }
+QByteArray RestoreReplacedScripts() { return "restore_replaced_scripts"; }
+QByteArray ForgetReplacedScripts() { return "forget_replaced_scripts"; }
+QByteArray CheckScriptSyntax(const QByteArray& label) { return "check_script_syntax(" + QuoteRubyString(label) + ")"; }
+}  // namespace Expr

@@ -1,0 +1,14 @@
+#pragma once
+// The expressions of the script files part (script_files.rb): the collection as a
+// folder of .rb files with a manifest, and back. Paths and labels are quoted.
+#include <QByteArray>
+#include <QString>
+
+namespace Expr {
+QByteArray ExportScriptFiles(const QString& dir);                // [scripts, written, removed]
+QByteArray ImportScriptFiles(const QString& dir, bool addNew);   // [scripts, edited, added]
+QByteArray UnlistedScriptFiles(const QString& dir);              // the file names
+QByteArray RestoreReplacedScripts();  // the collection an import replaced comes back
+QByteArray ForgetReplacedScripts();
+QByteArray CheckScriptSyntax(const QByteArray& label);           // flat rows of four
+}  // namespace Expr

@@ -1,0 +1,556 @@
+# The collection as plain files and back: one .rb file per script, in list order,
+# and a manifest that holds what the files cannot (id, exact name, encoding marks),
+# so a project's scripts can live in version control. Runs after the data model and
+# uses its helpers (script_text, adopt_code, dump_record, string_mark, keep_marks).
+# Everything read from the folder is data: names, ids and file names are checked
+# and never become code, and no file outside the folder is read or written.
+# No constants: the program may evaluate this again, and Ruby warns about those.
+require "zlib"
+
+module ScriptFiles
+  module_function
+
+  def manifest_name
+    "manifest.txt".b
+  end
+
+  def format_line
+    "# Scrivel script files 1"
+  end
+
+  def columns_line
+    "# position\tid\tname mark\tcode mark\tname\tfile"
+  end
+
+  # The readable part of a file name stops here (bytes), well inside every system's
+  # 255 and leaving room for the folder's own path on Windows.
+  def stem_limit
+    64
+  end
+
+  # Failures are messages for the user, without a place in this program.
+  def refuse(text)
+    raise RuntimeError, text.b, []
+  end
+
+  def hex_escapes(bytes, lead)
+    bytes.unpack1("H*").upcase.scan(/../).map { |h| lead + h }.join.b
+  end
+
+  # A path, file name or field as shown in messages: bytes that are no UTF-8 as \xHH.
+  def shown(text)
+    out = "".b
+    text.b.force_encoding(Encoding::UTF_8).each_char { |c| out << (c.valid_encoding? ? c.b : hex_escapes(c.b, "\\x")) }
+    out
+  end
+
+  def system_message(e)
+    e.errno ? SystemCallError.new(nil, e.errno).message.b : e.message.b
+  end
+
+  # Characters no name shows as they are: controls (C0, DEL, C1) and the line and
+  # paragraph separators some editors break lines at.
+  def invisible?(cp)
+    cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029
+  end
+
+  # --- Names in the manifest --------------------------------------------------
+  # The exact bytes, readable where they are text: valid UTF-8 stays as it is;
+  # backslash, tab, LF and CR are written \\ \t \n \r; every other invisible
+  # character and every byte that is no UTF-8 is written \xHH.
+
+  def escape_name(name)
+    out = "".b
+    name.b.force_encoding(Encoding::UTF_8).each_char do |c|
+      unless c.valid_encoding?
+        out << hex_escapes(c.b, "\\x")
+        next
+      end
+      out << case c
+             when "\\" then "\\\\"
+             when "\t" then "\\t"
+             when "\n" then "\\n"
+             when "\r" then "\\r"
+             else invisible?(c.ord) ? hex_escapes(c.b, "\\x") : c.b
+             end
+    end
+    out
+  end
+
+  # The bytes back; nil when the text holds an escape that escape_name never writes.
+  def unescape_name(text)
+    out = "".b
+    s = text.b
+    i = 0
+    while i < s.bytesize
+      c = s.getbyte(i)
+      if c != 92 # not a backslash
+        out << c
+        i += 1
+        next
+      end
+      case s.byteslice(i + 1, 1)
+      when "\\" then out << "\\"
+      when "t" then out << "\t"
+      when "n" then out << "\n"
+      when "r" then out << "\r"
+      when "x"
+        hex = s.byteslice(i + 2, 2)
+        return nil unless hex =~ /\A\h\h\z/n
+        out << hex.hex
+        i += 2
+      else return nil
+      end
+      i += 2
+    end
+    out
+  end
+
+  # --- Encoding marks -----------------------------------------------------------
+
+  def mark_text(mark)
+    mark ? mark.name : "-"
+  end
+
+  # [ok, mark]: "-" is no mark; a binary mark is none either (Marshal writes none).
+  # The names that stand for this machine's settings are no encoding of a file.
+  def parse_mark(text)
+    return [true, nil] if text == "-"
+    return [false, nil] unless text =~ /\A[A-Za-z0-9_.:+-]+\z/n
+    return [false, nil] if %w[locale external internal filesystem].include?(text.downcase)
+    enc = Encoding.find(text)
+    [true, enc == Encoding::BINARY ? nil : enc]
+  rescue ArgumentError
+    [false, nil]
+  end
+
+  # --- File names -------------------------------------------------------------
+  # "NNN-name.rb": a zero-padded number that sorts in list order (the position, at
+  # a first export; see file_numbers), then a readable form of the name (the exact
+  # one is in the manifest). Characters that some system refuses in file names
+  # (controls, < > : " / \ | ? *) become "_"; bytes that are no UTF-8 are written
+  # %XX, and so is the percent sign itself, so that form reads back. The number in
+  # front makes every name distinct (also empty, equal and case-equal names) and
+  # keeps device names (CON, NUL.txt) and trailing dots or spaces away from where
+  # Windows looks for them.
+
+  def reserved_in_file_names?(c)
+    "<>:\"/\\|?*".include?(c)
+  end
+
+  def stem(name)
+    out = "".b
+    name.b.force_encoding(Encoding::UTF_8).each_char do |c|
+      piece = if !c.valid_encoding? || c == "%"
+                hex_escapes(c.b, "%")
+              elsif invisible?(c.ord) || reserved_in_file_names?(c)
+                "_".b
+              else
+                c.b
+              end
+      break if out.bytesize + piece.bytesize > stem_limit
+      out << piece
+    end
+    out
+  end
+
+  def file_name(number, width, name)
+    "#{number.to_s.rjust(width, "0")}-#{stem(name)}.rb".b
+  end
+
+  # The numbers of the files, one per script in list order. A first export numbers
+  # them by position. Exporting again keeps as many of the numbers the scripts had
+  # (prior: id => number) as can stay while the numbers rise in list order with room
+  # for the scripts between them: deleting a script then renames no other file, a
+  # rename keeps the number, a script inserted above Main renames only Main's file.
+  # Kept numbers k at positions p leave room exactly when k - p never falls, so the
+  # most that can stay is the longest such run (found as a longest rising sequence).
+  def file_numbers(ids, prior)
+    cands = []
+    ids.each_with_index do |id, p|
+      k = prior[id]
+      cands << [p, k] if k && k >= p
+    end
+    tail_d = [] # per run length, the least last k - p of a run of that length
+    tail_i = []
+    back = Array.new(cands.size)
+    cands.each_with_index do |(p, k), i|
+      d = k - p
+      j = tail_d.bsearch_index { |x| x > d } || tail_d.size
+      back[i] = j > 0 ? tail_i[j - 1] : nil
+      tail_d[j] = d
+      tail_i[j] = i
+    end
+    kept = {}
+    i = tail_i.last
+    while i
+      kept[cands[i][0]] = cands[i][1]
+      i = back[i]
+    end
+    last = -1
+    ids.each_index.map { |p| last = kept[p] || last + 1 }
+  end
+
+  # The numbers of a manifest's files, by id; a number from a hand-made name that
+  # would widen every file name is not kept.
+  def prior_numbers(entries)
+    numbers = {}
+    entries.each { |e| numbers[e.id] = $1.to_i if e.file =~ /\A(\d{1,6})-/n }
+    numbers
+  end
+
+  # The name a new file's name stands for: without the position and .rb, %XX read back.
+  def name_from_file(file)
+    base = file.b.sub(/\.rb\z/i, "")
+    base = base.sub(/\A\d+-/, "")
+    base.gsub(/%(\h\h)/) { $1.hex.chr }.b
+  end
+
+  # Windows opens these as devices whatever follows the first dot.
+  def device_name?(file)
+    base = file.b.split(".", 2)[0].to_s.sub(/ +\z/n, "")
+    !!(base =~ /\A(?:CON|PRN|AUX|NUL|CONIN\$|CONOUT\$|(?:COM|LPT)(?:[0-9]|\xC2[\xB9\xB2\xB3]))\z/in)
+  end
+
+  # Why a file name from a manifest may not be used; nil when it is a plain .rb
+  # file of the folder on every system.
+  def unsafe_file_name(file)
+    return "it is empty" if file.empty?
+    return "it is not a plain file name (it holds a path separator)" if file.include?("/") || file.include?("\\")
+    return "it is not a plain file name (it holds a colon, as drive letters do)" if file.include?(":")
+    return "it is not a plain file name" if file == "." || file == ".."
+    return "it holds a control character" if file =~ /[\x00-\x1F\x7F]/n
+    return "it is a device name on Windows" if device_name?(file)
+    return "it ends in a dot or a space" if file =~ /[ .]\z/n
+    return "it does not end in .rb" unless file =~ /\.rb\z/in
+    nil
+  end
+
+  # --- The manifest -------------------------------------------------------------
+
+  Entry = Struct.new(:line, :id, :name_mark, :code_mark, :name, :file) unless const_defined?(:Entry, false)
+
+  def manifest_path(dir)
+    File.join(dir, manifest_name)
+  end
+
+  # The entries of a manifest; any fault names the manifest and the line.
+  def read_manifest(path)
+    st = lstat(path)
+    refuse("#{shown(path)}: missing (no folder of exported scripts here)") unless st
+    # Editors on Windows may put a byte order mark in front.
+    data = read_file(path, "").delete_prefix("\xEF\xBB\xBF".b)
+    where = shown(path)
+    entries = []
+    ids = {}
+    files = {}
+    number = 0
+    data.each_line("\n") do |raw|
+      number += 1
+      line = raw.chomp("\n").chomp("\r")
+      if number == 1
+        next if line == format_line
+        refuse("#{where}:1: not a manifest of script files (its first line is not \"#{format_line}\")")
+      end
+      next if line.empty? || line.start_with?("#")
+      bad = ->(text) { refuse("#{where}:#{number}: #{text}") }
+      fields = line.split("\t", -1)
+      unless fields.size == 6
+        bad.("expected 6 fields separated by tabs (position, id, name mark, code mark, name, file), found #{fields.size}")
+      end
+      position, id, name_mark, code_mark, name, file = fields
+      bad.("the position \"#{shown(position)}\" is not a number") unless position =~ /\A\d+\z/
+      bad.("the id \"#{shown(id)}\" is not an integer") unless id =~ /\A-?\d+\z/
+      id = Integer(id, 10)
+      bad.("the id #{id} is already on line #{ids[id]}") if ids.key?(id)
+      ok_name, name_mark = parse_mark(name_mark)
+      bad.("the name mark \"#{shown(fields[2])}\" is no encoding (- for none)") unless ok_name
+      ok_code, code_mark = parse_mark(code_mark)
+      bad.("the code mark \"#{shown(fields[3])}\" is no encoding (- for none)") unless ok_code
+      exact = unescape_name(name)
+      bad.("the name \"#{shown(name)}\" holds a backslash that is none of \\\\ \\t \\n \\r \\xHH") unless exact
+      why = unsafe_file_name(file)
+      bad.("the file \"#{shown(file)}\" cannot be used: #{why}") if why
+      bad.("the file #{shown(file)} is already on line #{files[file]}") if files.key?(file)
+      ids[id] = number
+      files[file] = number
+      entries << Entry.new(number, id, name_mark, code_mark, exact, file)
+    end
+    refuse("#{where}: empty (not a manifest of script files)") if number == 0
+    entries
+  end
+
+  def manifest_text(lines)
+    ([format_line, columns_line] + lines).join("\n") + "\n"
+  end
+
+  # --- Reading and writing files ----------------------------------------------
+
+  def lstat(path)
+    File.lstat(path)
+  rescue Errno::ENOENT, Errno::ENOTDIR
+    nil
+  end
+
+  def read_file(path, context)
+    st = lstat(path)
+    refuse("#{shown(path)}#{context}: missing") unless st
+    refuse("#{shown(path)}#{context}: a link, which is not followed") if st.symlink?
+    refuse("#{shown(path)}#{context}: not a file") unless st.file?
+    File.binread(path)
+  rescue SystemCallError => e
+    refuse("#{shown(path)}#{context}: #{system_message(e)}")
+  end
+
+  # Replaces a file only when its bytes change; a new file goes in whole or not at all.
+  def write_file(path, bytes)
+    st = lstat(path)
+    refuse("#{shown(path)}: a link, which is not followed") if st && st.symlink?
+    refuse("#{shown(path)}: not a file") if st && !st.file?
+    return false if st && st.size == bytes.bytesize && File.binread(path) == bytes
+    tmp = File.join(File.dirname(path), ".#{File.basename(path)}.#{Process.pid}.#{rand(1 << 32)}.tmp")
+    begin
+      File.open(tmp, File::WRONLY | File::CREAT | File::EXCL | File::BINARY) { |f| f.write(bytes) }
+      File.rename(tmp, path)
+    rescue SystemCallError => e
+      File.unlink(tmp) rescue nil
+      refuse("#{shown(path)}: #{system_message(e)}")
+    end
+    true
+  end
+
+  # A key under which names that one file system may take for the same file meet
+  # (letter case, Unicode normalization).
+  def loose_key(file)
+    u = file.b.force_encoding(Encoding::UTF_8)
+    u = u.unicode_normalize(:nfc) if u.valid_encoding?
+    u.downcase(:fold).b
+  rescue ArgumentError, Encoding::CompatibilityError
+    file.b.downcase
+  end
+
+  # Is `file` in the folder one of `listed` under another spelling the file system
+  # takes for the same name (a case-insensitive or normalizing one)?
+  def same_as_listed?(dir, file, loose)
+    others = loose[loose_key(file)] or return false
+    others.any? { |g| g != file && File.identical?(File.join(dir, g), File.join(dir, file)) }
+  end
+
+  def loose_index(files)
+    index = {}
+    files.each { |f| (index[loose_key(f)] ||= []) << f }
+    index
+  end
+
+  # --- Export -------------------------------------------------------------------
+
+  def record_problem(s, i)
+    return "record #{i} is not a script record [id, name, code]" unless s.is_a?(Array) && s.size == 3
+    return "record #{i}: its id is not an Integer" unless s[0].is_a?(Integer)
+    return "record #{i}: its name is not a String" unless s[1].is_a?(String)
+    return "record #{i}: its code is not a String" unless s[2].is_a?(String)
+    nil
+  end
+
+  def text_of(s)
+    script_text(s[2])
+  rescue Zlib::Error => e
+    refuse("Script '#{shown(s[1])}' (id #{s[0]}): its text is damaged (zlib: #{e.message}); nothing was exported")
+  end
+
+  # Writes the collection into dir; returns [scripts, files written, files removed].
+  def export(records, dir)
+    refuse("#{shown(dir)}: not a folder") if File.exist?(dir) && !File.directory?(dir)
+    ids = {}
+    records.each_with_index do |s, i|
+      problem = record_problem(s, i)
+      refuse("Cannot export: #{problem}") if problem
+      refuse("Cannot export: records #{ids[s[0]]} and #{i} have the same id #{s[0]}") if ids.key?(s[0])
+      ids[s[0]] = i
+    end
+    mpath = manifest_path(dir)
+    prior = lstat(mpath) ? read_manifest(mpath) : []
+    numbers = file_numbers(records.map { |s| s[0] }, prior_numbers(prior))
+    width = [3, numbers.empty? ? 0 : numbers.last.to_s.size].max
+    copies = {}.compare_by_identity
+    plan = records.each_with_index.map do |s, i|
+      dumped = dump_record(s, copies)
+      file = file_name(numbers[i], width, s[1])
+      line = [i.to_s, s[0].to_s, mark_text(string_mark(dumped[1])), mark_text(string_mark(dumped[2])),
+              escape_name(s[1]), file].join("\t")
+      [file, text_of(s), line]
+    end
+    new_files = plan.map { |p| p[0] }
+    listed = prior.map(&:file)
+    listed_set = listed.to_h { |f| [f, true] }
+    loose = loose_index(listed)
+    # Nothing is written while a file that is not ours stands where one would go, or
+    # anything but a plain file where one is to be written or removed.
+    keep = new_files.to_h { |f| [f, true] }
+    gone = listed.reject { |f| keep[f] }
+    if File.directory?(dir)
+      new_files.each do |f|
+        path = File.join(dir, f)
+        st = lstat(path) or next
+        unless listed_set[f] || same_as_listed?(dir, f, loose)
+          refuse("#{shown(path)}: exists and is not listed in #{manifest_name}; it is not overwritten (nothing was exported)")
+        end
+        refuse("#{shown(path)}: not a plain file; nothing was exported") unless st.file?
+      end
+      gone.each do |f|
+        path = File.join(dir, f)
+        st = lstat(path)
+        refuse("#{shown(path)}: not a plain file; it is not removed (nothing was exported)") if st && !st.file? && !st.symlink?
+      end
+    else
+      begin
+        FileUtils.mkdir_p(dir)
+      rescue SystemCallError => e
+        refuse("#{shown(dir)}: #{system_message(e)}")
+      end
+    end
+    # Files of scripts that are gone go first: on a system that ignores letter case
+    # a script renamed only in case is the same file, written again below.
+    removed = 0
+    gone.each do |f|
+      path = File.join(dir, f)
+      lstat(path) or next
+      begin
+        File.unlink(path)
+      rescue SystemCallError => e
+        refuse("#{shown(path)}: #{system_message(e)}")
+      end
+      removed += 1
+    end
+    written = 0
+    plan.each { |f, text, _| written += 1 if write_file(File.join(dir, f), text) }
+    write_file(mpath, manifest_text(plan.map { |p| p[2] }).b)
+    [records.size, written, removed]
+  end
+
+  # --- Import -------------------------------------------------------------------
+
+  # The .rb files of dir that the manifest does not list (hidden files left out).
+  def unlisted(dir, entries)
+    listed = entries.to_h { |e| [e.file, true] }
+    loose = loose_index(entries.map(&:file))
+    names = begin
+      Dir.children(dir).map(&:b)
+    rescue SystemCallError => e
+      refuse("#{shown(dir)}: #{system_message(e)}")
+    end
+    names.select do |f|
+      next false unless f =~ /\.rb\z/in && !f.start_with?(".") && !listed[f]
+      st = lstat(File.join(dir, f))
+      st && (st.file? || st.symlink?) && !same_as_listed?(dir, f, loose)
+    end.sort
+  end
+
+  # Builds the collection that dir describes. old: the records whose compressed
+  # code is kept where id and text are the same. Returns [records, edited, added].
+  def import(dir, old, add_new)
+    entries = read_manifest(manifest_path(dir))
+    texts = entries.map { |e| read_file(File.join(dir, e.file), " (#{manifest_name} line #{e.line})") }
+    extra = unlisted(dir, entries)
+    unless extra.empty? || add_new
+      refuse("#{shown(dir)}: #{extra.size == 1 ? "a script file" : "#{extra.size} script files"} not listed in " \
+           "#{manifest_name}: #{extra.map { |f| shown(f) }.join(", ")} (--add-new adds them above the last script)")
+    end
+    before = {}
+    old.each { |s| before[s[0]] = s if s.is_a?(Array) && s[0].is_a?(Integer) && !before.key?(s[0]) } if old.is_a?(Array)
+    edited = 0
+    records = entries.each_with_index.map do |e, i|
+      text = texts[i]
+      prior = before[e.id]
+      same = prior && prior[2].is_a?(String) && (script_text(prior[2]) rescue nil) == text
+      edited += 1 unless same
+      record = [e.id, e.name, adopt_code(same ? prior[2] : Zlib::Deflate.deflate(text))]
+      keep_marks(record, e.name_mark, e.code_mark)
+      record
+    end
+    taken = records.to_h { |s| [s[0], true] }
+    extra.each do |f|
+      path = File.join(dir, f)
+      st = lstat(path)
+      refuse("#{shown(path)}: a link, which is not followed") if st && st.symlink?
+      next unless st && st.file?
+      id = nil
+      id = rand(100000000) while id.nil? || taken.key?(id)
+      taken[id] = true
+      text = read_file(path, "")
+      records.insert(records.empty? ? 0 : records.size - 1, [id, name_from_file(f), adopt_code(Zlib::Deflate.deflate(text))])
+    end
+    [records, edited, records.size - entries.size]
+  end
+
+  # --- Syntax check -------------------------------------------------------------
+  # Compiling makes instructions and runs nothing (BEGIN blocks run when the
+  # instructions do). label: the file name the parser puts before each error,
+  # unknown to the scripts, so no line of theirs that the message quotes reads as
+  # an error. Flat, four values a script that fails: position, the name as the
+  # manifest writes it, the parser's message, the text.
+  def syntax_errors(records, label)
+    rows = []
+    verbose = $VERBOSE
+    $VERBOSE = nil # warnings are not errors
+    records.each_with_index do |s, i|
+      text = begin
+        script_text(s[2])
+      rescue Zlib::Error => e
+        rows.push(i, escape_name(s[1]), "#{label}:1: its text is damaged (zlib: #{e.message})".b, "".b)
+        next
+      end
+      begin
+        RubyVM::InstructionSequence.compile(text, label, label, 1)
+      rescue SyntaxError => e
+        rows.push(i, escape_name(s[1]), e.message.b, text)
+      end
+    end
+    rows
+  ensure
+    $VERBOSE = verbose
+  end
+end
+
+require "fileutils"
+
+# --- What the programs call -------------------------------------------------------
+
+def export_script_files(dir)
+  ScriptFiles.export($scripts, dir)
+end
+
+# Replaces $scripts by what dir holds, keeping the collection it replaces in
+# $replaced_scripts (for restore_replaced_scripts when writing the file fails).
+# Returns [scripts, edited, added]; on any failure $scripts stays as it was.
+def import_script_files(dir, add_new = false)
+  records, edited, added = ScriptFiles.import(dir, $scripts, add_new)
+  $replaced_scripts = $scripts
+  $scripts = records
+  $script_index = nil
+  $script_texts = {}.compare_by_identity
+  [records.size, edited, added]
+end
+
+def restore_replaced_scripts
+  return nil unless $replaced_scripts
+  $scripts = $replaced_scripts
+  $replaced_scripts = nil
+  $script_index = nil
+  $script_texts = {}.compare_by_identity
+  nil
+end
+
+def forget_replaced_scripts
+  $replaced_scripts = nil
+end
+
+# The .rb files of an exported folder that its manifest does not list.
+def unlisted_script_files(dir)
+  ScriptFiles.unlisted(dir, ScriptFiles.read_manifest(ScriptFiles.manifest_path(dir)))
+end
+
+# Four values per script that does not compile (see ScriptFiles.syntax_errors).
+def check_script_syntax(label)
+  ScriptFiles.syntax_errors($scripts, label)
+end

@@ -1,0 +1,140 @@
+#include "workspace/ScriptFiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "store/ScriptFileExpressions.h"
+#include "ui/Commands.h"
+#include "ui/Messages.h"
+#include "workspace/OpenDialog.h"
+#include "workspace/Project.h"
+#include "workspace/ScriptList.h"
+#include "workspace/TabHooks.h"
+
+namespace {
+TScriptFiles::Chooser g_chooser;
+
+QString arg(const char* text, const QStringList& values) {
+  QString t = QString::fromUtf8(text);
+  for (const QString& v : values) t = t.arg(v);
+  return t;
+}
+}  // namespace
+
+void TScriptFiles::SetChooser(Chooser chooser) { g_chooser = std::move(chooser); }
+
+TScriptFiles::TScriptFiles(const Parts& parts, const TActions& actions, QObject* parent)
+    : QObject(parent), P(parts), Actions(actions) {
+  Files.setExpressionFromFile(QStringLiteral(":/store/script_files.rb"));
+  connect(Actions[Cmd::ExportScripts], &QAction::triggered, this, &TScriptFiles::ExportScriptsExecute);
+  connect(Actions[Cmd::ImportScripts], &QAction::triggered, this, &TScriptFiles::ImportScriptsExecute);
+}
+
+// Evaluated anew for every command: a script run in between may have redefined
+// what it defines.
+bool TScriptFiles::start() {
+  Files.Evaluate();
+  if (Files.Succeeded()) return true;
+  Messages::Show(FormatMessage(Msg::ScriptFilesInitFailed, Files.ErrorMessage()));
+  return false;
+}
+
+QString TScriptFiles::chooseFolder(const char* title) {
+  QString start = LastFolder;
+  if (start.isEmpty()) start = P.Project->ProjectDir.isEmpty() ? QFileInfo(P.Project->ScriptsPath).absolutePath()
+                                                               : P.Project->ProjectDir;
+  QString chosen;
+  if (g_chooser) {
+    chosen = g_chooser(QString::fromUtf8(title));
+  } else {
+    TOpenDlg::KeepQtSettingsAway();
+    chosen = QFileDialog::getExistingDirectory(P.Window, QString::fromUtf8(title), start);
+  }
+  if (!chosen.isEmpty()) LastFolder = chosen;
+  return chosen;
+}
+
+bool TScriptFiles::anythingUnsaved() const {
+  return P.List->ListModified || P.List->NameModified || P.Tabs->AnyTabModified();
+}
+
+// As closing the project saves: a typed name, the list, then every tab (the file
+// holds them all, so saving the tabs alone would write the list too without saying
+// so). False when something stayed unsaved (a failure was shown).
+bool TScriptFiles::saveEverything() {
+  if (P.List->NameModified && !P.List->SaveName(false, P.List->LastListIndex)) return false;
+  RunCommand(Actions[Cmd::SaveList]);
+  RunCommand(Actions[Cmd::SaveAll]);
+  return !anythingUnsaved();
+}
+
+void TScriptFiles::ExportScriptsExecute() {
+  if (!Actions[Cmd::ExportScripts]->isEnabled()) return;
+  P.List->SettlePendingName();
+  if (P.Tabs->AnyTabModified()) {
+    const int answer =
+        Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNoCancel, QString::fromUtf8(Msg::ExportUnsavedTabs));
+    if (answer == Messages::Cancel) return;
+    if (answer == Messages::Yes && !saveEverything()) return;  // the save failed and said so
+  }
+  const QString dir = chooseFolder(Msg::ExportFolderTitle);
+  if (dir.isEmpty() || !start()) return;
+  const QList<EvalValue> counts = Files.EvalString(Expr::ExportScriptFiles(dir)).toArray();
+  if (!Files.Succeeded() || counts.size() != 3) {
+    Messages::Show(FormatMessage(Msg::ExportFailed, Files.ErrorMessage()));
+    return;
+  }
+  QString done = arg(Msg::ExportDone, {QString::number(counts[0].toInteger()), QDir::toNativeSeparators(dir),
+                                       QString::number(counts[1].toInteger()), QString::number(counts[2].toInteger())});
+  if (P.List->ListModified) done += QString::fromUtf8(Msg::ExportHoldsUnsavedList);
+  Messages::Show(done);
+}
+
+void TScriptFiles::ImportScriptsExecute() {
+  if (!Actions[Cmd::ImportScripts]->isEnabled()) return;
+  const QString dir = chooseFolder(Msg::ImportFolderTitle);
+  if (dir.isEmpty() || !start()) return;
+  // The manifest is read once before any question, so a folder that cannot be
+  // imported is said before anything is saved.
+  const EvalValue unlisted = Files.EvalString(Expr::UnlistedScriptFiles(dir));
+  if (!Files.Succeeded()) {
+    Messages::Show(FormatMessage(Msg::ImportFailed, Files.ErrorMessage()));
+    return;
+  }
+  bool addNew = false;
+  if (!unlisted.toArray().isEmpty()) {
+    QStringList names;
+    for (const EvalValue& n : unlisted.toArray()) names << QString::fromUtf8(n.toBytes());
+    if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
+                         arg(Msg::ImportUnlisted, {names.join(QLatin1Char('\n'))})) != Messages::Yes)
+      return;
+    addNew = true;
+  }
+  if (anythingUnsaved()) {
+    const int answer =
+        Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNoCancel, QString::fromUtf8(Msg::ImportUnsaved));
+    if (answer == Messages::Cancel) return;
+    if (answer == Messages::Yes && !saveEverything()) return;
+  }
+  const QList<EvalValue> counts = Files.EvalString(Expr::ImportScriptFiles(dir, addNew)).toArray();
+  if (!Files.Succeeded() || counts.size() != 3) {
+    Messages::Show(FormatMessage(Msg::ImportFailed, Files.ErrorMessage()));
+    return;
+  }
+  if (!P.Project->WriteScripts()) {
+    // Not written (the user was told): the collection goes back to what it was.
+    Files.EvalString(Expr::RestoreReplacedScripts());
+    return;
+  }
+  Files.EvalString(Expr::ForgetReplacedScripts());
+  followTheFile();
+  Messages::Show(arg(Msg::ImportDone, {QString::number(counts[0].toInteger()), QDir::toNativeSeparators(dir),
+                                       QString::number(counts[1].toInteger()), QString::number(counts[2].toInteger())}));
+}
+
+// The list and the tabs follow the file just written: tabs of scripts that are gone
+// close, the others show the new text (their unsaved edits were saved or dropped
+// before), as a change an undo takes back.
+void TScriptFiles::followTheFile() { P.List->ReloadFromFile(true); }
