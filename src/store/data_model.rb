@@ -549,7 +549,7 @@ end
 # Puts a kept version of the file back as it was, byte for byte, once it has
 # passed the check every loaded file passes. The collection is not touched.
 def restore_scripts(filename, version)
-  data = File.open(version, "rb") { |f| f.read }
+  data = read_script_file(version)
   what = "#{version}: not a script collection"
   loaded, starts = safe_marshal_load(data, what, true)
   check_collection(loaded, what, starts)
