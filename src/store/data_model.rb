@@ -565,6 +565,17 @@ def save_failure(filename, e)
   "Could not save #{filename}: #{reason}"
 end
 
+# Whether the file's mode lets this user write it. Root may write any file, but
+# one that nobody may write was made read-only on purpose, and stays so.
+def writable_by_mode?(stat)
+  return stat.mode & 0222 != 0 if Process.euid == 0
+  bits = if stat.uid == Process.euid then 0200
+         elsif stat.gid == Process.egid || Process.groups.include?(stat.gid) then 0020
+         else 0002
+         end
+  stat.mode & bits != 0
+end
+
 # Writes a temporary file beside the target and renames it over the target, so a
 # failed write (full disk, no permission) leaves the old file as it was.
 def write_file_safely(filename, data)
@@ -573,7 +584,7 @@ def write_file_safely(filename, data)
   old = File.exist?(target) ? File.stat(target) : nil
   mode = old && old.mode & 07777
   # Renaming would replace even a file the user may not write; refuse as writing would.
-  raise Errno::EACCES, target if old && !File.writable?(target)
+  raise Errno::EACCES, target if old && !(writable_by_mode?(old) && File.writable?(target))
   tmp = File.join(dir, ".#{File.basename(target)}.#{Process.pid}.#{rand(1 << 32)}.tmp")
   created = false
   begin

@@ -599,8 +599,8 @@ class TestDataModel : public QObject {
       if (geteuid() == 0) QSKIP("root writes into read-only folders");
       QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     } else {
-      if (geteuid() == 0) QSKIP("root writes read-only files");
-      QFile::setPermissions(out, QFile::ReadOwner);
+      // Also for root, who may write it but is not to: nobody may.
+      QFile::setPermissions(out, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     m_ruby.EvalString(Expr::SaveScripts(target));
     const bool ok = m_ruby.Succeeded();
