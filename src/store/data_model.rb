@@ -583,6 +583,8 @@ def write_file_safely(filename, data)
   dir = File.dirname(target)
   old = File.exist?(target) ? File.stat(target) : nil
   mode = old && old.mode & 07777
+  # A rename would put a file where a named pipe or a device was.
+  raise "it is #{file_kind(old)}, not a regular file" if old && !old.file?
   # Renaming would replace even a file the user may not write; refuse as writing would.
   raise Errno::EACCES, target if old && !(writable_by_mode?(old) && File.writable?(target))
   tmp = File.join(dir, ".#{File.basename(target)}.#{Process.pid}.#{rand(1 << 32)}.tmp")

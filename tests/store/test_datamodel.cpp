@@ -7,6 +7,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "TestMain.h"
@@ -617,6 +618,44 @@ class TestDataModel : public QObject {
     // The collection itself is untouched and saves fine afterwards.
     RUBY_OK(Expr::SaveScripts(out));
     QVERIFY(readFile(out) == readFile(fixture(kEssentials)));
+  }
+
+  void saveRefusesWhatIsNoFile_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("named pipe") << "fifo" << QByteArray("it is a named pipe, not a regular file");
+    QTest::newRow("link to a named pipe") << "link to fifo" << QByteArray("it is a named pipe, not a regular file");
+    QTest::newRow("device") << "device" << QByteArray("it is a device, not a regular file");
+    QTest::newRow("folder") << "folder" << QByteArray("it is a folder, not a regular file");
+  }
+  void saveRefusesWhatIsNoFile() {
+    QFETCH(QString, what);
+    QFETCH(QByteArray, reason);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Scripts.rxdata"), real = dir.filePath("real");
+    const QByteArray realName = QFile::encodeName(real);
+    if (what == "device") {
+      // Where /dev/null is: a device like it.
+      if (::mknod(realName.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) QSKIP("no right to make a device");
+    } else if (what == "folder") {
+      QVERIFY(QDir(dir.path()).mkdir("real"));
+    } else {
+      QCOMPARE(::mkfifo(realName.constData(), 0600), 0);
+    }
+    const QString saved = what == "link to fifo" ? target : real;
+    if (what == "link to fifo") QVERIFY(QFile::link(real, target));
+    makeCollection(2);
+    m_ruby.EvalString(Expr::SaveScripts(saved));
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(m_ruby.ErrorMessage(), "Could not save " + QFile::encodeName(saved) + ": " + reason);
+    struct stat st {};
+    QCOMPARE(::lstat(realName.constData(), &st), 0);
+    QVERIFY(what == "device" ? S_ISCHR(st.st_mode) : what == "folder" ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+    QCOMPARE(QFileInfo(target).isSymLink(), what == "link to fifo");
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeAll("real");
+    left.removeAll("Scripts.rxdata");
+    QCOMPARE(left, QStringList());
   }
 
   // --- The functions of the collection ---------------------------------------
