@@ -3,6 +3,7 @@
 # reads the file itself. Names, code and texts are byte Strings (binary), so
 # matching and offsets work on bytes.
 require "zlib"
+require "etc"
 
 $scripts = []
 $script_index = nil
@@ -423,6 +424,7 @@ end
 # Returns the number of records that got a fresh id because an earlier record had theirs.
 def load_scripts(file)
   data = read_script_file(file)
+  remove_stale_temporaries(File.realpath(file))
   what = "#{file}: not a script collection"
   loaded, starts = safe_marshal_load(data, what, true)
   check_collection(loaded, what, starts)
@@ -565,6 +567,75 @@ def save_failure(filename, e)
   "Could not save #{filename}: #{reason}"
 end
 
+# --- Temporary files of saves ---------------------------------------------------
+# A save writes ".NAME.scrivel-HOST-PID-RANDOM.tmp" beside the file NAME and
+# renames it over NAME. One that a killed save left behind is removed by the next
+# save or open of NAME once its writer is gone: no process on this host has PID,
+# or the one that has it started after the file was last written (the number was
+# given again, after a restart say). Other names, files of other hosts (in a
+# shared folder) and those of live writers stay.
+
+def save_host
+  Etc.uname[:nodename].to_s.b.gsub(/[^A-Za-z0-9.-]/n, "_")
+rescue StandardError
+  "".b
+end
+
+def temporary_prefix(target)
+  ".".b + File.basename(target).b + ".scrivel-" + save_host + "-"
+end
+
+def temporary_path(target, kind)
+  File.join(File.dirname(target).b, temporary_prefix(target) + format("%d-%08x.%s", Process.pid, rand(1 << 32), kind))
+end
+
+# When the process started, in seconds since the epoch; nil when that cannot be told.
+def process_start_time(pid)
+  stat = File.read("/proc/#{pid}/stat")
+  # After the name in brackets, which may hold anything: field 22, the start in
+  # clock ticks after boot.
+  ticks = stat[(stat.rindex(")") + 2)..].split(" ")[19]
+  boot = File.read("/proc/stat")[/^btime (\d+)/, 1]
+  ticks && boot && boot.to_i + ticks.to_f / Etc.sysconf(Etc::SC_CLK_TCK)
+rescue StandardError
+  nil
+end
+
+def writer_gone?(pid, written)
+  begin
+    Process.kill(0, pid)
+  rescue Errno::ESRCH
+    return true
+  rescue Errno::EPERM # it lives, as another user's
+  end
+  started = process_start_time(pid)
+  # The start time is known to a second or so.
+  !started.nil? && started > written + 2
+end
+
+# The paths of the temporary files of saves of target that were left behind.
+def stale_temporaries(target)
+  dir = File.dirname(target).b
+  prefix = temporary_prefix(target)
+  Dir.children(dir).filter_map do |name|
+    name = name.b
+    next unless name.start_with?(prefix)
+    pid = name.byteslice(prefix.bytesize..)[/\A(\d+)-[0-9a-f]{8}\.tmp\z/n, 1] or next
+    path = File.join(dir, name)
+    st = File.lstat(path)
+    path if st.file? && writer_gone?(pid.to_i, st.mtime.to_f)
+  end
+rescue SystemCallError
+  []
+end
+
+def remove_stale_temporaries(target)
+  stale_temporaries(target).each do |path|
+    File.unlink(path)
+  rescue SystemCallError
+  end
+end
+
 # Whether the file's mode lets this user write it. Root may write any file, but
 # one that nobody may write was made read-only on purpose, and stays so.
 def writable_by_mode?(stat)
@@ -587,7 +658,8 @@ def write_file_safely(filename, data)
   raise "it is #{file_kind(old)}, not a regular file" if old && !old.file?
   # Renaming would replace even a file the user may not write; refuse as writing would.
   raise Errno::EACCES, target if old && !(writable_by_mode?(old) && File.writable?(target))
-  tmp = File.join(dir, ".#{File.basename(target)}.#{Process.pid}.#{rand(1 << 32)}.tmp")
+  remove_stale_temporaries(target)
+  tmp = temporary_path(target, "tmp")
   created = false
   begin
     File.open(tmp, File::WRONLY | File::CREAT | File::EXCL | File::BINARY, mode || 0666) do |f|

@@ -1,6 +1,9 @@
 // The script collection inside the interpreter: file format, the functions the
 // window side calls, safe loading, safe saving and the global search.
 #include <QDirIterator>
+#include <QDateTime>
+#include <QSysInfo>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -553,6 +556,65 @@ class TestDataModel : public QObject {
       QCOMPARE(st.st_uid, 65534u);
       QCOMPARE(st.st_mode & 07777, 0640u);
     }
+  }
+
+  void staleTemporariesGoOnSaveAndOpen_data() {
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("folder");
+    for (const QString when : {"save", "open"}) {
+      QTest::newRow(qPrintable(when)) << when << "Data";
+      QTest::newRow(qPrintable(when + ", folder not in ASCII")) << when << QString::fromUtf8("Dätä ポ");
+    }
+  }
+  void staleTemporariesGoOnSaveAndOpen() {
+    QFETCH(QString, when);
+    QFETCH(QString, folder);
+    QTemporaryDir top;
+    QVERIFY(QDir(top.path()).mkdir(folder));
+    const QDir dir(top.filePath(folder));
+    const QString target = dir.filePath("Scripts.rxdata");
+    makeCollection(2);
+    RUBY_OK(Expr::SaveScripts(target));
+
+    // Writers: gone (a number no process can have, a child that ended), alive (this
+    // process, a child that sleeps), and pid 1, which started after its file was
+    // last written: its number was given again.
+    const QString host = QSysInfo::machineHostName();
+    const qint64 none = readFile("/proc/sys/kernel/pid_max").trimmed().toLongLong() + 1;
+    QProcess ended, sleeping;
+    ended.start("sleep", {"0.1"});
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    sleeping.start("sleep", {"60"});
+    QVERIFY(sleeping.waitForStarted());
+    auto temp = [&](const QString& h, qint64 pid, const QString& base = "Scripts.rxdata") {
+      return "." + base + ".scrivel-" + h + "-" + QString::number(pid) + "-0123abcd.tmp";
+    };
+    const QStringList stale = {temp(host, none), temp(host, endedPid), temp(host, 1)};
+    const QStringList kept = {temp(host, QCoreApplication::applicationPid()), temp(host, sleeping.processId()),
+                              temp("other-host", none), temp(host, none, "Other.rxdata"),
+                              ".Scripts.rxdata.12345.678.tmp", temp(host, none) + "x", "Scripts.rxdata"};
+    for (const QString& name : stale + kept.mid(0, kept.size() - 1)) {
+      QFile f(dir.filePath(name));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("part of a save");
+    }
+    QFile pidOne(dir.filePath(temp(host, 1)));
+    QVERIFY(pidOne.open(QIODevice::ReadWrite));
+    QVERIFY(pidOne.setFileTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+    pidOne.close();
+    // A folder by a stale name is none of a save's files.
+    QVERIFY(dir.mkdir(temp(host, none + 1)));
+
+    RUBY_OK(when == "save" ? Expr::SaveScripts(target) : Expr::LoadScripts(target));
+    QStringList left = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList want = kept + QStringList{temp(host, none + 1)};
+    left.sort();
+    want.sort();
+    QCOMPARE(left, want);
+    sleeping.kill();
+    sleeping.waitForFinished();
   }
 
   void saveThroughSymlinkKeepsTheLink() {
