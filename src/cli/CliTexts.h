@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QLocale>
 
+#include <csignal>
+
 namespace CliText {
 inline constexpr const char* Usage =
     "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] [--timeout SECONDS] "
@@ -48,8 +50,9 @@ inline constexpr const char* Help =
     "  --help               this text\n"
     "\n"
     "Exit status: 0 success, 1 failure (message on standard error; a search that had to pass over\n"
-    "damaged scripts prints its rows and names them) or syntax errors found, 2 wrong call, 130 search\n"
-    "stopped by Ctrl+C.";
+    "damaged scripts prints its rows and names them) or syntax errors found, 2 wrong call, 128 + N\n"
+    "stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP): a search at once, other commands\n"
+    "before they change anything; a save that has begun runs to its end and reports its own result.";
 inline constexpr const char* RubyInitFailed = "Error initializing the Ruby part.";
 inline constexpr const char* LoadFailed = "Error loading the scripts from file.";
 inline constexpr const char* NamesFailed = "Error reading the script names.";
@@ -72,7 +75,16 @@ inline constexpr const char* ImportTargetUnreadable =
     "FILE exists and could not be read as a script collection; it was not changed.";
 inline constexpr const char* CheckFailed = "The scripts could not be checked.";
 inline constexpr const char* BadTimeout = "--timeout needs a number of seconds (0: no limit).";
-inline constexpr const char* Interrupted = "The search was stopped (Ctrl+C).";
+inline QByteArray SignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "Ctrl+C";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + QByteArray::number(sig);
+  }
+}
+inline QByteArray SearchStopped(int sig) { return "The search was stopped (" + SignalName(sig) + ")."; }
+inline QByteArray Stopped(int sig) { return "Stopped (" + SignalName(sig) + "); nothing was changed."; }
 inline QByteArray SearchTimedOut(double seconds) {
   return "The search took longer than " + QByteArray::number(seconds) + " seconds and was stopped (--timeout).";
 }

@@ -30,12 +30,14 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kWrongCall = 2;
-constexpr int kInterrupted = 128 + SIGINT;
 constexpr double kDefaultTimeoutSeconds = 30;
 
-// Ctrl+C during a search stops the search cleanly instead of ending the process.
-volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void onInterrupt(int) { g_interrupted = 1; }
+// Ctrl+C, SIGTERM and SIGHUP end a command cleanly, where it can stop: a search at
+// once, the others before they change anything. A save that has begun runs to
+// its end, so what the program reports is what is on disk.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t g_signal = 0;  // the last of them that came
+extern "C" void onStopSignal(int sig) { g_signal = sig; }
 
 void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
 
@@ -48,6 +50,12 @@ int fail(const char* text, const QByteArray& rubyError = {}) {
   std::fprintf(stderr, "scrivel-cli: %s\n", text);
   if (!rubyError.isEmpty()) std::fprintf(stderr, "%s\n", rubyError.constData());
   return kFailed;
+}
+
+// A stop signal came before the command changed anything.
+int stopped() {
+  std::fprintf(stderr, "scrivel-cli: %s\n", CliText::Stopped(g_signal).constData());
+  return 128 + g_signal;
 }
 
 // A field of a search row on one line.
@@ -110,13 +118,13 @@ class Cli {
   }
 
   int search(const QString& text, bool regex, bool caseSensitive, double timeoutSeconds) {
-    if (g_interrupted) return interrupted();
+    if (g_signal) return searchStopped();
     TEvalWatch watch;
     watch.timeLimitMs = int(qMin(timeoutSeconds * 1000.0 + 0.5, 2.0e9));
     if (timeoutSeconds > 0 && watch.timeLimitMs == 0) watch.timeLimitMs = 1;
-    watch.keepGoing = [] { return !g_interrupted; };
+    watch.keepGoing = [] { return !g_signal; };
     m_ruby.EvalString(Expr::GlobalSearch(GlobalSearchPattern(text, regex, caseSensitive)), watch);
-    if (g_interrupted) return interrupted();
+    if (g_signal) return searchStopped();
     if (m_ruby.StopReason() == TEvalStop::TimedOut) {
       std::fprintf(stderr, "scrivel-cli: %s\n", CliText::SearchTimedOut(timeoutSeconds).constData());
       return kFailed;
@@ -138,7 +146,7 @@ class Cli {
       out += '\n';
     }
     RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
-    if (g_interrupted) return interrupted();
+    if (g_signal) return searchStopped();
     writeOut(out);
     if (m_ruby.EvalString(Expr::ResultsCapped()).toBool())
       std::fprintf(stderr, "scrivel-cli: %s\n", CliText::FirstRowsShown(count).constData());
@@ -178,6 +186,7 @@ class Cli {
     const QList<EvalValue> counts = m_files.EvalString(Expr::ImportScriptFiles(dir, addNew)).toArray();
     if (!m_files.Succeeded() || counts.size() != 3) return fail(CliText::ImportFailed, m_files.ErrorMessage());
     m_files.EvalString(Expr::ForgetReplacedScripts());
+    if (g_signal) return stopped();
     if (int r = save(file)) return r;
     writeOut(CliText::Imported(counts[0].toInteger(), counts[1].toInteger(), counts[2].toInteger()));
     return 0;
@@ -234,6 +243,7 @@ class Cli {
     // kept first.
     m_ruby.EvalString(Expr::LoadScripts(copy.fileName()));
     if (!m_ruby.Succeeded()) return fail(CliText::RestoreFailed, m_ruby.ErrorMessage());
+    if (g_signal) return stopped();
     const std::optional<int> kept = keepBackup(file);
     m_ruby.EvalString(Expr::RestoreScripts(file, copy.fileName()));
     if (!m_ruby.Succeeded()) return fail(CliText::RestoreFailed, m_ruby.ErrorMessage());
@@ -266,9 +276,9 @@ class Cli {
     return kept;
   }
 
-  static int interrupted() {
-    std::fprintf(stderr, "scrivel-cli: %s\n", CliText::Interrupted);
-    return kInterrupted;
+  static int searchStopped() {
+    std::fprintf(stderr, "scrivel-cli: %s\n", CliText::SearchStopped(g_signal).constData());
+    return 128 + g_signal;
   }
 
   TRubyEval m_ruby;
@@ -349,18 +359,16 @@ int run(const QStringList& args) {
   }
   if (command == "backups") return listBackups(positional[0]);
 
-  // Only a search takes Ctrl+C itself (main set the handler before anything could
-  // take it); the other commands leave it to the interpreter.
-  if (command != "search") std::signal(SIGINT, SIG_DFL);
   Cli cli;
-  if (command == "search") std::signal(SIGINT, onInterrupt);  // whatever the interpreter set up
   if (!cli.start()) return fail(CliText::RubyInitFailed, cli.error());
+  if (g_signal) return stopped();
   // The file to restore need not load: it may be the reason to restore.
   if (command == "restore") return cli.restore(positional[0], *number);
   const bool files = command == "export" || command == "import" || command == "check";
   if (files && !cli.startScriptFiles()) return fail(CliText::ScriptFilesFailed, cli.scriptFilesError());
   if (command == "import") return cli.importFiles(positional[0], positional[1], addNew);
   if (int r = cli.load(positional[0])) return r;
+  if (g_signal) return stopped();
   if (command == "list") return cli.list();
   if (command == "cat") return cli.cat(*id);
   if (command == "search") return cli.search(positional[1], regex, caseSensitive, timeout);
@@ -373,7 +381,8 @@ int run(const QStringList& args) {
 
 int main(int argc, char** argv) {
   SCRIVEL_RUBY_INIT_STACK;
-  std::signal(SIGINT, onInterrupt);
+  // Before anything else: the interpreter keeps a handler that is already there.
+  for (int sig : kStopSignals) std::signal(sig, onStopSignal);
   QCoreApplication app(argc, argv);
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "store/RubyWrapper.h"
@@ -22,6 +23,8 @@
 #define scrivel_isatty _isatty
 #define scrivel_fileno _fileno
 #else
+#include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 #define scrivel_isatty isatty
 #define scrivel_fileno fileno
@@ -115,6 +118,41 @@ class HiddenVariables {
   QList<std::pair<const char*, QByteArray>> m_saved;
 };
 
+#ifndef _WIN32
+// While it starts, the interpreter puts its own handlers on the signals below
+// wherever the host left the default: from then on such a signal is an exception
+// raised in whatever evaluation runs next, so a save that finished reports that
+// it failed, and one that arrives while the interpreter starts leaves it half
+// made. The host keeps these signals: they wait while the interpreter starts, its
+// handlers give way to the host's own (or the default) again, and only then does
+// a signal that came meanwhile arrive, as the host would have it.
+class HostSignals {
+ public:
+  HostSignals() {
+    sigset_t all;
+    sigemptyset(&all);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      sigaction(kSignals[i], nullptr, &m_actions[i]);
+      sigaddset(&all, kSignals[i]);
+    }
+    pthread_sigmask(SIG_BLOCK, &all, &m_mask);
+  }
+  ~HostSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &m_actions[i], nullptr);
+    pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+  }
+  HostSignals(const HostSignals&) = delete;
+  HostSignals& operator=(const HostSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGHUP, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
+  struct sigaction m_actions[std::size(kSignals)] {};
+  sigset_t m_mask{};
+};
+#else
+struct HostSignals {};
+#endif
+
 // The load path is built as the site folders, the vendor folders, then the
 // interpreter's own library folder and its architecture folder (where the zlib
 // extension is). Only those two stay, so no file elsewhere can stand in for a
@@ -126,6 +164,7 @@ void keepOwnLibraryFolders() {
 }
 
 void startInterpreter() {
+  const HostSignals keep;
   ruby_init();
   // ruby_init leaves the Ruby-defined half of the core (String#unpack, Kernel#warn,
   // ...) undefined; the option processing of the ruby program loads it. It also

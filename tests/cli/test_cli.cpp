@@ -430,18 +430,71 @@ class TestCli : public QObject {
     QCOMPARE(none.err, QByteArray());
   }
 
+  void ctrlCStopsASearch_data() {
+    QTest::addColumn<int>("sig");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << QByteArray("Ctrl+C");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray("SIGTERM");
+    QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray("SIGHUP");
+  }
   void ctrlCStopsASearch() {
+    QFETCH(int, sig);
+    QFETCH(QByteArray, name);
     QProcess p;
     p.start(QStringLiteral(SCRIVEL_CLI), {"search", "--regex", "--timeout", "0", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
     QVERIFY(p.waitForStarted());
     QTest::qWait(700);
     QCOMPARE(p.state(), QProcess::Running);
-    QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+    QCOMPARE(::kill(pid_t(p.processId()), sig), 0);
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 130);
-    QCOMPARE(p.readAllStandardError(), QByteArray("scrivel-cli: The search was stopped (Ctrl+C).\n"));
+    QCOMPARE(p.exitCode(), 128 + sig);
+    QCOMPARE(p.readAllStandardError(), "scrivel-cli: The search was stopped (" + name + ").\n");
     QVERIFY(p.readAllStandardOutput().isEmpty());
+  }
+
+  void signalsDuringAResaveReportWhatIsOnDisk() {
+    // SIGTERM at every moment of a resave, start-up included: the program either
+    // ends before it changes anything, or its save runs to the end and succeeds.
+    const QString out = m_tmp.filePath("signalled.rxdata");
+    const QByteArray before = "before", after = readFile(fixture(kEssentials));
+    // The moments spread over the time a resave takes here.
+    QElapsedTimer plain;
+    plain.start();
+    QCOMPARE(cli({"resave", fixture(kEssentials), out}).code, 0);
+    const qint64 step = plain.nsecsElapsed() * 5 / 4 / 40;
+    int stoppedEarly = 0, saved = 0;
+    for (int i = 0; i < 40; ++i) {
+      {
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(before);
+      }
+      QProcess p;
+      p.start(QStringLiteral(SCRIVEL_CLI), {"resave", fixture(kEssentials), out});
+      QVERIFY(p.waitForStarted());
+      QElapsedTimer wait;
+      wait.start();
+      while (wait.nsecsElapsed() < i * step) {
+      }
+      ::kill(pid_t(p.processId()), SIGTERM);
+      QVERIFY(p.waitForFinished(60000));
+      const QByteArray err = p.readAllStandardError(), now = readFile(out);
+      if (p.exitStatus() == QProcess::CrashExit) {
+        QCOMPARE(now, before);  // before main took the signal
+      } else if (p.exitCode() == 0) {
+        QVERIFY2(now == after, err.constData());
+        ++saved;
+      } else {
+        QCOMPARE(p.exitCode(), 128 + SIGTERM);
+        QCOMPARE(err, QByteArray("scrivel-cli: Stopped (SIGTERM); nothing was changed.\n"));
+        QCOMPARE(now, before);
+        ++stoppedEarly;
+      }
+    }
+    QVERIFY(stoppedEarly > 0);
+    QVERIFY(saved > 0);
+    QCOMPARE(QDir(m_tmp.path()).entryList({".signalled*"}, QDir::Files | QDir::Hidden), QStringList());
   }
 
   void environmentRunsNoRubyCode_data() {

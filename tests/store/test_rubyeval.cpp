@@ -1,6 +1,10 @@
 // The bridge to the embedded interpreter: evaluation, results, errors, output.
 #include <QElapsedTimer>
 
+#include <csignal>
+#include <cstring>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <thread>
 
 #include "TestMain.h"
@@ -10,6 +14,27 @@
 class TestRubyEval : public QObject {
   Q_OBJECT
  private slots:
+  void hostKeepsItsSignals() {
+    // The interpreter started with the first instance: none of these signals may
+    // be handled by it now (only by this program, or as by default), nor blocked.
+    TRubyEval ruby;
+    QVERIFY(RubyWrapper::Started());
+    sigset_t blocked;
+    QCOMPARE(pthread_sigmask(SIG_BLOCK, nullptr, &blocked), 0);
+    for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2}) {
+      struct sigaction now {};
+      QCOMPARE(sigaction(sig, nullptr, &now), 0);
+      Dl_info where{};
+      const void* handler = reinterpret_cast<const void*>(now.sa_handler);
+      const bool hosts = now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN ||
+                         (dladdr(handler, &where) != 0 && !QByteArray(where.dli_fname).contains("libruby"));
+      QVERIFY2(hosts, (QByteArray(strsignal(sig)) + " is handled in " + where.dli_fname).constData());
+      QVERIFY2(!sigismember(&blocked, sig), strsignal(sig));
+    }
+    ruby.EvalString("1 + 1");
+    QVERIFY(ruby.Succeeded());
+  }
+
   void instancesShareOneInterpreter() {
     TRubyEval a, b, c, d;
     a.EvalString("$shared_value = 41 + 1");
