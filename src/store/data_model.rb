@@ -424,10 +424,15 @@ end
 # Returns the number of records that got a fresh id because an earlier record had theirs.
 def load_scripts(file)
   data = read_script_file(file)
-  remove_stale_temporaries(File.realpath(file))
+  cut_short = clear_left_behind(File.realpath(file))
   what = "#{file}: not a script collection"
-  loaded, starts = safe_marshal_load(data, what, true)
-  check_collection(loaded, what, starts)
+  begin
+    loaded, starts = safe_marshal_load(data, what, true)
+    check_collection(loaded, what, starts)
+  rescue RuntimeError => e
+    raise if cut_short.empty?
+    store_error(e.message + cut_short_note(cut_short))
+  end
   # A record linked in twice would be one record in two places.
   seen = {}.compare_by_identity
   loaded.map! { |s| seen.key?(s) ? s.dup : (seen[s] = s) }
@@ -562,18 +567,32 @@ def restore_scripts(filename, version)
   end
 end
 
-def save_failure(filename, e)
-  reason = e.is_a?(SystemCallError) && e.errno ? SystemCallError.new(nil, e.errno).message : e.message
-  "Could not save #{filename}: #{reason}"
+def save_reason(e)
+  e.is_a?(SystemCallError) && e.errno ? SystemCallError.new(nil, e.errno).message : e.message
 end
 
-# --- Temporary files of saves ---------------------------------------------------
-# A save writes ".NAME.scrivel-HOST-PID-RANDOM.tmp" beside the file NAME and
-# renames it over NAME. One that a killed save left behind is removed by the next
-# save or open of NAME once its writer is gone: no process on this host has PID,
-# or the one that has it started after the file was last written (the number was
-# given again, after a restart say). Other names, files of other hosts (in a
-# shared folder) and those of live writers stay.
+def save_failure(filename, e)
+  "Could not save #{filename}: #{save_reason(e)}"
+end
+
+# --- Saving -----------------------------------------------------------------------
+# A save writes a temporary file beside the target and renames it over the target,
+# so a failed write (full disk, no permission) leaves the old file as it was, and a
+# save that is killed leaves the old file or the new one, whole.
+# A rename makes a new file, though: it would split a file with several names (hard
+# links) from its other names, and give a file whose owner or group this user
+# cannot keep to this user. Such a file is written in place, as common editors do,
+# and kept safe meanwhile by two copies beside it, the file as it was (".old") and
+# what is to be saved (".new"): a failed write puts the old bytes back and says
+# so; a kill leaves the copies, and whatever the file holds then, one of them is
+# whole.
+# The files beside the target are ".NAME.scrivel-HOST-PID-RANDOM.KIND". Those a
+# save that was killed left behind are removed by the next save or open of NAME
+# once their writer is gone (no process on this host has PID, or the one that has
+# it started after the file was last written: the number was given again, after a
+# restart say): a ".tmp" always, copies when the file equals one of them; copies
+# of a file that is neither are left and named. Other names, files of other hosts
+# (in a shared folder) and those of live writers stay.
 
 def save_host
   Etc.uname[:nodename].to_s.b.gsub(/[^A-Za-z0-9.-]/n, "_")
@@ -585,8 +604,9 @@ def temporary_prefix(target)
   ".".b + File.basename(target).b + ".scrivel-" + save_host + "-"
 end
 
-def temporary_path(target, kind)
-  File.join(File.dirname(target).b, temporary_prefix(target) + format("%d-%08x.%s", Process.pid, rand(1 << 32), kind))
+# The name without its kind; copies of one save share it.
+def temporary_stem(target)
+  File.join(File.dirname(target).b, temporary_prefix(target) + format("%d-%08x.", Process.pid, rand(1 << 32)))
 end
 
 # When the process started, in seconds since the epoch; nil when that cannot be told.
@@ -613,27 +633,57 @@ def writer_gone?(pid, written)
   !started.nil? && started > written + 2
 end
 
-# The paths of the temporary files of saves of target that were left behind.
-def stale_temporaries(target)
+# The files that saves of target whose writers are gone left behind: paths by
+# stem, each a Hash of kind ("tmp", "old", "new") to path.
+def left_behind(target)
   dir = File.dirname(target).b
   prefix = temporary_prefix(target)
-  Dir.children(dir).filter_map do |name|
+  found = Hash.new { |h, k| h[k] = {} }
+  Dir.children(dir).each do |name|
     name = name.b
     next unless name.start_with?(prefix)
-    pid = name.byteslice(prefix.bytesize..)[/\A(\d+)-[0-9a-f]{8}\.tmp\z/n, 1] or next
+    m = name.byteslice(prefix.bytesize..).match(/\A(\d+)-[0-9a-f]{8}\.(tmp|old|new)\z/n) or next
     path = File.join(dir, name)
     st = File.lstat(path)
-    path if st.file? && writer_gone?(pid.to_i, st.mtime.to_f)
+    found[path.byteslice(0, path.bytesize - m[2].bytesize)][m[2]] = path if st.file? && writer_gone?(m[1].to_i, st.mtime.to_f)
   end
+  found
 rescue SystemCallError
-  []
+  {}
 end
 
-def remove_stale_temporaries(target)
-  stale_temporaries(target).each do |path|
-    File.unlink(path)
-  rescue SystemCallError
+def same_bytes?(path, bytes)
+  File.size(path) == bytes.bytesize && File.binread(path) == bytes
+rescue SystemCallError
+  false
+end
+
+# Removes what is not needed of what saves of target left behind; returns the
+# copies [old, new] of saves that were cut short while the file was written in
+# place, which are kept.
+def clear_left_behind(target)
+  cut_short = []
+  left_behind(target).each_value do |files|
+    if files.key?("old") || files.key?("new")
+      current = (read_script_file(target) rescue nil)
+      copies = files.values_at("old", "new").compact
+      unless current && copies.any? { |path| same_bytes?(path, current) }
+        cut_short << files.values_at("old", "new") if files.key?("old") && files.key?("new")
+        next
+      end
+    end
+    files.each_value do |path|
+      File.unlink(path)
+    rescue SystemCallError
+    end
   end
+  cut_short
+end
+
+def cut_short_note(pairs)
+  return "" if pairs.empty?
+  old, new = pairs.first
+  "; a save of it was cut short: the file as it was is in #{old}, what was being saved in #{new}"
 end
 
 # Whether the file's mode lets this user write it. Root may write any file, but
@@ -647,45 +697,111 @@ def writable_by_mode?(stat)
   stat.mode & bits != 0
 end
 
-# Writes a temporary file beside the target and renames it over the target, so a
-# failed write (full disk, no permission) leaves the old file as it was.
+def written_in_place?(stat)
+  return true if stat.nlink > 1
+  return false if Process.euid == 0 # root gives the new file the old owner
+  stat.uid != Process.euid || !(stat.gid == Process.egid || Process.groups.include?(stat.gid))
+end
+
+# A new file holding data, on disk before this returns; like is the file whose
+# owner and mode it takes (nil: the new file's own). Removed again on failure.
+def write_new_file(path, data, mode, like = nil)
+  created = false
+  File.open(path, File::WRONLY | File::CREAT | File::EXCL | File::BINARY, mode) do |f|
+    created = true
+    if like
+      # Owner first (only root may give a file away), then the bits it clears.
+      begin
+        f.chown(like.uid, like.gid)
+      rescue SystemCallError
+      end
+      f.chmod(mode)
+    end
+    f.write(data)
+    f.flush
+    f.fsync
+  end
+rescue Exception
+  begin
+    File.unlink(path) if created
+  rescue SystemCallError
+  end
+  raise
+end
+
+def sync_folder(dir)
+  File.open(dir, "r") { |d| d.fsync } rescue nil
+end
+
 def write_file_safely(filename, data)
   target = File.symlink?(filename) ? File.realpath(filename) : filename
-  dir = File.dirname(target)
   old = File.exist?(target) ? File.stat(target) : nil
-  mode = old && old.mode & 07777
   # A rename would put a file where a named pipe or a device was.
+  raise Errno::EISDIR, target if old && old.directory?
   raise "it is #{file_kind(old)}, not a regular file" if old && !old.file?
   # Renaming would replace even a file the user may not write; refuse as writing would.
   raise Errno::EACCES, target if old && !(writable_by_mode?(old) && File.writable?(target))
-  remove_stale_temporaries(target)
-  tmp = temporary_path(target, "tmp")
-  created = false
-  begin
-    File.open(tmp, File::WRONLY | File::CREAT | File::EXCL | File::BINARY, mode || 0666) do |f|
-      created = true
-      if old
-        # Owner first (only root may give a file away), then the bits it clears.
-        begin
-          f.chown(old.uid, old.gid)
-        rescue SystemCallError
-        end
-        f.chmod(mode)
-      end
-      f.write(data)
-      f.flush
-      f.fsync
-    end
-    File.rename(tmp, target)
-  rescue Exception
+  clear_left_behind(target)
+  if old && written_in_place?(old)
+    write_in_place(target, old, data)
+  else
+    tmp = temporary_stem(target) + "tmp"
+    write_new_file(tmp, data, old ? old.mode & 07777 : 0666, old)
     begin
-      File.unlink(tmp) if created
-    rescue SystemCallError
+      File.rename(tmp, target)
+    rescue Exception
+      File.unlink(tmp) rescue nil
+      raise
     end
-    raise
+    sync_folder(File.dirname(target))
   end
-  File.open(dir, "r") { |d| d.fsync } rescue nil
   nil
+end
+
+# A write in place that failed, and so did putting the old bytes back.
+class DamagedInPlace < StandardError; end
+
+def write_in_place(target, old, data)
+  stem = temporary_stem(target)
+  copies = []
+  File.open(target, File::RDWR | File::NONBLOCK | File::NOCTTY | File::BINARY) do |f|
+    f.sync = true
+    st = f.stat
+    raise "it changed while it was saved" unless st.file? && st.dev == old.dev && st.ino == old.ino
+    previous = f.read(StoreBounds::FILE + 1) || "".b
+    raise "it is larger than #{megabytes(StoreBounds::FILE)}, too large to keep a copy of" if previous.bytesize > StoreBounds::FILE
+    # Each copy whole before it has its name, and both before the file is touched.
+    [["old", previous], ["new", data]].each do |kind, bytes|
+      write_new_file(stem + "tmp", bytes, 0600)
+      File.rename(stem + "tmp", stem + kind)
+      copies << stem + kind
+    end
+    sync_folder(File.dirname(target))
+    begin
+      f.rewind
+      f.write(data)
+      f.truncate(data.bytesize)
+      f.fsync
+    rescue SystemCallError, IOError => e
+      begin
+        f.rewind
+        f.write(previous)
+        f.truncate(previous.bytesize)
+        f.fsync
+      rescue SystemCallError, IOError
+        copies = [] # they are all that is whole now
+        raise DamagedInPlace, "#{save_reason(e)}; putting the file back failed too, so it may be damaged: " \
+                              "it was as #{stem}old holds it, what was to be saved is in #{stem}new"
+      end
+      raise
+    end
+  end
+  nil
+ensure
+  (copies || []).each do |path|
+    File.unlink(path)
+  rescue SystemCallError
+  end
 end
 
 def is_main?(id)

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "CliRun.h"
 #include "TestMain.h"
@@ -495,6 +498,41 @@ class TestCli : public QObject {
     QVERIFY(stoppedEarly > 0);
     QVERIFY(saved > 0);
     QCOMPARE(QDir(m_tmp.path()).entryList({".signalled*"}, QDir::Files | QDir::Hidden), QStringList());
+  }
+
+  void saveKeepsAnotherOwnersFile() {
+    // A user saves a file that another user owns and lets others write: the file
+    // keeps its owner, as it would if the user had written into it.
+    if (geteuid() != 0) QSKIP("making a file of another user's needs root");
+    QTemporaryDir dir, cache;
+    for (const QTemporaryDir* d : {&dir, &cache})
+      QVERIFY(QFile::setPermissions(d->path(), QFileDevice::Permissions(0x7777)));
+    const QString out = dir.filePath("Scripts.rxdata");
+    {
+      QFile f(out);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(readFile(fixture("rpganimation/Data/Scripts.rxdata")));
+    }
+    QCOMPARE(::chown(QFile::encodeName(out).constData(), 1234, 1234), 0);
+    QCOMPARE(::chmod(QFile::encodeName(out).constData(), 0666), 0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", cache.path());
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([] {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    });
+    p.start(QStringLiteral(SCRIVEL_CLI), {"resave", fixture(kEssentials), out});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(1234));
+    QCOMPARE(st.st_gid, gid_t(1234));
+    QCOMPARE(st.st_mode & 07777, 0666u);
+    QVERIFY(readFile(out) == readFile(fixture(kEssentials)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Scripts.rxdata"});
   }
 
   void environmentRunsNoRubyCode_data() {

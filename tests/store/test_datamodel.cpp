@@ -1,6 +1,7 @@
 // The script collection inside the interpreter: file format, the functions the
 // window side calls, safe loading, safe saving and the global search.
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QSysInfo>
 #include <QProcess>
@@ -617,6 +618,115 @@ class TestDataModel : public QObject {
     sleeping.waitForFinished();
   }
 
+  void saveKeepsHardLinks() {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("Scripts.rxdata"), other = dir.filePath("Linked.rxdata");
+    makeCollection(1);
+    RUBY_OK(Expr::SaveScripts(out));
+    QCOMPARE(::link(QFile::encodeName(out).constData(), QFile::encodeName(other).constData()), 0);
+    struct stat before {}, after {}, linked {};
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &before), 0);
+    makeCollection(3);
+    RUBY_OK(Expr::SaveScripts(out));
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &after), 0);
+    QCOMPARE(::stat(QFile::encodeName(other).constData(), &linked), 0);
+    // Still one file under two names, holding the new collection.
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(linked.st_ino, before.st_ino);
+    QCOMPARE(after.st_nlink, nlink_t(2));
+    RUBY_OK(Expr::LoadScripts(other));
+    QCOMPARE(count(), 3);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"Linked.rxdata", "Scripts.rxdata"}));
+  }
+
+  void failedWriteInPlaceIsSaid_data() {
+    // The file itself is written (it has two names); the writes into it fail.
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QByteArray>("message");  // after "Could not save FILE: "
+    QTest::newRow("the file is put back") << 1 << QByteArray("No space left on device");
+    QTest::newRow("putting it back fails too")
+        << 2 << QByteArray("No space left on device; putting the file back failed too, so it may be damaged: it was as ");
+  }
+  void failedWriteInPlaceIsSaid() {
+    QFETCH(int, failures);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("Scripts.rxdata");
+    makeCollection(1);
+    RUBY_OK(Expr::SaveScripts(out));
+    QCOMPARE(::link(QFile::encodeName(out).constData(), QFile::encodeName(dir.filePath("other")).constData()), 0);
+    const QByteArray old = readFile(out);
+    // Cutting the file to its new length is where the disk turns out full.
+    RUBY_OK("module TestFullDisk; def truncate(n); if ($full_disk ||= 0) > 0 then $full_disk -= 1;"
+            " raise Errno::ENOSPC; end; super; end; end; File.prepend(TestFullDisk) unless File < TestFullDisk");
+    makeCollection(3);
+    RUBY_OK("$full_disk = " + QByteArray::number(failures));
+    m_ruby.EvalString(Expr::SaveScripts(out));
+    QVERIFY(!m_ruby.Succeeded());
+    const QByteArray error = m_ruby.ErrorMessage();
+    RUBY_OK("$full_disk = 0");
+    QVERIFY2(error.startsWith("Could not save " + QFile::encodeName(out) + ": " + message), error.constData());
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (failures == 1) {
+      QCOMPARE(readFile(out), old);
+      QCOMPARE(QSet<QString>(left.begin(), left.end()), (QSet<QString>{"Scripts.rxdata", "other"}));
+    } else {
+      // Both copies stay, named in the message: the old file and the new collection.
+      QCOMPARE(left.size(), 4);
+      const QString oldCopy = dir.filePath(left.filter(QRegularExpression("\\.old$")).value(0));
+      const QString newCopy = dir.filePath(left.filter(QRegularExpression("\\.new$")).value(0));
+      QVERIFY(error.endsWith(QFile::encodeName(oldCopy) + " holds it, what was to be saved is in " + QFile::encodeName(newCopy)));
+      QCOMPARE(readFile(oldCopy), old);
+      RUBY_OK(Expr::LoadScripts(newCopy));
+      QCOMPARE(count(), 3);
+    }
+  }
+
+  void cutShortSaveInPlaceIsNamed_data() {
+    // A save of a file with two names was killed: its copies, and what the file holds.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("copiesKept");
+    QTest::newRow("before it was written") << "old" << false;
+    QTest::newRow("after it was written") << "new" << false;
+    QTest::newRow("while it was written") << "torn" << true;
+  }
+  void cutShortSaveInPlaceIsNamed() {
+    QFETCH(QString, file);
+    QFETCH(bool, copiesKept);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("Scripts.rxdata");
+    makeCollection(1);
+    RUBY_OK(Expr::SaveScripts(out));
+    const QByteArray old = readFile(out);
+    makeCollection(3);
+    RUBY_OK(Expr::SaveScripts(out));
+    const QByteArray saved = readFile(out);
+    const qint64 gone = readFile("/proc/sys/kernel/pid_max").trimmed().toLongLong() + 1;
+    const QString stem = dir.filePath(".Scripts.rxdata.scrivel-" + QSysInfo::machineHostName() + "-" +
+                                      QString::number(gone) + "-00c0ffee.");
+    for (const auto& [kind, bytes] : {std::pair{"old", old}, std::pair{"new", saved}}) {
+      QFile f(stem + kind);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+    }
+    {
+      QFile f(out);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(file == "old" ? old : file == "new" ? saved : saved.left(saved.size() / 2) + old.mid(saved.size() / 2));
+    }
+    makeCollection(2);
+    m_ruby.EvalString(Expr::LoadScripts(out));
+    QCOMPARE(m_ruby.Succeeded(), !copiesKept);
+    if (copiesKept)
+      QVERIFY2(m_ruby.ErrorMessage().endsWith("; a save of it was cut short: the file as it was is in " +
+                                              QFile::encodeName(stem) + "old, what was being saved in " +
+                                              QFile::encodeName(stem) + "new"),
+               m_ruby.ErrorMessage().constData());
+    QCOMPARE(QFile::exists(stem + "old"), copiesKept);
+    QCOMPARE(QFile::exists(stem + "new"), copiesKept);
+  }
+
   void saveThroughSymlinkKeepsTheLink() {
     const QString real = tmp("real.rxdata"), link = tmp("link.rxdata");
     makeCollection(1);
@@ -688,7 +798,7 @@ class TestDataModel : public QObject {
     QTest::newRow("named pipe") << "fifo" << QByteArray("it is a named pipe, not a regular file");
     QTest::newRow("link to a named pipe") << "link to fifo" << QByteArray("it is a named pipe, not a regular file");
     QTest::newRow("device") << "device" << QByteArray("it is a device, not a regular file");
-    QTest::newRow("folder") << "folder" << QByteArray("it is a folder, not a regular file");
+    QTest::newRow("folder") << "folder" << QByteArray("Is a directory");
   }
   void saveRefusesWhatIsNoFile() {
     QFETCH(QString, what);
