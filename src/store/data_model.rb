@@ -5,6 +5,16 @@
 require "zlib"
 require "etc"
 
+# The loader takes only the encoding marks of encodings the interpreter has loaded
+# already, so no name in a file makes it look for a library. These are the ones
+# the texts of games are marked with (Western, Cyrillic, Japanese, Chinese,
+# Korean), loaded now.
+%w[Windows-1250 Windows-1251 Windows-1252 ISO-8859-1 Shift_JIS Windows-31J EUC-JP GBK GB18030 Big5 CP950 EUC-KR
+   CP949].each do |name|
+  Encoding.find(name)
+rescue ArgumentError
+end
+
 $scripts = []
 $script_index = nil
 # Decompressed texts, keyed by the (frozen) code String they came from.
@@ -67,7 +77,8 @@ end
 # Marshal.load can instantiate any class and run its hooks, so script files and
 # clipboard data are walked first; only what a script collection can hold passes:
 # nil, true, false, Integer, Float, String, Array, links to objects already seen,
-# and the encoding instance variables of a String.
+# and the encoding of a String: the marks E true and E false, or the name of an
+# encoding already loaded.
 
 class MarshalCheck
   # Where each element of an Array at the top starts, for messages.
@@ -79,6 +90,7 @@ class MarshalCheck
     @pos = 0
     @objects = 0  # entries of Marshal's object table so far
     @symbols = [] # names of the symbols so far, for symlinks
+    @encoding_names = {} # object table entries that are encoding names
     @starts = []
   end
 
@@ -215,13 +227,34 @@ class MarshalCheck
       v = byte.chr
       case name
       when "E" then refuse("bad encoding flag at byte #{v_at}") unless v == "T" || v == "F"
-      when "encoding"
-        refuse("bad encoding name at byte #{v_at}") unless v == '"'
-        bytes
-        @objects += 1
+      when "encoding" then encoding_name(v, v_at)
       else refuse("found instance variable #{name.dump} at byte #{at}")
       end
     end
+  end
+
+  # The name of an encoding that is loaded, or a link to one such name: Ruby
+  # writes a name that comes again as a link to where it came first.
+  def encoding_name(type, at)
+    case type
+    when '"'
+      enc = bytes
+      unless loaded_encoding?(enc)
+        refuse("found the encoding #{enc.dump}, which is not one of the loaded encodings, at byte #{at}")
+      end
+      @encoding_names[@objects] = true
+      @objects += 1
+    when "@" then refuse("bad encoding name at byte #{at}") unless @encoding_names.key?(long)
+    else refuse("bad encoding name at byte #{at}")
+    end
+  end
+
+  # Names are looked up as Ruby does, in any case. Encoding#inspect tells an
+  # encoding whose library is still to be loaded; neither loads it.
+  def loaded_encoding?(name)
+    @loaded_encodings ||= Encoding.list.reject { |e| e.inspect.end_with?("(autoload)>") }
+                                  .flat_map { |e| e.names.map { |n| n.b.downcase } }
+    @loaded_encodings.include?(name.b.downcase)
   end
 
   def symbol

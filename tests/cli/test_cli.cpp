@@ -370,6 +370,21 @@ class TestCli : public QObject {
     QCOMPARE(plain.err, QByteArray());
   }
 
+  void encodingMarksOfGamesLoad() {
+    // As Ruby 1.9 and later write them: the second of two names of one encoding is
+    // a link to the first.
+    const QString file = writeDump("marked.rxdata",
+                                   "[[1, \"\\x83\\x7c\".force_encoding('Shift_JIS'), Zlib::Deflate.deflate('a')],"
+                                   " [2, 'B'.force_encoding('Shift_JIS'), Zlib::Deflate.deflate('b')],"
+                                   " [3, \"\\xe9\".force_encoding('Windows-1252'), Zlib::Deflate.deflate('c')],"
+                                   " [4, 'Main'.force_encoding('UTF-8'), Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
+    QVERIFY(readFile(file).contains("Shift_JIS"));
+    Run r = cli({"resave", file, m_tmp.filePath("marked-out.rxdata")});
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY(readFile(m_tmp.filePath("marked-out.rxdata")) == readFile(file));
+  }
+
   void damagedTextsAreNamed() {
     const QString file = writeDump("damaged.rxdata",
                                    "[[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"

@@ -282,6 +282,16 @@ class TestDataModel : public QObject {
         << QByteArray("instance variable \"@evil\"");
     QTest::newRow("ivars on an Array")
         << QByteArray("a = []; a.instance_variable_set(:@x, 1); Marshal.dump(a)") << QByteArray("instance variables");
+    // Names of encodings that Ruby would look for a library to load.
+    QTest::newRow("unknown encoding")
+        << QByteArray("\"\\x04\\x08[\\x06[\\x08i\\x06I\\\"\\x06n\\x06:\\x0dencoding\\\"\\x14scrivel-no-such\\\"\\x06c\"")
+        << QByteArray("found the encoding \"scrivel-no-such\", which is not one of the loaded encodings, at byte 23");
+    QTest::newRow("encoding not loaded")
+        << QByteArray("\"\\x04\\x08[\\x06[\\x08i\\x06I\\\"\\x06n\\x06:\\x0dencoding\\\"\\x0bEUC-TW\\\"\\x06c\"")
+        << QByteArray("found the encoding \"EUC-TW\", which is not one of the loaded encodings");
+    QTest::newRow("encoding name linked to a String")
+        << QByteArray("\"\\x04\\x08[\\x06[\\x08i\\x06\\\"\\x06nI\\\"\\x06c\\x06:\\x0dencoding@\\x07\"")
+        << QByteArray("bad encoding name at byte 26");
     QTest::newRow("extended") << QByteArray("module TestExt; end; Marshal.dump(''.b.extend(TestExt))")
                               << QByteArray("an extended object");
     QTest::newRow("truncated") << QByteArray("File.binread(" + QuoteRubyPath(fixture(kEssentials)) + ")[0, 5000]")
@@ -339,6 +349,8 @@ class TestDataModel : public QObject {
     QVERIFY2(m_ruby.ErrorMessage().contains("not a script record"), m_ruby.ErrorMessage().constData());
     QCOMPARE(names(), before);
     RUBY_OK("$pasted = nil");
+    // Nothing made the interpreter load a library.
+    QVERIFY(eval("$LOADED_FEATURES.grep(/euc_tw|no.such/).empty?").toBool());
   }
 
   void loaderReadsOnlyRegularFiles_data() {
@@ -396,9 +408,10 @@ class TestDataModel : public QObject {
     const QString file = tmp("wide.rxdata");
     RUBY_OK("c = Zlib::Deflate.deflate('same'); File.binwrite(" + QuoteRubyPath(file) +
             ", Marshal.dump([[2**40, 'u'.force_encoding('UTF-8'), c], [-7, 's'.force_encoding('Shift_JIS'), c],"
-            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [-(2**70), 'huge', c]]))");
+            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [-(2**70), 'huge', c],"
+            " [3, 't'.force_encoding('Shift_JIS'), c], [4, 'w'.force_encoding('Windows-1252'), c]]))");
     RUBY_OK(Expr::LoadScripts(file));
-    QCOMPARE(count(), 4);
+    QCOMPARE(count(), 6);
     QCOMPARE(eval("get_script(-7)").toBytes(), QByteArray("same"));
     QCOMPARE(eval("$scripts[0][0] == 2**40").toBool(), true);
     QCOMPARE(eval("$scripts[1][1].encoding == Encoding::BINARY").toBool(), true);
