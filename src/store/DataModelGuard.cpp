@@ -27,11 +27,16 @@ TDataModelGuard::TDataModelGuard(TRubyEval& dataModel) : m_dataModel(dataModel) 
   for (const char* name : HiddenFunctions()) RubyWrapper::RemoveMethod(name);
 }
 
-TDataModelGuard::~TDataModelGuard() {
+TDataModelGuard::~TDataModelGuard() { Restore(); }
+
+bool TDataModelGuard::Restore() {
+  if (m_restored) return true;
+  m_restored = true;
   // The data-model script defines the functions anew and resets the globals; only
   // then do the kept values go back.
   m_dataModel.Evaluate();
   RubyWrapper::SetScriptName("ruby");
   for (size_t i = 0; i < m_saved.size(); ++i) RubyWrapper::AssignGlobal(KeptGlobals()[i], m_saved[i]);
   for (RubyValue& v : m_saved) RubyWrapper::Unprotect(&v);
+  return true;
 }

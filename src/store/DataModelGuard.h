@@ -14,7 +14,9 @@ class TDataModelGuard {
  public:
   // dataModel: the evaluator whose Expression is the data-model script.
   explicit TDataModelGuard(TRubyEval& dataModel);  // HideDataModel
-  ~TDataModelGuard();                               // RestoreDataModel
+  ~TDataModelGuard();                               // RestoreDataModel, unless Restore ran
+  // RestoreDataModel now, once; later calls do nothing.
+  bool Restore();
   TDataModelGuard(const TDataModelGuard&) = delete;
   TDataModelGuard& operator=(const TDataModelGuard&) = delete;
 
@@ -26,5 +28,6 @@ class TDataModelGuard {
 
  private:
   TRubyEval& m_dataModel;
+  bool m_restored = false;
   std::vector<RubyValue> m_saved;  // GC-protected while the guard lives; never resized
 };
