@@ -18,6 +18,8 @@
 #include "editor/CallTipLists.h"
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
+#include "exec/EvalResultsForm.h"
+#include "exec/ScriptExecution.h"
 #include "editor/Scintilla.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
@@ -91,6 +93,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Project->ProjectOpened(false, false);
   ListPanel->ScriptListChanged(false);
   FormCreate();
+
+  // The results window follows the main window, as at start-up: the interpreter
+  // runs and holds the data model by now, and the window adds the game library.
+  EvalResultsForm = new TEvalResultsForm(this);
+  Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, this);
 }
 
 void TMainForm::UpdateCommandStates() {

@@ -15,6 +15,8 @@ class QSplitter;
 class QStatusBar;
 class ScriptTabs;
 class TCloseTabForm;
+class TEvalResultsForm;
+class TScriptExecution;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
@@ -77,6 +79,8 @@ class TMainForm : public QMainWindow {
   TCloseTabForm* CloseTabForm;
   std::unique_ptr<TProject> Project;
   ScriptTabs* Tabs;
+  TEvalResultsForm* EvalResultsForm;  // made last, once the data model is in the interpreter
+  TScriptExecution* Execution;
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
       ~Ready() { f.MainWindowReady = true; }
     } ready{fader};
     mainForm = new TMainForm;
-    // The go-to-line dialog, the global search and the results windows are created
-    // here, in that order, as they come in. The unsaved-changes dialog is the main
-    // window's own (TMainForm::CloseTabForm).
+    // The go-to-line dialog and the global search window are created here, in that
+    // order, as they come in. The unsaved-changes dialog and the results window of
+    // script runs are the main window's own (TMainForm::CloseTabForm, EvalResultsForm).
   }
   mainForm->show();
   // The path opens once the message loop runs, as if chosen in the open dialog.

@@ -44,6 +44,19 @@ inline constexpr const char* ScriptSaveFailed =
     "The script could not be saved.\nTry reloading the script list. If that doesn't help,\nyour "
     "script data may be corrupted.";
 inline constexpr const char* UnsavedChanges = "There are unsaved changes in %s.\nWhat do you want to do?";
+// Script runs
+inline constexpr const char* MainNotExecutable = "Main cannot be executed. Try testplaying the game.";
+inline constexpr const char* SaveBeforeExecuting =
+    "In order for this to work as expected, you need to save your work first.\nDo you want to save all changes "
+    "before executing?";
+inline constexpr const char* ErrorOccurred = "Error occurred in %s%s.";
+inline constexpr const char* ErrorLinePart = "line %d of ";
+inline constexpr const char* CurrentScript = "current script";
+inline constexpr const char* RunTimedOut = "The script did not finish within %s seconds and was stopped.";
+inline constexpr const char* ScriptsNotReadable = "The scripts could not be made ready to run:\n%s";
+inline constexpr const char* CollectionRestored =
+    "A script that ran changed the script collection itself, which scripts cannot reach in the game.\nThe "
+    "collection has been put back as it was before the run.";
 }  // namespace Msg
 
 // Fills the %s of a message (with a Ruby error message, a subject, ...).
