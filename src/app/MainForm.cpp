@@ -19,6 +19,7 @@
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
 #include "exec/EvalResultsForm.h"
+#include "exec/GameLauncher.h"
 #include "exec/ScriptExecution.h"
 #include "editor/Scintilla.h"
 #include "store/RubyEval.h"
@@ -98,6 +99,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // runs and holds the data model by now, and the window adds the game library.
   EvalResultsForm = new TEvalResultsForm(this);
   Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, this);
+  Launcher = new TGameLauncher(*Project, *Actions, this);
 }
 
 void TMainForm::UpdateCommandStates() {

@@ -16,6 +16,7 @@ class QStatusBar;
 class ScriptTabs;
 class TCloseTabForm;
 class TEvalResultsForm;
+class TGameLauncher;
 class TScriptExecution;
 class TPopupMenu;
 class TProject;
@@ -81,6 +82,7 @@ class TMainForm : public QMainWindow {
   ScriptTabs* Tabs;
   TEvalResultsForm* EvalResultsForm;  // made last, once the data model is in the interpreter
   TScriptExecution* Execution;
+  TGameLauncher* Launcher;
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

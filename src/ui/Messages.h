@@ -57,6 +57,12 @@ inline constexpr const char* ScriptsNotReadable = "The scripts could not be made
 inline constexpr const char* CollectionRestored =
     "A script that ran changed the script collection itself, which scripts cannot reach in the game.\nThe "
     "collection has been put back as it was before the run.";
+// Game launching
+inline constexpr const char* LaunchMissing = "%s does not exist, so it cannot be started.";
+inline constexpr const char* LaunchFailed = "%s could not be started.";
+inline constexpr const char* WineNeeded =
+    "Game.exe is a Windows program: to start it here, Wine is needed.\nPlease install Wine (no program named "
+    "\"wine\" was found).";
 }  // namespace Msg
 
 // Fills the %s of a message (with a Ruby error message, a subject, ...).
