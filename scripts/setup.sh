@@ -39,10 +39,11 @@ case "$mode" in
     configure "$build" -DSCRIVEL_WERROR=ON
     (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" -LE fuzz)
     # The same tests on code built to stop at the first memory or undefined-behaviour
-    # fault. The interpreter and Qt keep memory to the end, so leaks are not counted.
+    # fault. The interpreter and Qt keep memory to the end, so leaks are not counted;
+    # the interpreter's threads bring their own signal stacks.
     sanitized=${SANITIZE_BUILD_DIR:-build-sanitize}
     configure "$sanitized" -DSCRIVEL_WERROR=ON -DSCRIVEL_SANITIZE=ON -DSCRIVEL_BENCH=OFF
-    (cd "$sanitized" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    (cd "$sanitized" && ASAN_OPTIONS=detect_leaks=0:use_sigaltstack=0:abort_on_error=1 \
        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
        ctest --output-on-failure --parallel "$jobs" -LE fuzz) ;;
   *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;

@@ -22,9 +22,11 @@
 #include "exec/GameLauncher.h"
 #include "exec/ScriptExecution.h"
 #include "editor/Scintilla.h"
+#include "search/SciSearchReplace.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
+#include "workspace/FileChangeBar.h"
 #include "ui/Messages.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptList.h"
@@ -54,6 +56,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   AboutText = Credits::Text();
 
   BuildControls();
+  SciSearchReplace = new TSciSearchReplace(this);
+  SciSearchReplace->SetEditor(Script);
   CloseTabForm = new TCloseTabForm(this);
 
   ScriptTabsContext tabs;
@@ -73,6 +77,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.ControlsPanel = ControlsPanel;
   w.MMScriptList = MMScriptList->menuAction();
   w.MMScripttabs = MMScripttabs->menuAction();
+  w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
 
@@ -85,6 +90,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ScriptCut, &TMainForm::ScriptCutExecute);
   run(Cmd::ScriptCopy, &TMainForm::ScriptCopyExecute);
   run(Cmd::ScriptPaste, &TMainForm::ScriptPasteExecute);
+  run(Cmd::Find, &TMainForm::FindExecute);
+  run(Cmd::FindNext, &TMainForm::FindNextExecute);
+  run(Cmd::FindPrevious, &TMainForm::FindPreviousExecute);
+  run(Cmd::Replace, &TMainForm::ReplaceExecute);
   run(Cmd::ExitScrivel, &TMainForm::ExitScrivelExecute);
   connect(Project.get(), &TProject::StateChanged, this, &TMainForm::UpdateCommandStates);
   connect(ListPanel, &TScriptListPanel::StateChanged, this, &TMainForm::UpdateCommandStates);
@@ -138,6 +147,8 @@ void TMainForm::BuildControls() {
   ClientPanel->setMinimumWidth(200);  // SplitterCanResize: 200 pixels stay for the tabs
   auto* clientLayout = new QVBoxLayout(ClientPanel);
   clientLayout->setContentsMargins(4, 6, 6, 3);
+  ChangeBar = new TFileChangeBar(ClientPanel);
+  clientLayout->addWidget(ChangeBar);
 
   // The document tab control with the one editor in it.
   LangMgr.LanguageList.append(RubyLangItem());
@@ -287,6 +298,16 @@ void TMainForm::RedoExecute() { EditorCommand(QsciScintillaBase::SCI_REDO); }
 void TMainForm::ScriptCutExecute() { EditorCommand(QsciScintillaBase::SCI_CUT); }
 void TMainForm::ScriptCopyExecute() { EditorCommand(QsciScintillaBase::SCI_COPY); }
 void TMainForm::ScriptPasteExecute() { EditorCommand(QsciScintillaBase::SCI_PASTE); }
+
+void TMainForm::FindExecute() { SciSearchReplace->ExecuteSearchDialog(); }
+void TMainForm::FindNextExecute() {
+  if (SciSearchReplace->SearchText.isEmpty())
+    SciSearchReplace->ExecuteSearchDialog();
+  else
+    SciSearchReplace->RunSearch(false, false, 0);
+}
+void TMainForm::FindPreviousExecute() { SciSearchReplace->RunSearch(false, true, 0); }
+void TMainForm::ReplaceExecute() { SciSearchReplace->ExecuteReplaceDialog(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   RunCommand(Action(Cmd::CloseProject));

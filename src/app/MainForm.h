@@ -16,6 +16,7 @@ class QStatusBar;
 class ScriptTabs;
 class TCloseTabForm;
 class TEvalResultsForm;
+class TFileChangeBar;
 class TGameLauncher;
 class TScriptExecution;
 class TPopupMenu;
@@ -23,6 +24,7 @@ class TProject;
 class TRubyEval;
 class TSciCallTips;
 class TSciDocumentTabControl;
+class TSciSearchReplace;
 class TScintilla;
 class TScriptListPanel;
 class TShortcutRouter;
@@ -47,12 +49,18 @@ class TMainForm : public QMainWindow {
   void ScriptCutExecute();
   void ScriptCopyExecute();
   void ScriptPasteExecute();
+  // Search and replace in the current script, by SciSearchReplace.
+  void FindExecute();
+  void FindNextExecute();
+  void FindPreviousExecute();
+  void ReplaceExecute();
 
   // Non-visual components
   TRubyEval* Ruby;
   TSciLanguageManager LangMgr;
   std::unique_ptr<TActions> Actions;
   TShortcutRouter* Router;
+  TSciSearchReplace* SciSearchReplace;  // attached to Script
   QString AboutText;
 
   // Menus
@@ -70,6 +78,7 @@ class TMainForm : public QMainWindow {
   QSplitter* Splitter;
   TScriptListPanel* ListPanel;  // LeftPanel: ScriptLbl, ScriptList, NameLbl, NameEdit
   QWidget* ClientPanel;
+  TFileChangeBar* ChangeBar;  // above the tabs, while another program's change is unanswered
   TSciDocumentTabControl* Scripts;
   TScintilla* Script;  // the one editor, shown inside Scripts
   TSciCallTips* CallTipsCoreLib;

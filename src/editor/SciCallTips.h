@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "editor/SciComponent.h"
-#include "editor/Scintilla.h"  // the component header needs the editor type complete
+#include "editor/Scintilla.h"
 
 class TSciCallTips;
 class TSciSharedCallTip;

@@ -13,9 +13,10 @@ int MeasureLineOffset(TRubyEval& eval) {
 }
 
 int ParseErrorLine(const QByteArray& message) {
-  // The label of evaluated text, "(eval):", is seven characters.
-  constexpr int kLabel = 7;
-  if (message.size() <= kLabel) return -1;
+  // Only a message that starts with the label of evaluated text carries its line.
+  constexpr char label[] = "(eval):";
+  constexpr int kLabel = sizeof label - 1;
+  if (!message.startsWith(label)) return -1;
   int colon = message.indexOf(':', kLabel);
   if (colon < 0) return -1;
   bool ok = false;

@@ -59,7 +59,12 @@ void TScriptExecution::ExecuteAllExecute() {
   if (!Actions[Cmd::ExecuteAll]->isEnabled()) return;
   if (!SaveFirst::Ask(Actions)) return;
   KeptValue scripts;
-  scripts.value = RubyWrapper::EvalUnprotected(Expr::InflateScripts());
+  scripts.value = Ruby.EvalRaw(Expr::InflateScripts());
+  if (!Ruby.Succeeded()) {  // a damaged script text: the message names the script
+    Messages::Dialog(Messages::Kind::Error, Messages::Buttons::Ok,
+                     FormatMessage(Msg::ScriptsNotReadable, Ruby.ErrorMessage()));
+    return;
+  }
   int result = TEvalResultsForm::CancelResult;
   bool intact = true;
   {

@@ -3,9 +3,11 @@
 #include "store/RubyEval.h"
 
 const QList<const char*>& TDataModelGuard::HiddenFunctions() {
-  static const QList<const char*> names = {"get_script_name", "get_script", "set_script_contents", "save_scripts",
-                                           "is_main?",        "id_exists?", "insert",              "paste",
-                                           "dump",            "delete",     "global_search",       "inflate_scripts"};
+  static const QList<const char*> names = {"get_script_name", "get_script",      "set_script_contents",
+                                           "save_scripts",    "restore_scripts", "write_file_safely",
+                                           "is_main?",        "id_exists?",      "insert",
+                                           "paste",           "dump",            "delete",
+                                           "global_search",   "inflate_scripts"};
   return names;
 }
 

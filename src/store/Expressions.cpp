@@ -31,6 +31,9 @@ QByteArray call(const char* fn, const QByteArray& args) { return QByteArray(fn) 
 
 QByteArray LoadScripts(const QString& path) { return call("load_scripts", QuoteRubyPath(path)); }
 QByteArray SaveScripts(const QString& path) { return call("save_scripts", QuoteRubyPath(path)); }
+QByteArray RestoreScripts(const QString& path, const QString& version) {
+  return call("restore_scripts", QuoteRubyPath(path) + ", " + QuoteRubyPath(version));
+}
 QByteArray GetScriptNames() { return "get_script_names"; }
 QByteArray RecordId(int pos) { return "$scripts[" + num(pos) + "][0]"; }
 QByteArray RecordName(int pos) { return "$scripts[" + num(pos) + "][1]"; }

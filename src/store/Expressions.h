@@ -14,6 +14,8 @@ QByteArray QuoteRubyPath(const QString& path);
 namespace Expr {
 QByteArray LoadScripts(const QString& path);
 QByteArray SaveScripts(const QString& path);
+// Writes a kept version back over the file, byte for byte.
+QByteArray RestoreScripts(const QString& path, const QString& version);
 QByteArray GetScriptNames();
 QByteArray RecordId(int pos);                                // "$scripts[%d][0]"
 QByteArray RecordName(int pos);                              // "$scripts[%d][1]"

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QList>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -32,21 +33,34 @@ namespace {
 
 VALUE g_streamObject = Qnil;  // also the "started" flag
 VALUE g_evalMethod = Qnil;    // eval bound to the top-level object, taken at start-up
+VALUE g_threadJoin = Qnil;    // Thread#join, taken at start-up
+VALUE g_abandoned = Qnil;     // what threads that would not stop still use
 QByteArray g_output;
 std::function<void(const QByteArray&)> g_listener;
+bool g_listenerPending = false;  // written to by another Ruby thread since the last call
 
 // A window program has no usable standard input; reading a terminal would block
 // the window for good, so input only comes from a file or pipe.
 bool stdinReadable() { return !scrivel_isatty(scrivel_fileno(stdin)); }
 
 // The standard-stream functions. These run inside Ruby and may be left by a Ruby
-// non-local exit, so they hold no C++ objects with destructors across Ruby calls.
+// non-local exit, so they hold no C++ objects with destructors across Ruby calls,
+// and no C++ exception may leave them: unwinding through the interpreter's frames
+// would break it. A failing listener only misses that write.
 VALUE streamWrite(VALUE, VALUE arg) {
   VALUE str = RB_TYPE_P(arg, T_STRING) ? arg : rb_obj_as_string(arg);
   long len = RSTRING_LEN(str);
   if (len > 0) {
-    g_output.append(RSTRING_PTR(str), len);
-    if (g_listener) g_listener(g_output);
+    try {
+      g_output.append(RSTRING_PTR(str), len);
+      // The listener is the window's: it hears only on the thread that started
+      // the interpreter, and of other threads' output afterwards (callListener).
+      if (g_listener && rb_thread_current() == rb_thread_main())
+        g_listener(g_output);
+      else if (g_listener)
+        g_listenerPending = true;
+    } catch (...) {
+    }
   }
   return LONG2NUM(len);
 }
@@ -152,6 +166,19 @@ void startInterpreter() {
   // that defines its own eval (or removes it) cannot cut the program off.
   rb_global_variable(&g_evalMethod);
   g_evalMethod = rb_obj_method(rb_eval_string("self"), ID2SYM(rb_intern("eval")));
+  rb_global_variable(&g_threadJoin);
+  g_threadJoin = rb_funcall(rb_cThread, rb_intern("instance_method"), 1, ID2SYM(rb_intern("join")));
+  rb_global_variable(&g_abandoned);
+  g_abandoned = rb_ary_new();
+}
+
+void callListener() {
+  if (!g_listenerPending) return;
+  g_listenerPending = false;
+  try {
+    if (g_listener) g_listener(g_output);
+  } catch (...) {
+  }
 }
 
 // rb_protect: a Ruby error comes back by a long jump over the frames in between,
@@ -199,6 +226,100 @@ VALUE errorText(VALUE err) {
 }
 
 VALUE errorTextBody(VALUE err) { return errorText(err); }
+
+// --- Evaluations that can be stopped -------------------------------------------
+// The text runs in a Ruby thread of its own while the calling thread joins it in
+// slices of 50 ms, asking the clock and keepGoing in between (joining gives up the
+// interpreter lock, so the evaluation goes on meanwhile; the calling thread gets it
+// back when the evaluation's thread next yields, at most one time slice of the
+// interpreter, 100 ms, later). To stop, the thread is killed: a kill is no
+// exception, so no rescue (not even of Exception) can catch it, only ensure code
+// runs; loops, the regexp matcher and sleeping all notice it. The kill is repeated
+// for a while in case an ensure clause loops as well. A thread that lives on even
+// then (it blocks interrupts, or its ensure code starts over forever) is left
+// running and the evaluation says so; what it uses stays referenced.
+// The text is evaluated in a fresh binding of the top level, so it defines what a
+// plain evaluation would (methods, classes, globals) and its locals go with it.
+
+constexpr double kSliceSeconds = 0.05;
+constexpr int kKillGraceMs = 1000;
+
+// The box: [source, binding], and when the evaluation is over also its status, its
+// value and its error.
+enum { kBoxSource, kBoxBinding, kBoxState, kBoxValue, kBoxError, kBoxDone };
+
+VALUE watchedEval(VALUE box) {
+  VALUE argv[4] = {rb_ary_entry(box, kBoxSource), rb_ary_entry(box, kBoxBinding), rb_str_new_cstr("(eval)"),
+                   INT2FIX(1)};
+  return rb_method_call(4, argv, g_evalMethod);
+}
+
+VALUE watchedThread(void* p) {
+  VALUE box = reinterpret_cast<VALUE>(p);
+  int state = 0;
+  // Also catches the kill, so the thread ends here either way.
+  VALUE value = protect(watchedEval, box, &state);
+  VALUE err = state ? rb_errinfo() : Qnil;
+  rb_set_errinfo(Qnil);
+  rb_ary_push(box, INT2FIX(state));
+  rb_ary_push(box, value);
+  rb_ary_push(box, err);
+  RB_GC_GUARD(box);
+  return Qnil;
+}
+
+VALUE newBinding(VALUE) {
+  VALUE argv[1] = {rb_str_new_cstr("binding")};
+  return rb_method_call(1, argv, g_evalMethod);
+}
+
+VALUE startThread(VALUE box) { return rb_thread_create(watchedThread, reinterpret_cast<void*>(box)); }
+
+VALUE joinSlice(VALUE thread) {
+  return rb_funcall(g_threadJoin, rb_intern("bind_call"), 2, thread, DBL2NUM(kSliceSeconds));
+}
+
+// True when the thread has ended; an error in the calling thread (an interrupt
+// sent to it) counts as not ended.
+bool joinedWithin(VALUE thread, bool* interrupted) {
+  int state = 0;
+  VALUE r = protect(joinSlice, thread, &state);
+  if (state) {
+    rb_set_errinfo(Qnil);
+    *interrupted = true;
+    return false;
+  }
+  return !NIL_P(r);
+}
+
+VALUE killThread(VALUE thread) { return rb_thread_kill(thread); }
+
+// Kills the thread until it ends or the grace time is over; true when it ended.
+bool stopThread(VALUE thread) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    int state = 0;
+    protect(killThread, thread, &state);
+    if (state) rb_set_errinfo(Qnil);
+    bool interrupted = false;
+    if (joinedWithin(thread, &interrupted)) return true;
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kKillGraceMs)) return false;
+  }
+}
+
+QByteArray stopMessage(TEvalStop stop, int limitMs, bool ended) {
+  QByteArray m;
+  if (stop == TEvalStop::TimedOut) {
+    m = "The evaluation was stopped after " +
+        (limitMs % 1000 == 0 ? QByteArray::number(limitMs / 1000) + " s"
+                             : QByteArray::number(limitMs) + " ms") +
+        ", its time limit.";
+  } else {
+    m = "The evaluation was stopped.";
+  }
+  if (!ended) m += " It could not be ended and goes on in the background.";
+  return m;
+}
 
 QByteArray bytesOf(VALUE str) { return QByteArray(RSTRING_PTR(str), RSTRING_LEN(str)); }
 
@@ -256,42 +377,133 @@ void TRubyEval::setExpressionFromFile(const QString& path) {
   QFile f(path);
   Expression.clear();
   if (!f.open(QIODevice::ReadOnly)) return;
-  QByteArray all = f.readAll();
-  for (const QByteArray& line : all.split('\n'))
-    Expression.append(QString::fromUtf8(line.endsWith('\r') ? line.chopped(1) : line));
+  const QByteArray all = f.readAll();
+  for (const QByteArray& line : all.split('\n')) Expression.append(line.endsWith('\r') ? line.chopped(1) : line);
   if (!Expression.isEmpty() && Expression.last().isEmpty()) Expression.removeLast();
 }
 
 EvalValue TRubyEval::Evaluate() {
-  QByteArray text;
-  for (const QString& line : Expression) {
-    text += line.toUtf8();
-    text += "\r\n";
-  }
-  return EvalString(text);
+  return EvalString(Expression.isEmpty() ? QByteArray() : Expression.join("\r\n") + "\r\n");
+}
+
+EvalValue TRubyEval::Evaluate(const TEvalWatch& watch) {
+  return EvalString(Expression.isEmpty() ? QByteArray() : Expression.join("\r\n") + "\r\n", watch);
 }
 
 EvalValue TRubyEval::EvalString(const QByteArray& source) {
+  const VALUE result = run(source, nullptr);
+  return m_status == 0 ? convert(result) : EvalValue();
+}
+
+EvalValue TRubyEval::EvalString(const QByteArray& source, const TEvalWatch& watch) {
+  const VALUE result = run(source, &watch);
+  return m_status == 0 ? convert(result) : EvalValue();
+}
+
+RubyValue TRubyEval::EvalRaw(const QByteArray& source) { return run(source, nullptr); }
+
+RubyValue TRubyEval::run(const QByteArray& source, const TEvalWatch* watch) {
+  m_stop = TEvalStop::None;
+  if (watch && (watch->timeLimitMs > 0 || watch->keepGoing)) return runWatched(source, *watch);
   EvalArgs args{source.constData(), source.size()};
   int state = 0;
   VALUE result = protect(evalBody, reinterpret_cast<VALUE>(&args), &state);
-  m_status = state;
-  if (state == 0) {
-    m_errorMessage.clear();
-    return convert(result);
+  callListener();
+  if (state) return failWithCurrentError(state);
+  m_status = 0;
+  m_errorMessage.clear();
+  return result;
+}
+
+RubyValue TRubyEval::runWatched(const QByteArray& source, const TEvalWatch& watch) {
+  int state = 0;
+  VALUE binding = protect(newBinding, Qnil, &state);
+  if (state) return failWithCurrentError(state);
+  VALUE box = rb_ary_new_from_args(2, rb_str_new(source.constData(), source.size()), binding);
+  VALUE thread = protect(startThread, box, &state);
+  if (state) return failWithCurrentError(state);
+
+  const auto start = std::chrono::steady_clock::now();
+  TEvalStop stop = TEvalStop::None;
+  for (;;) {
+    bool interrupted = false;
+    const bool ended = joinedWithin(thread, &interrupted);
+    callListener();
+    if (ended) break;
+    if (interrupted) {
+      stop = TEvalStop::Stopped;
+      break;
+    }
+    if (watch.timeLimitMs > 0 &&
+        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(watch.timeLimitMs)) {
+      stop = TEvalStop::TimedOut;
+      break;
+    }
+    bool keepGoing = true;
+    try {
+      keepGoing = !watch.keepGoing || watch.keepGoing();
+    } catch (...) {
+      keepGoing = false;
+    }
+    if (!keepGoing) {
+      stop = TEvalStop::Stopped;
+      break;
+    }
   }
+
+  if (stop != TEvalStop::None) {
+    const bool ended = stopThread(thread);
+    callListener();
+    if (!ended) rb_ary_push(g_abandoned, rb_ary_new_from_args(2, thread, box));
+    m_stop = stop;
+    m_status = -1;
+    failWith(stopMessage(stop, watch.timeLimitMs, ended));
+    RB_GC_GUARD(box);
+    return Qnil;
+  }
+
+  const VALUE err = rb_ary_entry(box, kBoxError);
+  // A thread that ended itself (Thread.exit) leaves no exception behind, or, ended
+  // before it began, nothing at all.
+  if (RARRAY_LEN(box) != kBoxDone ||
+      (!NIL_P(err) && !RB_TYPE_P(err, T_STRING) && !rb_obj_is_kind_of(err, rb_eException))) {
+    m_status = -1;
+    failWith(QByteArray("The evaluation ended its own thread."));
+    return Qnil;
+  }
+  m_status = FIX2INT(rb_ary_entry(box, kBoxState));
+  if (m_status) {
+    failWith(err);
+    return Qnil;
+  }
+  m_errorMessage.clear();
+  const VALUE result = rb_ary_entry(box, kBoxValue);
+  RB_GC_GUARD(box);
+  return result;
+}
+
+RubyValue TRubyEval::failWithCurrentError(int state) {
   VALUE err = rb_errinfo();
   rb_set_errinfo(Qnil);
+  m_status = state;
+  failWith(err);
+  return Qnil;
+}
+
+void TRubyEval::failWith(RubyValue err) {
   int msgState = 0;
   VALUE text = protect(errorTextBody, err, &msgState);
   if (msgState != 0) {
     rb_set_errinfo(Qnil);
-    m_errorMessage.clear();
+    failWith(QByteArray());
   } else {
-    m_errorMessage = bytesOf(text);
+    failWith(bytesOf(text));
   }
+}
+
+void TRubyEval::failWith(const QByteArray& message) {
+  m_errorMessage = message;
   if (Exceptions) throw ERubyEval(m_errorMessage.toStdString());
-  return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -348,11 +560,6 @@ QByteArray StringBytes(RubyValue string) { return IsString(string) ? bytesOf(str
 
 void RemoveMethod(const char* name) { rb_undef_method(rb_cObject, name); }
 void SetScriptName(const char* name) { ruby_script(name); }
-
-RubyValue EvalUnprotected(const QByteArray& source) {
-  EvalArgs args{source.constData(), source.size()};
-  return evalBody(reinterpret_cast<VALUE>(&args));
-}
 
 void Protect(RubyValue* slot) { rb_gc_register_address(reinterpret_cast<VALUE*>(slot)); }
 void Unprotect(RubyValue* slot) { rb_gc_unregister_address(reinterpret_cast<VALUE*>(slot)); }

@@ -33,11 +33,8 @@ RubyValue ArrayElement(RubyValue array, long index);
 QByteArray StringBytes(RubyValue string);
 void RemoveMethod(const char* name);
 void SetScriptName(const char* name);
-// Evaluates without protection or conversion; a Ruby error here is fatal, so callers
-// pass only text that cannot fail.
-RubyValue EvalUnprotected(const QByteArray& source);
 
-// Keeps a value alive while only C++ holds it.
+// Keeps a value alive while only C++ holds it (such as one from TRubyEval::EvalRaw).
 void Protect(RubyValue* slot);
 void Unprotect(RubyValue* slot);
 

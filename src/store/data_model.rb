@@ -9,20 +9,29 @@ $script_index = nil
 # Decompressed texts, keyed by the (frozen) code String they came from.
 $script_texts = {}.compare_by_identity
 
+# The data model's own failures: a message for the user, without the place in this
+# program where it was raised (the bridge puts the place of an error in front).
+def store_error(text)
+  raise RuntimeError, text, []
+end
+
 # --- Checking outside data before Marshal loads it -------------------------
 # Marshal.load can instantiate any class and run its hooks, so script files and
 # clipboard data are walked first; only what a script collection can hold passes:
 # nil, true, false, Integer, Float, String, Array, links to objects already seen,
 # and the encoding instance variables of a String.
 
-
 class MarshalCheck
+  # Where each element of an Array at the top starts, for messages.
+  attr_reader :starts
+
   def initialize(data, what)
     @data = data.b
     @what = what
     @pos = 0
     @objects = 0  # entries of Marshal's object table so far
     @symbols = [] # names of the symbols so far, for symlinks
+    @starts = []
   end
 
   # Walks one complete object after the version; returns normally or raises.
@@ -40,6 +49,7 @@ class MarshalCheck
         next
       end
       open[-1] -= 1
+      @starts << @pos if open.size == 2
       n = value
       next unless n
       refuse("Arrays nested too deeply") if open.size > 64
@@ -47,10 +57,17 @@ class MarshalCheck
     end
   end
 
+  # Marshal.load reads one object and ignores what follows it; in a file that is
+  # data a save would drop.
+  def check_nothing_follows
+    rest = @data.bytesize - @pos
+    refuse("#{rest} #{rest == 1 ? "byte" : "bytes"} after the end of the data (from byte #{@pos})") if rest > 0
+  end
+
   private
 
   def refuse(found)
-    raise "#{@what}: #{found}"
+    store_error("#{@what}: #{found}")
   end
 
   def type_name(type)
@@ -175,9 +192,45 @@ class MarshalCheck
   end
 end
 
-def safe_marshal_load(data, what)
-  MarshalCheck.new(data, what).check
-  Marshal.load(data)
+# Returns the loaded object and where the elements of an Array at its top start.
+# whole: nothing may follow the object.
+def safe_marshal_load(data, what, whole = false)
+  check = MarshalCheck.new(data, what)
+  check.check
+  check.check_nothing_follows if whole
+  [Marshal.load(data), check.starts]
+end
+
+def kind_of_value(v)
+  case v
+  when nil then "nil"
+  when true, false then v.to_s
+  when Integer then "an Integer"
+  when Float then "a Float"
+  when String then "a String"
+  when Array then "an Array"
+  else "a #{v.class}"
+  end
+end
+
+# Why a value is not a script record [Integer id, String name, String code]; nil
+# when it is one.
+def record_problem(s)
+  return "it is #{kind_of_value(s)}, not a record [id, name, code]" unless s.is_a?(Array)
+  return "it has #{s.size} fields, not 3 (id, name, code)" unless s.size == 3
+  return "its id is #{kind_of_value(s[0])}, not an Integer" unless s[0].is_a?(Integer)
+  return "its name is #{kind_of_value(s[1])}, not a String" unless s[1].is_a?(String)
+  return "its code is #{kind_of_value(s[2])}, not a String" unless s[2].is_a?(String)
+  nil
+end
+
+def check_collection(loaded, what, starts)
+  store_error("#{what}: found #{kind_of_value(loaded)}, not an Array of scripts") unless loaded.is_a?(Array)
+  loaded.each_with_index do |s, i|
+    problem = record_problem(s) or next
+    at = starts[i] ? " (at byte #{starts[i]})" : ""
+    store_error("#{what}: record #{i}#{at}: #{problem}")
+  end
 end
 
 # --- The collection ---------------------------------------------------------
@@ -249,32 +302,44 @@ def script_text(code)
   text
 end
 
+def damaged_text_message(s, error)
+  "Script '#{s[1]}' (id #{s[0]}): its text is damaged (zlib: #{error.message})"
+end
+
+# The text of a record; a code String that is no zlib stream fails with a message
+# that names the script.
+def record_text(s)
+  script_text(s[2])
+rescue Zlib::Error => e
+  store_error(damaged_text_message(s, e))
+end
+
 # Returns the number of records that got a fresh id because an earlier record had theirs.
 def load_scripts(file)
   data = File.open(file, "rb") { |f| f.read }
-  loaded = safe_marshal_load(data, "#{file}: not a script collection")
-  if loaded.is_a?(Array)
-    loaded.each do |s|
-      next unless s.is_a?(Array)
-      name_mark, code_mark = string_mark(s[1]), string_mark(s[2])
-      s[1] = binary_string(s[1])
-      s[2] = adopt_code(s[2])
-      keep_marks(s, name_mark, code_mark)
-    end
+  what = "#{file}: not a script collection"
+  loaded, starts = safe_marshal_load(data, what, true)
+  check_collection(loaded, what, starts)
+  # A record linked in twice would be one record in two places.
+  seen = {}.compare_by_identity
+  loaded.map! { |s| seen.key?(s) ? s.dup : (seen[s] = s) }
+  # All marks first: records may share a String, which adopt_code makes binary.
+  marks = loaded.map { |s| [string_mark(s[1]), string_mark(s[2])] }
+  loaded.each_with_index do |s, i|
+    s[1] = binary_string(s[1])
+    s[2] = adopt_code(s[2])
+    keep_marks(s, *marks[i])
   end
-  renumbered = loaded.is_a?(Array) ? give_duplicates_fresh_ids(loaded) : 0
+  renumbered = give_duplicates_fresh_ids(loaded)
   $scripts = loaded
   $script_index = nil
   $script_texts = {}.compare_by_identity
   # Decompressing everything now keeps the first search as fast as the next; a
   # broken text fails later, in the operation that reads it.
-  if loaded.is_a?(Array)
-    loaded.each do |s|
-      next unless s.is_a?(Array) && s[2].is_a?(String)
-      begin
-        script_text(s[2])
-      rescue Zlib::Error
-      end
+  loaded.each do |s|
+    begin
+      script_text(s[2])
+    rescue Zlib::Error
     end
   end
   renumbered
@@ -284,11 +349,10 @@ end
 # as insert gives, that no record has. Returns how many got one.
 def give_duplicates_fresh_ids(records)
   taken = {}
-  records.each { |s| taken[s[0]] = true if s.is_a?(Array) }
+  records.each { |s| taken[s[0]] = true }
   seen = {}
   count = 0
   records.each do |s|
-    next unless s.is_a?(Array)
     if seen.key?(s[0])
       id = rand(100000000) while id.nil? || taken.key?(id)
       taken[id] = true
@@ -326,19 +390,19 @@ end
 
 def get_script_name(id)
   s = find_script(id)
-  raise "Invalid script ID" if s.nil? || s[1].nil?
+  store_error("Invalid script ID") if s.nil? || s[1].nil?
   s[1]
 end
 
 def get_script(id)
   s = find_script(id)
-  raise "Invalid script ID" if s.nil? || s[2].nil?
-  script_text(s[2]).dup
+  store_error("Invalid script ID") if s.nil? || s[2].nil?
+  record_text(s).dup
 end
 
 def set_script_contents(id, script)
   s = find_script(id)
-  raise "Invalid script ID" if s.nil?
+  store_error("Invalid script ID") if s.nil?
   text = script.b.freeze
   code = adopt_code(Zlib::Deflate.deflate(text))
   $script_texts.delete(s[2])
@@ -353,10 +417,36 @@ def dump_bytes(value)
   Marshal.dump(value.is_a?(Array) ? value.map { |s| dump_record(s, copies) } : value)
 end
 
+# A failure names the user's file and the system's reason, not the temporary file
+# or the place in this program.
+def save_scripts(filename)
+  write_file_safely(filename, dump_bytes($scripts))
+rescue StandardError => e
+  store_error(save_failure(filename, e))
+end
+
+# Puts a kept version of the file back as it was, byte for byte, once it has
+# passed the check every loaded file passes. The collection is not touched.
+def restore_scripts(filename, version)
+  data = File.open(version, "rb") { |f| f.read }
+  what = "#{version}: not a script collection"
+  loaded, starts = safe_marshal_load(data, what, true)
+  check_collection(loaded, what, starts)
+  begin
+    write_file_safely(filename, data)
+  rescue StandardError => e
+    store_error(save_failure(filename, e))
+  end
+end
+
+def save_failure(filename, e)
+  reason = e.is_a?(SystemCallError) && e.errno ? SystemCallError.new(nil, e.errno).message : e.message
+  "Could not save #{filename}: #{reason}"
+end
+
 # Writes a temporary file beside the target and renames it over the target, so a
 # failed write (full disk, no permission) leaves the old file as it was.
-def save_scripts(filename)
-  data = dump_bytes($scripts)
+def write_file_safely(filename, data)
   target = File.symlink?(filename) ? File.realpath(filename) : filename
   dir = File.dirname(target)
   old = File.exist?(target) ? File.stat(target) : nil
@@ -413,11 +503,12 @@ def insert(pos = -1, script = "", name = "", id = nil, deflate = true)
 end
 
 def paste(pos = -1)
-  record = safe_marshal_load($pasted, "Pasted data: not a script record")
-  unless record.is_a?(Array) && record.size == 3 && record[0].is_a?(Integer) &&
-         record[1].is_a?(String) && record[2].is_a?(String)
-    raise "Pasted data: not a script record"
-  end
+  # The clipboard's block may be longer than the record it holds: what follows is
+  # not looked at.
+  what = "Pasted data: not a script record"
+  record, = safe_marshal_load($pasted, what)
+  problem = record_problem(record)
+  store_error("#{what}: #{problem}") if problem
   $pasted = nil
   name_mark, code_mark = string_mark(record[1]), string_mark(record[2])
   pos = insert(pos, record[2], record[1], record[0], false)
@@ -693,11 +784,15 @@ def search_text(text, re, scan, exact, back, name, id, rows, blocks)
   blocks
 end
 
+# Fills $results with the rows of the matching lines, and $damaged_scripts with one
+# row [name, id in decimal, zlib's message] per script whose text is damaged, which
+# the search passes over. Both are read once and then set to nil by the reader.
 def global_search(expr)
   # The garbage of a search (match data, pieces of text) is a few objects per
   # row; collecting it while the rows pile up costs more than once afterwards.
   paused = !GC.disable
   $results = []
+  damaged = $damaged_scripts = []
   re = search_regexp(expr)
   scan = search_required_text(re)
   if scan
@@ -711,7 +806,12 @@ def global_search(expr)
   tables = $search_blocks
   kept = {}.compare_by_identity
   $scripts.each do |s|
-    text = script_text(s[2])
+    begin
+      text = script_text(s[2])
+    rescue Zlib::Error => e
+      damaged << [s[1], s[0].to_s, e.message]
+      next
+    end
     id = s[0].to_s
     blocks = tables[text]
     if scan
@@ -730,5 +830,5 @@ ensure
 end
 
 def inflate_scripts
-  $scripts.map { |s| [s[0].to_s, s[1], script_text(s[2]).dup] }
+  $scripts.map { |s| [s[0].to_s, s[1], record_text(s).dup] }
 end

@@ -23,7 +23,7 @@ void Messages::SetResponder(Responder responder) { g_responder = std::move(respo
 
 void Messages::Show(const QString& text) { Dialog(Kind::Plain, Buttons::Ok, text); }
 
-int Messages::Dialog(Kind kind, Buttons buttons, const QString& text) {
+int Messages::Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton) {
   if (g_responder) return g_responder({kind, buttons, text});
 
   // Boxes belong to the active window. At start-up there is none yet, only the
@@ -53,7 +53,7 @@ int Messages::Dialog(Kind kind, Buttons buttons, const QString& text) {
     yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
     no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
     if (buttons == Buttons::YesNoCancel) cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(defaultButton == No ? no : defaultButton == Cancel && cancel ? cancel : yes);
     box.setEscapeButton(cancel ? cancel : no);
   }
   box.exec();

@@ -44,6 +44,18 @@ inline constexpr const char* ScriptSaveFailed =
     "The script could not be saved.\nTry reloading the script list. If that doesn't help,\nyour "
     "script data may be corrupted.";
 inline constexpr const char* UnsavedChanges = "There are unsaved changes in %s.\nWhat do you want to do?";
+// The script file changed by another program (%s: the file's name)
+inline constexpr const char* ChangedOutside = "%s was changed by another program.";
+inline constexpr const char* OverwrittenOutside =
+    "Your last save from Scrivel was overwritten by another program. Scrivel still has your version:";
+inline constexpr const char* OverwriteQuestion =
+    "%s was changed by another program since Scrivel read or saved it.\nDo you want to overwrite the other "
+    "program's version with yours?";
+inline constexpr const char* ReloadDropsChanges =
+    "Reloading %s drops the unsaved changes of the script list and of the open scripts.\nReload anyway?";
+inline constexpr const char* BackupFailed =
+    "Scrivel could not keep a backup of the script file before saving:\n%s\nSaving goes on without "
+    "backups. This message is shown once.";
 // Script runs
 inline constexpr const char* MainNotExecutable = "Main cannot be executed. Try testplaying the game.";
 inline constexpr const char* SaveBeforeExecuting =
@@ -87,5 +99,6 @@ class Messages {
   // Plain message: OK button, caption "Scrivel".
   static void Show(const QString& text);
   // Message dialog of a kind with a button set; returns Yes (6), No (7), Cancel (2) or Ok (1).
-  static int Dialog(Kind kind, Buttons buttons, const QString& text);
+  // The default button is Yes unless a question that would destroy something says No.
+  static int Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
 };

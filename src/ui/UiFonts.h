@@ -1,6 +1,6 @@
 #pragma once
-// The window fonts by pixel height. Tahoma and Verdana are often missing outside
-// Windows; DejaVu Sans (Condensed) has the closest metrics.
+// The window fonts by pixel height. Tahoma, Verdana and MS Sans Serif are often
+// missing outside Windows; DejaVu Sans (Condensed) has the closest metrics.
 #include <QFont>
 
 namespace UiFonts {
@@ -14,6 +14,14 @@ inline QFont Tahoma(int pixelHeight) {
 inline QFont Verdana(int pixelHeight) {
   QFont f;
   f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+  f.setPixelSize(pixelHeight);
+  return f;
+}
+// The small dialogs' font (8 points at 96 dots per inch).
+inline QFont MsSansSerif(int pixelHeight) {
+  QFont f;
+  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                 QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
   f.setPixelSize(pixelHeight);
   return f;
 }

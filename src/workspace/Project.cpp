@@ -5,10 +5,14 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include "store/Backups.h"
 #include "store/Expressions.h"
+#include "store/FileFingerprint.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
+#include "workspace/FileChangeBar.h"
 #include "workspace/IniFile.h"
+#include "workspace/ScriptFileGuard.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
 #include "workspace/ScriptList.h"
@@ -20,10 +24,28 @@ void RunCommand(QAction* command) {
 
 TProject::TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
                    const TActions& actions, Wiring wiring)
-    : Ruby(ruby), List(list), Tabs(tabs), CloseTabForm(closeTabForm), Actions(actions), W(wiring) {
+    : Ruby(ruby),
+      List(list),
+      Tabs(tabs),
+      CloseTabForm(closeTabForm),
+      Actions(actions),
+      W(wiring),
+      Guard(new TScriptFileGuard(this)) {
   connect(Actions[Cmd::OpenProject], &QAction::triggered, this, &TProject::OpenProjectExecute);
   connect(Actions[Cmd::CloseProject], &QAction::triggered, this, &TProject::CloseProjectExecute);
   connect(Actions[Cmd::SaveProject], &QAction::triggered, this, &TProject::SaveProjectExecute);
+  connect(Guard, &TScriptFileGuard::NoticeChanged, this, &TProject::ShowNotice);
+  if (W.ChangeBar) {
+    connect(W.ChangeBar, &TFileChangeBar::Reload, this, &TProject::ReloadFromDisk);
+    connect(W.ChangeBar, &TFileChangeBar::KeepMine, this, &TProject::KeepMine);
+    connect(W.ChangeBar, &TFileChangeBar::SaveAgain, this, &TProject::SaveAgain);
+  }
+}
+
+QString TProject::FileName() const { return QFileInfo(ScriptsPath).fileName(); }
+
+void TProject::ShowNotice() {
+  if (W.ChangeBar) W.ChangeBar->ShowNotice(Guard->Current(), FileName());
 }
 
 QString TProject::FindIgnoringCase(const QString& dir, const QString& relative) {
@@ -107,13 +129,17 @@ void TProject::OpenPath(const QString& path) {
     Messages::Show(QString::fromUtf8(Msg::LoadFailed));
     ScriptsPath.clear();
     ProjectDir.clear();
+    Guard->Stop();
     ProjectOpened(false, false);
   }
 }
 
 bool TProject::ReloadScripts() {
+  // Taken before the read: a change while reading shows as a change afterwards.
+  const TFileFingerprint held = TFileFingerprint::Of(ScriptsPath);
   const qint64 renumbered = Ruby->EvalString(Expr::LoadScripts(ScriptsPath)).toInteger();
   if (!Ruby->Succeeded()) return false;
+  Guard->Read(ScriptsPath, held);
   if (!List->ReloadScriptList(-1)) return false;
   // Scripts that got new ids differ from the file until the list is saved.
   List->ScriptListChanged(renumbered > 0);
@@ -122,10 +148,46 @@ bool TProject::ReloadScripts() {
 }
 
 bool TProject::WriteScripts() {
+  // Nothing is written over another program's version without the user's word.
+  if (Guard->ChangedOnDisk() &&
+      Messages::Dialog(Messages::Kind::Warning, Messages::Buttons::YesNo,
+                       FormatMessage(Msg::OverwriteQuestion, FileName()), Messages::No) != Messages::Yes)
+    return false;
+  KeepBackup();
   Ruby->EvalString(Expr::SaveScripts(ScriptsPath));
-  if (Ruby->Succeeded()) return true;
-  Messages::Show(FormatMessage(Msg::SaveFailed, Ruby->ErrorMessage()));
-  return false;
+  if (!Ruby->Succeeded()) {
+    Messages::Show(FormatMessage(Msg::SaveFailed, Ruby->ErrorMessage()));
+    return false;
+  }
+  Guard->Written();
+  return true;
+}
+
+void TProject::KeepBackup() {
+  QString why;
+  if (TBackups(ScriptsPath).Keep(&why) || BackupFailureShown) return;
+  BackupFailureShown = true;
+  Messages::Show(FormatMessage(Msg::BackupFailed, why));
+}
+
+void TProject::ReloadFromDisk() {
+  if (!IsOpen()) return;
+  const bool unsaved = List->ListModified || List->NameModified || Tabs->AnyTabModified();
+  if (unsaved && Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
+                                  FormatMessage(Msg::ReloadDropsChanges, FileName())) != Messages::Yes)
+    return;
+  List->ReloadFromFile(true);
+}
+
+void TProject::KeepMine() { Guard->KeepMine(); }
+
+void TProject::SaveAgain() {
+  if (!IsOpen()) return;
+  // The button is the answer to the question a save would ask.
+  Guard->KeepMine();
+  // The whole collection goes to the file, as a list save writes it; what the tabs
+  // hold unsaved stays unsaved until the user saves it.
+  if (WriteScripts()) List->ScriptListChanged(false);
 }
 
 void TProject::ProjectOpened(bool opened, bool /*viaProjectFile: ProjectDir tells*/) {
@@ -155,10 +217,14 @@ void TProject::CloseProjectExecute() {
   List->ScriptListChanged(false);
   ProjectDir.clear();
   ScriptsPath.clear();
+  Guard->Stop();
   ProjectOpened(false, false);
 }
 
 void TProject::SaveProjectExecute() {
   RunCommand(Actions[Cmd::SaveList]);
+  // A list save that was cancelled or failed ends the project's save: one question,
+  // one message.
+  if (List->ListModified) return;
   RunCommand(Actions[Cmd::SaveAll]);
 }

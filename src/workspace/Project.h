@@ -11,7 +11,9 @@ class QAction;
 class TActions;
 class QWidget;
 class TCloseTabForm;
+class TFileChangeBar;
 class TRubyEval;
+class TScriptFileGuard;
 class TScriptListPanel;
 class TTabHooks;
 
@@ -25,6 +27,7 @@ class TProject : public QObject {
     QWidget* ControlsPanel = nullptr;  // list, name field, tabs and editor
     QAction* MMScriptList = nullptr;   // the menus "Script &list" and "Script &tabs"
     QAction* MMScripttabs = nullptr;
+    TFileChangeBar* ChangeBar = nullptr;  // above the tabs: the file was changed by another program
   };
   TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
            const TActions& actions, Wiring wiring);
@@ -47,8 +50,19 @@ class TProject : public QObject {
   // Reads the file into the collection and rebuilds the list; the list counts as
   // changed when scripts got new ids.
   bool ReloadScripts();
-  // Writes the collection to the file; a failure is shown here.
+  // Writes the collection to the file, keeping the file it replaces as a backup. When
+  // another program changed the file meanwhile the user is asked first; false when
+  // they cancel, or the write failed (shown here).
   bool WriteScripts();
+
+  // The answers on the bar when another program changed the file.
+  // Reads the file again, asking first when the list or a tab has unsaved changes.
+  void ReloadFromDisk();
+  // Scrivel's version goes over the other program's at the next save, without a question.
+  void KeepMine();
+  // Writes the collection again over the other program's version.
+  void SaveAgain();
+  TScriptFileGuard* FileGuard() const { return Guard; }
   void ProjectOpened(bool opened, bool viaProjectFile);
   bool IsOpen() const { return !ScriptsPath.isEmpty(); }
 
@@ -71,6 +85,12 @@ class TProject : public QObject {
   TCloseTabForm* CloseTabForm;
   const TActions& Actions;
   Wiring W;
+  TScriptFileGuard* Guard;
+  bool BackupFailureShown = false;  // a cache that takes no backups is said once a session
+
+  QString FileName() const;
+  void KeepBackup();
+  void ShowNotice();
 };
 
 // A command run from code does nothing while it is disabled.

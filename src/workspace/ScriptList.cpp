@@ -248,16 +248,23 @@ void TScriptListPanel::ReloadListExecute() {
   if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
                        QString::fromUtf8(Msg::ReloadQuestion)) != Messages::Yes)
     return;
+  ReloadFromFile(false);
+}
+
+bool TScriptListPanel::ReloadFromFile(bool dropTabEdits) {
   NameModified = false;  // the names come back from the file
   if (!Project->ReloadScripts()) {
     Messages::Show(QString::fromUtf8(Msg::LoadFailed));
-    return;
+    return false;
   }
   for (const ScriptId id : Tabs->OpenScriptIds()) {
     EvalValue exists = Ruby->EvalString(Expr::IdExists(id));
     if (Ruby->Succeeded() && exists.isBool() && !exists.toBool()) Tabs->CloseScriptDocument(id);
   }
+  // The file may hold other texts than the tabs show, when another program wrote it.
+  Tabs->ReloadScriptTexts(dropTabEdits);
   Tabs->RefreshTabNames();  // a rename the reload undid leaves no tab behind with the old name
+  return true;
 }
 
 void TScriptListPanel::Clear() {

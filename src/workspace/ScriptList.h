@@ -43,6 +43,11 @@ class TScriptListPanel : public QWidget {
   void DeleteExecute();
   void SaveListExecute();
   void ReloadListExecute();
+  // Reads the collection from the file again and brings the tabs along: a tab whose
+  // script is gone closes, the others show the file's text, except that a tab with
+  // unsaved edits keeps them unless dropTabEdits. False when the file could not be read
+  // (shown here).
+  bool ReloadFromFile(bool dropTabEdits);
 
   // The selected position, -1 when none.
   int Selected() const;

@@ -167,6 +167,36 @@ void ScriptTabs::RefreshTabNames() {
   }
 }
 
+void ScriptTabs::ReloadScriptTexts(bool dropEdits) {
+  TSciDocumentTabControl* tabs = m_ctx.tabs;
+  TScintilla* editor = m_ctx.editor;
+  const int remembered = tabs->ActiveIndex();
+  bool switched = false;
+  for (int i = 0; i < tabCount(); ++i) {
+    TSciDoc* doc = tabs->Document(i);
+    const auto id = IdOf(doc);
+    if (!id || (!dropEdits && TabModified(i))) continue;
+    const EvalValue text = m_ctx.ruby->EvalString(Expr::GetScript(*id));
+    if (!m_ctx.ruby->Succeeded()) continue;
+    if (i != tabs->ActiveIndex()) {
+      showTab(i);
+      switched = true;
+    }
+    if (editor->Lines() != text.toBytes()) {
+      // The view and the caret's line stay, as far as the new text reaches; the caret
+      // goes to the line's start, which is a character's start in any text.
+      const long line = editor->SendScintilla(B::SCI_LINEFROMPOSITION, editor->SendScintilla(B::SCI_GETCURRENTPOS));
+      const long top = editor->SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
+      editor->SetLines(text.toBytes());
+      editor->SendScintilla(B::SCI_GOTOLINE, static_cast<unsigned long>(line));
+      editor->SendScintilla(B::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(top));
+    }
+    if (editor->Modified()) doc->SetModified(false);  // the save point: the marker goes, the name is read again
+  }
+  if (switched) showTab(remembered);
+  ScriptsChange();
+}
+
 void ScriptTabs::ScriptsChange() {
   emit StateChanged();  // SaveScript follows the tab now shown
   if (m_ctx.editor->isEnabled()) m_ctx.editor->setFocus();

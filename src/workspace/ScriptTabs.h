@@ -58,6 +58,9 @@ class ScriptTabs : public QObject, public TTabHooks, public TNavigation {
   bool AnyTabModified() const override { return AnyModified(); }
   bool TabsHoldOnlyPlaceholder() const override;
   void RefreshTabNames() override;
+  // The texts are replaced as an edit would replace them: undo brings a tab's
+  // earlier text back.
+  void ReloadScriptTexts(bool dropEdits) override;
 
   // TNavigation
   bool GotoLine(ScriptId id, int line, int startOffset, int endOffset) override;

@@ -23,4 +23,7 @@ class TTabHooks {
   virtual bool TabsHoldOnlyPlaceholder() const = 0;
   // Every tab's caption read again from the collection (after the list was reloaded).
   virtual void RefreshTabNames() = 0;
+  // Every tab shows its script's text as the collection holds it (after the list was
+  // reloaded); a tab with unsaved edits keeps them unless dropEdits.
+  virtual void ReloadScriptTexts(bool dropEdits) = 0;
 };

@@ -23,6 +23,7 @@ class TSpyTabs : public TTabHooks {
   QList<ScriptId> opened, closed, ids;
   QList<QPair<ScriptId, QString>> renamed;
   int refreshed = 0;
+  QList<bool> textsReloaded;  // dropEdits of each call
   bool OpenScript(ScriptId id) override {
     opened << id;
     return true;
@@ -36,6 +37,7 @@ class TSpyTabs : public TTabHooks {
   bool AnyTabModified() const override { return false; }
   bool TabsHoldOnlyPlaceholder() const override { return true; }
   void RefreshTabNames() override { ++refreshed; }
+  void ReloadScriptTexts(bool dropEdits) override { textsReloaded << dropEdits; }
 };
 
 class TestMainWindow : public QObject {
@@ -539,7 +541,9 @@ class TestMainWindow : public QObject {
     bool found = false;
     for (const QString& s : t) found = found || s.startsWith(message);
     QVERIFY2(found, qPrintable(t.join(" | ")));
-    if (command == "rename" || command == "save") QVERIFY(t.join(' ').contains("(eval)"));
+    // The Ruby message is shown: where it failed, or for a save the file and the reason.
+    if (command == "rename") QVERIFY(t.join(' ').contains("(eval)"));
+    if (command == "save") QVERIFY2(t.join(' ').contains("Could not save " + file + ": Is a directory"), qPrintable(t.join(' ')));
     // The broken definitions go with a fresh data model.
     TRubyEval model;
     model.setExpressionFromFile(":/store/data_model.rb");
@@ -572,12 +576,15 @@ class TestMainWindow : public QObject {
     }
     answers.clear();
     answers.closeAnswers = {answer};
+    // The folder is another program's change: the save asks first, and goes ahead.
+    if (saveFails) answers.boxAnswers = {int(Messages::Yes)};
     form->Action(Cmd::CloseProject)->trigger();
     QCOMPARE(answers.questions, QStringList{"There are unsaved changes in the script list.\nWhat do you want to do?"});
     QCOMPARE(form->Project->ScriptsPath.isEmpty(), closed);
-    QCOMPARE(answers.shown.size(), saveFails ? 1 : 0);
+    QCOMPARE(answers.shown.size(), saveFails ? 2 : 0);
     if (saveFails) {
-      QVERIFY(answers.shown[0].text.startsWith(QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0)));
+      QCOMPARE(answers.shown[0].text, FormatMessage(Msg::OverwriteQuestion, QStringLiteral("Scripts.rxdata")));
+      QVERIFY(answers.shown[1].text.startsWith(QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0)));
       QVERIFY(QDir().rmdir(file));
       QVERIFY(QFile::rename(saved, file));
     }

@@ -334,13 +334,15 @@ class TestWindowTabs : public QObject {
     if (saveFails) {
       QVERIFY(QFile::rename(file, file + ".away"));
       QVERIFY(QDir().mkpath(file));  // a folder where the file was
+      answers.boxAnswers = {int(Messages::Yes)};  // overwrite what is there now
     }
     answers.closeAnswers = {answer};
     form->Action(Cmd::CloseProject)->trigger();
     QCOMPARE(answers.questions, QStringList{tabsQuestion});
     if (saveFails) {
-      QCOMPARE(answers.shown.size(), 1);
-      QVERIFY(answers.shown[0].text.startsWith("Strange save error occurred.\n"));
+      QCOMPARE(answers.shown.size(), 2);
+      QVERIFY(answers.shown[0].text.startsWith("Scripts.rxdata was changed by another program since"));
+      QVERIFY(answers.shown[1].text.startsWith("Strange save error occurred.\n"));
       QVERIFY(QDir().rmdir(file));
       QVERIFY(QFile::rename(file + ".away", file));
     } else {

@@ -1,9 +1,14 @@
 // scrivel-cli as a user runs it: the built program on the fixtures.
 #include <QDirIterator>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "TestMain.h"
+#include "store/Backups.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 
@@ -17,8 +22,14 @@ struct Run {
   QByteArray out, err;
 };
 
-Run cli(const QStringList& args) {
+// cache: the cache folder the run sees (XDG_CACHE_HOME), when given.
+Run cli(const QStringList& args, const QString& cache = {}) {
   QProcess p;
+  if (!cache.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", cache);
+    p.setProcessEnvironment(env);
+  }
   p.start(QStringLiteral(SCRIVEL_CLI), args);
   Run r;
   if (!p.waitForFinished(60000)) return r;
@@ -48,12 +59,28 @@ class TestCli : public QObject {
   QByteArray records(const QString& file) {
     return "Marshal.load(File.binread(" + QuoteRubyPath(file) + "))";
   }
+  // A file in the temporary folder holding the Marshal dump of a Ruby value; empty
+  // when the value could not be made.
+  QString writeDump(const QString& name, const QByteArray& rubyValue) {
+    const QString file = m_tmp.filePath(name);
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(" + rubyValue + "))");
+    return m_ruby.Succeeded() ? file : QString();
+  }
 
  private slots:
   void initTestCase() {
     QVERIFY(m_tmp.isValid());
     m_ruby.EvalString("require 'zlib'");
     QVERIFY(m_ruby.Succeeded());
+    // Marshal data that is no collection, and a collection whose count lost its last three.
+    QVERIFY(!writeDump("hello.rxdata", "'hello'").isEmpty());
+    m_ruby.EvalString("d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
+                      "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    // A line on which a nested repeat backtracks for ages.
+    QVERIFY(!writeDump("slow.rxdata",
+                       "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")], [2, 'Main'.b, Zlib::Deflate.deflate('')]]")
+                 .isEmpty());
   }
 
   void listShowsPositionAndName() {
@@ -96,11 +123,10 @@ class TestCli : public QObject {
 
   void searchRowsAndEscapes() {
     // A name and a line with a backslash, a tab, a lone CR; a name with a line feed.
-    const QString file = m_tmp.filePath("escapes.rxdata");
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
-                      ", Marshal.dump([[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
-                      " [8, 'Main'.b, Zlib::Deflate.deflate('')]]))");
-    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QString file = writeDump("escapes.rxdata",
+                                   "[[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
+                                   " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"search", file, "FIND"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("a\\\\b\\tc\\nd\t2\tx\\\\y\\t>find<\\rme\t7\t5\t9\n"
@@ -161,6 +187,143 @@ class TestCli : public QObject {
     QVERIFY(readFile(out) == readFile(file));
   }
 
+  // --- backups ----------------------------------------------------------------
+  // A collection of its own per version: the first n + 1 records, names marked.
+  QString version(int n) {
+    const QString file = m_tmp.filePath("v" + QString::number(n) + ".rxdata");
+    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump((0.." + QByteArray::number(n % 4) +
+                      ").map { |i| [i, \"v" + QByteArray::number(n) +
+                      " #{i}\".b, Zlib::Deflate.deflate('p ' * i)] } << [99, 'Main'.b, Zlib::Deflate.deflate('')]))");
+    return m_ruby.Succeeded() ? file : QString();
+  }
+  // The versions scrivel-cli lists, split into their columns.
+  QList<QByteArrayList> listed(const QString& file, const QString& cache) {
+    Run r = cli({"backups", file}, cache);
+    QList<QByteArrayList> rows;
+    for (const QByteArray& line : r.out.split('\n'))
+      if (!line.isEmpty()) rows << line.split(' ');
+    return r.code == 0 ? rows : QList<QByteArrayList>{};
+  }
+
+  void savesKeepTheLastTwentyVersions() {
+    const QString cache = m_tmp.filePath("cache-twenty");
+    const QString out = m_tmp.filePath("twenty/Scripts.rxdata");
+    QVERIFY(QDir().mkpath(m_tmp.filePath("twenty")));
+    QVERIFY(QFile::copy(version(0), out));
+    QList<QByteArray> replaced;  // what each save replaced, in order
+    for (int n = 1; n <= 21; ++n) {
+      replaced << readFile(out);
+      const QString in = version(n);
+      QVERIFY(!in.isEmpty());
+      Run r = cli({"resave", in, out}, cache);
+      QCOMPARE(r.code, 0);
+      QCOMPARE(r.err, QByteArray());
+    }
+    // 21 replaced files, the first one gone: numbers 2 to 21, oldest first, each with
+    // the size and script count of what it holds.
+    QList<QByteArrayList> rows = listed(out, cache);
+    QCOMPARE(rows.size(), 20);
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    const TBackups backups(out);
+    qunsetenv("XDG_CACHE_HOME");
+    QVERIFY(backups.Folder().startsWith(cache + "/scrivel/backups/"));
+    QCOMPARE(readFile(backups.Folder() + "/path.txt"), QFileInfo(out).canonicalFilePath().toUtf8() + "\n");
+    for (int i = 0; i < 20; ++i) {
+      const QByteArrayList& row = rows[i];
+      // "N  date time  size bytes  count scripts"
+      QCOMPARE(row.size(), 10);
+      QCOMPARE(row[0], QByteArray::number(i + 2));
+      QVERIFY(QDateTime::fromString(QString::fromLatin1(row[2] + " " + row[3]), "yyyy-MM-dd hh:mm:ss").isValid());
+      QCOMPARE(row[5] + " " + row[6], QByteArray::number(replaced[i + 1].size()) + " bytes");
+      QCOMPARE(row[8] + " " + row[9], QByteArray::number((i + 1) % 4 + 2) + " scripts");
+      QVERIFY(readFile(backups.Folder() + "/" + QString::number(i + 2) + ".rxdata") == replaced[i + 1]);
+    }
+    // A save of the same bytes again keeps no second copy of them.
+    const QByteArray last = readFile(out);
+    QCOMPARE(cli({"resave", out, out}, cache).code, 0);
+    QCOMPARE(cli({"resave", out, out}, cache).code, 0);
+    rows = listed(out, cache);
+    QCOMPARE(rows.size(), 20);
+    QCOMPARE(rows.last()[0], QByteArray("22"));
+    QVERIFY(readFile(backups.Folder() + "/22.rxdata") == last);
+  }
+
+  void restorePutsTheExactBytesBack() {
+    const QString cache = m_tmp.filePath("cache-restore");
+    const QString out = m_tmp.filePath("restore.rxdata");
+    // Names with their encoding marked and an id in the long form: a load and a save
+    // would not give these bytes back, a restore must.
+    m_ruby.EvalString("d = Marshal.dump([[7, 'Ü'.force_encoding('UTF-8'), Zlib::Deflate.deflate('x')],"
+                      " [8, 'Main', Zlib::Deflate.deflate('')]]).b\n"
+                      "d.sub!(\"i\\x0C\".b, \"l+\\x06\\x07\\x00\".b)\n"
+                      "File.binwrite(" + QuoteRubyPath(out) + ", d)");
+    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QByteArray marked = readFile(out);
+    QVERIFY(marked.contains("l+"));
+    QCOMPARE(cli({"resave", fixture("rmxp105-default/Data/Scripts.rxdata"), out}, cache).code, 0);
+    QVERIFY(readFile(out) == readFile(fixture("rmxp105-default/Data/Scripts.rxdata")));
+
+    Run r = cli({"restore", out, "1"}, cache);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("Restored backup 1. The file it replaced is backup 2.\n"));
+    QVERIFY(readFile(out) == marked);
+    const QList<QByteArrayList> rows = listed(out, cache);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1][5], QByteArray::number(readFile(fixture("rmxp105-default/Data/Scripts.rxdata")).size()));
+    QCOMPARE(rows[1][8], QByteArray("90"));
+
+    // A version that is no script collection is not put back, and the file stays.
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    const QString folder = TBackups(out).Folder();
+    qunsetenv("XDG_CACHE_HOME");
+    QFile planted(folder + "/30.rxdata");
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write(QByteArray("\x04\x08o:\x0bObject\x00", 13));
+    planted.close();
+    const QByteArrayList row = listed(out, cache).last();
+    QCOMPARE(row.mid(0, 1) + row.mid(4), (QByteArrayList{"30", "", "13", "bytes", "", "not", "a", "script", "collection"}));
+    Run bad = cli({"restore", out, "30"}, cache);
+    QCOMPARE(bad.code, 1);
+    QVERIFY2(bad.err.contains("The backup could not be put back.") && bad.err.contains("an object"), bad.err.constData());
+    QVERIFY(readFile(out) == marked);
+    QCOMPARE(listed(out, cache).size(), 3);  // nor is the file kept again
+    Run missing = cli({"restore", out, "31"}, cache);
+    QCOMPARE(missing.code, 1);
+    QVERIFY(missing.err.contains("No backup of this file has that number."));
+  }
+
+  void aCacheThatTakesNoBackupsNeverBlocksTheSave_data() {
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("cache path below a file") << m_tmp.filePath("plain-file/cache") << false;
+    QTest::newRow("read-only folder") << m_tmp.filePath("read-only") << true;
+    QTest::newRow("a folder nobody may write in") << QStringLiteral("/proc") << false;
+  }
+  void aCacheThatTakesNoBackupsNeverBlocksTheSave() {
+    QFETCH(QString, cache);
+    QFETCH(bool, readOnlyFolder);
+    QFile file(m_tmp.filePath("plain-file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (readOnlyFolder) {
+      QVERIFY(QDir().mkpath(cache));
+      QVERIFY(QFile::setPermissions(cache, QFile::ReadOwner | QFile::ExeOwner));
+      QFile probe(cache + "/probe");
+      if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QSKIP("permissions do not bind this user (root)");
+      }
+    }
+    const QString out = m_tmp.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".rxdata");
+    QVERIFY(QFile::copy(fixture("rmxp105-default/Data/Scripts.rxdata"), out));
+    const QString in = fixture("rpganimation/Data/Scripts.rxdata");
+    Run r = cli({"resave", in, out}, cache);
+    QCOMPARE(r.code, 0);
+    QVERIFY(readFile(out) == readFile(in));
+    QCOMPARE(r.err.count("No backup could be kept before saving; saving without one:"), 1);
+    QCOMPARE(cli({"backups", out}, cache).out, QByteArray());
+  }
+
   void failures_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
@@ -172,14 +335,21 @@ class TestCli : public QObject {
     QTest::newRow("extra argument") << QStringList{"list", f, "x"} << 2 << QByteArray("usage:");
     QTest::newRow("unknown option") << QStringList{"list", "--fast", f} << 2 << QByteArray("usage:");
     QTest::newRow("id not a number") << QStringList{"cat", f, "1+1"} << 2 << QByteArray("decimal script id");
+    QTest::newRow("backup number 0") << QStringList{"restore", f, "0"} << 2 << QByteArray("number of a backup");
+    QTest::newRow("backup number with a sign") << QStringList{"restore", f, "+1"} << 2 << QByteArray("number of a backup");
     QTest::newRow("missing file") << QStringList{"list", "/no/such/Scripts.rxdata"} << 1
                                   << QByteArray("Error loading the scripts from file.\n");
     QTest::newRow("not a collection") << QStringList{"list", fixture("essentials-gen5-v17.2/Game.ini")} << 1
                                       << QByteArray("not a script collection");
+    QTest::newRow("a String") << QStringList{"list", m_tmp.filePath("hello.rxdata")} << 1
+                              << QByteArray("hello.rxdata: not a script collection: found a String, not an Array of scripts");
+    QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"), m_tmp.filePath("count-out.rxdata")}
+                                   << 1 << QByteArray("bytes after the end of the data");
     QTest::newRow("unknown id") << QStringList{"cat", f, "12"} << 1 << QByteArray("Invalid script ID");
     QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1 << QByteArray("Error occurred while searching");
     QTest::newRow("save into a missing folder") << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1
-                                                << QByteArray("Error saving the scripts to file.\n");
+                                                << QByteArray("Error saving the scripts to file.\n"
+                                                              "Could not save /no/such/folder/out.rxdata: No such file or directory\n");
   }
   void failures() {
     QFETCH(QStringList, args);
@@ -189,20 +359,64 @@ class TestCli : public QObject {
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), r.err.constData());
     QVERIFY(r.out.isEmpty());
+    if (args.value(0) == "resave") QVERIFY(!QFile::exists(args.last()));
   }
 
   void duplicateIdsAreReported() {
-    const QString file = m_tmp.filePath("duplicates.rxdata");
-    m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(file) +
-                      ", Marshal.dump([[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
-                      " [3, 'Main'.b, Zlib::Deflate.deflate('')]]))");
-    QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
+    const QString file = writeDump("duplicates.rxdata",
+                                   "[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
+                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"list", file});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("0: a\n1: b\n2: Main\n"));
     QCOMPARE(r.err, QByteArray("scrivel-cli: 2 scripts had duplicate ids and got new ones\n"));
     Run plain = cli({"list", fixture(kEssentials)});
     QCOMPARE(plain.err, QByteArray());
+  }
+
+  void damagedTextsAreNamed() {
+    const QString file = writeDump("damaged.rxdata",
+                                   "[[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
+                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
+    Run c = cli({"cat", file, "22"});
+    QCOMPARE(c.code, 1);
+    QVERIFY2(c.err.contains("\nScript 'Broken' (id 22): its text is damaged (zlib: "), c.err.constData());
+    QVERIFY(!c.err.contains("(eval)"));
+    Run s = cli({"search", file, "find"});
+    QCOMPARE(s.code, 1);
+    QCOMPARE(s.out, QByteArray("Good\t1\t>find< me\t1\t0\t4\n"));
+    QVERIFY2(s.err.startsWith("scrivel-cli: Script 'Broken' (id 22): its text is damaged and was not searched (zlib: "),
+             s.err.constData());
+    QCOMPARE(s.err.count('\n'), 1);
+  }
+
+  void searchTimeLimit() {
+    Run r = cli({"search", "--regex", "--timeout", "0.3", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QByteArray("scrivel-cli: The search took longer than 0.3 seconds and was stopped (--timeout).\n"));
+    QVERIFY(r.out.isEmpty());
+    // The limit does not touch a search that ends in time.
+    Run quick = cli({"search", "--timeout", "60", fixture(kEssentials), "PokeBattle_Move"});
+    QCOMPARE(quick.code, 0);
+    QVERIFY(quick.out.count('\n') > 0);
+    QCOMPARE(cli({"search", "--timeout", "soon", fixture(kEssentials), "x"}).code, 2);
+    QCOMPARE(cli({"search", "--timeout", "-1", fixture(kEssentials), "x"}).code, 2);
+  }
+
+  void ctrlCStopsASearch() {
+    QProcess p;
+    p.start(QStringLiteral(SCRIVEL_CLI), {"search", "--regex", "--timeout", "0", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
+    QVERIFY(p.waitForStarted());
+    QTest::qWait(700);
+    QCOMPARE(p.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    QCOMPARE(p.readAllStandardError(), QByteArray("scrivel-cli: The search was stopped (Ctrl+C).\n"));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
   }
 
   void environmentRunsNoRubyCode_data() {
@@ -238,7 +452,8 @@ class TestCli : public QObject {
   void help() {
     Run r = cli({"--help"});
     QCOMPARE(r.code, 0);
-    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] FILE TEXT", "resave FILE OUT"})
+    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] [--timeout SECONDS] FILE TEXT",
+                          "resave FILE OUT", "backups FILE", "restore FILE N"})
       QVERIFY2(r.out.contains(c), c);
   }
 };

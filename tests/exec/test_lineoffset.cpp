@@ -15,6 +15,11 @@ class TestLineOffset : public QObject {
     QTest::newRow("no colon") << QByteArray("(eval):12") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
     QTest::newRow("plain message") << QByteArray("Invalid script ID") << -1;
+    // A number at the same place after another label is no line of evaluated text.
+    QTest::newRow("other label") << QByteArray("script:12: boom") << -1;
+    QTest::newRow("file label") << QByteArray("/a/b.rb:7:in `x': boom") << -1;
+    QTest::newRow("label not at the start") << QByteArray("x(eval):5: boom") << -1;
+    QTest::newRow("label only") << QByteArray("(eval):") << -1;
   }
   void parseErrorLine() {
     QFETCH(QByteArray, message);
@@ -53,7 +58,7 @@ class TestLineOffset : public QObject {
   void carriedLinesToo() {
     // Evaluate() runs the lines joined by CR LF, as a script run does.
     TRubyEval now;
-    now.Expression = QStringList{"# one", "# two", "raise 'three'"};
+    now.Expression = QByteArrayList{"# one", "# two", "raise 'three'"};
     int offset = LineOffset::MeasureLineOffset(now);
     now.Evaluate();
     QCOMPARE(LineOffset::ErrorLine(now.ErrorMessage(), offset), 3);

@@ -13,6 +13,7 @@
 #include "search/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
+#include "store/RubyWrapper.h"
 
 namespace {
 
@@ -150,8 +151,8 @@ class TestDataModel : public QObject {
   }
 
   void namesAndCodeAreDumpedAsBinary() {
-    // Strings of another encoding (here UTF-8 and a pasted Shift_JIS code) would
-    // otherwise be written with an encoding marker the game cannot read.
+    // Strings that came without a mark get none, whatever encoding they have in
+    // memory (here UTF-8, and Shift_JIS code).
     RUBY_OK("$scripts = [[1, 'Pok\xc3\xa9'.force_encoding('UTF-8'), Zlib::Deflate.deflate('x').force_encoding('Shift_JIS')]]");
     const QString out = tmp("binary.rxdata");
     RUBY_OK(Expr::SaveScripts(out));
@@ -205,6 +206,13 @@ class TestDataModel : public QObject {
     RUBY_OK(Expr::Paste(0));
     RUBY_OK(Expr::SaveScripts(out));
     QCOMPARE(eval(marksExpr(out)).toBytes(), "-/- UTF-8/UTF-8 " + asRead);
+
+    // Records that share one marked code String (a link in the file) keep it shared and marked.
+    RUBY_OK("c = Zlib::Deflate.deflate('same').force_encoding('UTF-8'); File.binwrite(" + QuoteRubyPath(file) +
+            ", Marshal.dump([[1, 'a'.b, c], [2, 'b'.b, c]]))");
+    RUBY_OK(Expr::LoadScripts(file));
+    RUBY_OK(Expr::SaveScripts(out));
+    QVERIFY(readFile(out) == readFile(file));
   }
 
   void nonAsciiNameSurvivesSaveAndLoad() {
@@ -266,6 +274,24 @@ class TestDataModel : public QObject {
     QTest::newRow("not Marshal") << QByteArray("'plain text'") << QByteArray("not 4.8");
     QTest::newRow("empty file") << QByteArray("''") << QByteArray("empty");
     QTest::newRow("link ahead") << QByteArray("\"\\x04\\x08[\\x06@\\x07\"") << QByteArray("link to an object");
+    // Well-formed Marshal data of another shape.
+    const QByteArray code = "Zlib::Deflate.deflate('x')";
+    QTest::newRow("a String") << QByteArray("Marshal.dump('hello')") << QByteArray(": found a String, not an Array of scripts");
+    QTest::newRow("String id")
+        << QByteArray("Marshal.dump([[1, 'a', " + code + "], ['1) + `id` + (1', 'n', " + code + "]])")
+        << QByteArray("record 1 (at byte 22): its id is a String, not an Integer");
+    QTest::newRow("Float id") << QByteArray("Marshal.dump([[1.5, 'n', " + code + "]])") << QByteArray("its id is a Float");
+    QTest::newRow("short record") << QByteArray("Marshal.dump([[1, 'n']])") << QByteArray("record 0 (at byte 4): it has 2 fields");
+    QTest::newRow("long record") << QByteArray("Marshal.dump([[1, 'n', " + code + ", nil]])") << QByteArray("it has 4 fields");
+    QTest::newRow("nil name") << QByteArray("Marshal.dump([[1, nil, " + code + "]])") << QByteArray("its name is nil");
+    QTest::newRow("Integer code") << QByteArray("Marshal.dump([[1, 'n', 5]])") << QByteArray("its code is an Integer");
+    QTest::newRow("record not an Array") << QByteArray("Marshal.dump([nil])") << QByteArray("record 0 (at byte 4): it is nil");
+    QTest::newRow("bytes after the end")
+        << QByteArray("Marshal.dump([[1, 'n', " + code + "]]) + 'x'") << QByteArray("1 byte after the end of the data");
+    // One damaged count byte: six records, counted as three.
+    QTest::newRow("damaged count")
+        << QByteArray("d = Marshal.dump((1..6).map { |i| [i, 'n', " + code + "] }); d.setbyte(3, 3 + 5); d")
+        << QByteArray("bytes after the end of the data");
   }
   void loaderRefuses() {
     QFETCH(QByteArray, dumpExpr);
@@ -291,16 +317,23 @@ class TestDataModel : public QObject {
   }
 
   void loaderAcceptsEverythingACollectionHolds() {
-    // Encoded Strings, Floats, big integers, links, nil/true/false and trailing bytes.
+    // Encoded Strings, big and negative ids, links to one code String.
     const QString file = tmp("wide.rxdata");
     RUBY_OK("c = Zlib::Deflate.deflate('same'); File.binwrite(" + QuoteRubyPath(file) +
             ", Marshal.dump([[2**40, 'u'.force_encoding('UTF-8'), c], [-7, 's'.force_encoding('Shift_JIS'), c],"
-            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [nil, true, false, 1.5, -(2**70)]]) + 'trailing')");
+            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [-(2**70), 'huge', c]]))");
     RUBY_OK(Expr::LoadScripts(file));
     QCOMPARE(count(), 4);
     QCOMPARE(eval("get_script(-7)").toBytes(), QByteArray("same"));
     QCOMPARE(eval("$scripts[0][0] == 2**40").toBool(), true);
     QCOMPARE(eval("$scripts[1][1].encoding == Encoding::BINARY").toBool(), true);
+    // A big id goes through the window's expressions as its decimal text.
+    QCOMPARE(idText(0), QByteArray("1099511627776"));
+    QCOMPARE(eval(Expr::GetScript(sid(0))).toBytes(), QByteArray("same"));
+    RUBY_OK(Expr::SetScriptContents(sid(0), "changed"));
+    QCOMPARE(eval(Expr::GetScript(ScriptId(1099511627776LL))).toBytes(), QByteArray("changed"));
+    // Beyond 64 bits the window side carries no id; the store still finds the record.
+    QCOMPARE(eval("get_script(-1180591620717411303424)").toBytes(), QByteArray("same"));
   }
 
   void duplicateIdsGetFreshOnes() {
@@ -321,6 +354,12 @@ class TestDataModel : public QObject {
       QVERIFY(idAt(i) >= 0 && idAt(i) < 100000000);
     }
     QCOMPARE(eval(Expr::LoadScripts(fixture(kEssentials))).toInteger(), 0);
+    // One record linked in twice becomes two records.
+    RUBY_OK("r = [7, 'n'.b, Zlib::Deflate.deflate('x')]; File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump([r, r]))");
+    QCOMPARE(eval(Expr::LoadScripts(file)).toInteger(), 1);
+    RUBY_OK(Expr::SetRecordName(1, "other"));
+    QCOMPARE(names(), (QList<QByteArray>{"n", "other"}));
+    QCOMPARE(idAt(0), 7);
   }
 
   void evilDumpRunsNothing() {
@@ -384,13 +423,15 @@ class TestDataModel : public QObject {
 
   void failedSaveKeepsTheOldFile_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("disk full") << "fsize";
-    QTest::newRow("missing folder") << "missing";
-    QTest::newRow("read-only folder") << "readonly";
-    QTest::newRow("read-only file") << "readonlyfile";
+    QTest::addColumn<QByteArray>("reason");  // the system's, after the user's file
+    QTest::newRow("disk full") << "fsize" << QByteArray("File too large");
+    QTest::newRow("missing folder") << "missing" << QByteArray("No such file or directory");
+    QTest::newRow("read-only folder") << "readonly" << QByteArray("Permission denied");
+    QTest::newRow("read-only file") << "readonlyfile" << QByteArray("Permission denied");
   }
   void failedSaveKeepsTheOldFile() {
     QFETCH(QString, how);
+    QFETCH(QByteArray, reason);
     QTemporaryDir dir;
     const QString out = dir.filePath("Scripts.rxdata");
     makeCollection(2);
@@ -424,7 +465,7 @@ class TestDataModel : public QObject {
     if (how == "readonlyfile") QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
 
     QVERIFY(!ok);
-    QVERIFY(!message.isEmpty());
+    QCOMPARE(message, "Could not save " + QFile::encodeName(target) + ": " + reason);
     QCOMPARE(readFile(out), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"Scripts.rxdata"});
@@ -655,6 +696,40 @@ class TestDataModel : public QObject {
     QCOMPARE(row.toArray()[2].toBytes(), QByteArray("text 1"));
   }
 
+  void damagedTextsAreNamed() {
+    // One text that is no zlib stream and one that is cut short, between good ones.
+    const QString file = tmp("damaged.rxdata");
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(["
+            "[1, 'Good'.b, Zlib::Deflate.deflate(\"find me\\n\")], [22, 'Broken'.b, \"x\\x9cnot zlib\".b],"
+            "[33, 'Cut'.b, Zlib::Deflate.deflate('find' * 100)[0, 12]], [4, 'Main'.b, Zlib::Deflate.deflate('find')]]))");
+    RUBY_OK(Expr::LoadScripts(file));
+    m_ruby.EvalString(Expr::GetScript(ScriptId(22)));
+    QVERIFY(!m_ruby.Succeeded());
+    QVERIFY2(m_ruby.ErrorMessage().startsWith("Script 'Broken' (id 22): its text is damaged (zlib: "),
+             m_ruby.ErrorMessage().constData());
+    QCOMPARE(eval(Expr::GetScript(ScriptId(1))).toBytes(), QByteArray("find me\n"));
+
+    // Execute-all keeps the raw Array; a damaged text fails that evaluation, named.
+    const RubyValue rows = m_ruby.EvalRaw(Expr::InflateScripts());
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(rows, RubyWrapper::Nil());
+    QVERIFY2(m_ruby.ErrorMessage().startsWith("Script 'Broken' (id 22): its text is damaged"),
+             m_ruby.ErrorMessage().constData());
+
+    // The search goes through the others and names the damaged ones.
+    RUBY_OK(Expr::GlobalSearch("/find/"));
+    QCOMPARE(eval("$results.map { |r| r[0] }").toArray().size(), 2);
+    const EvalValue damaged = eval("$damaged_scripts.map { |d| d[0] + ' ' + d[1] }");
+    QCOMPARE(damaged.toArray().size(), 2);
+    QCOMPARE(damaged.toArray()[0].toBytes(), QByteArray("Broken 22"));
+    QCOMPARE(damaged.toArray()[1].toBytes(), QByteArray("Cut 33"));
+    QVERIFY(!eval("$damaged_scripts[1][2]").toBytes().isEmpty());
+    RUBY_OK("$scripts = $scripts[0, 1]");
+    RUBY_OK(Expr::GlobalSearch("/find/"));
+    QCOMPARE(eval("$damaged_scripts").toArray().size(), 0);
+    RUBY_OK("$results = $damaged_scripts = nil");
+  }
+
   void evaluatingAgainResetsTheCollection() {
     RUBY_OK(Expr::LoadScripts(fixture(kEssentials)));
     RUBY_OK("global_search(/def/)");
@@ -699,6 +774,25 @@ class TestDataModel : public QObject {
     QCOMPARE(eval("$results.size").toInteger(), 2);
     m_ruby.EvalString("global_search('(')");
     QVERIFY(!m_ruby.Succeeded());
+  }
+
+  void stoppedSearchLeavesTheModelWorking() {
+    // A search whose pattern backtracks for ages, stopped by its time limit.
+    RUBY_OK(Expr::LoadScripts(fixture(kEssentials)));
+    RUBY_OK("$scripts[5][2] = Zlib::Deflate.deflate('a' * 30 + \"b\\n\")");
+    TEvalWatch watch;
+    watch.timeLimitMs = 300;
+    m_ruby.EvalString(Expr::GlobalSearch("/(a+)+$/"), watch);
+    QVERIFY(!m_ruby.Succeeded());
+    QCOMPARE(m_ruby.StopReason(), TEvalStop::TimedOut);
+    // The collector runs again, and the collection answers as before.
+    QCOMPARE(eval("GC.enable").toBool(), false);
+    RUBY_OK("$results = nil");
+    QCOMPARE(count(), 223);
+    RUBY_OK(Expr::GetScript(sid(0)));
+    const EvalValue found = eval(Expr::GlobalSearch("/PokeBattle_Move/") + "; $results.size");
+    QVERIFY(found.toInteger() > 0);
+    RUBY_OK("$results = nil");
   }
 
   void lineTablesFollowEveryChange() {

@@ -1,4 +1,8 @@
 // The bridge to the embedded interpreter: evaluation, results, errors, output.
+#include <QElapsedTimer>
+
+#include <thread>
+
 #include "TestMain.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"
@@ -148,6 +152,156 @@ class TestRubyEval : public QObject {
     RubyWrapper::SetOutputListener({});
   }
 
+  void listenerFailureStaysOutside() {
+    // The listener runs inside Ruby's printing; whatever it throws stays there.
+    TRubyEval r;
+    RubyWrapper::ClearOutput();
+    int calls = 0;
+    RubyWrapper::SetOutputListener([&](const QByteArray& all) {
+      ++calls;
+      if (all == "one") throw std::runtime_error("listener broke");
+      if (all == "onetwo") throw 42;
+    });
+    EvalValue v = r.EvalString("print 'one'; print 'two'; $after = 1 + 1");
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QCOMPARE(v.toInteger(), 2);
+    QCOMPARE(calls, 2);
+    QCOMPARE(RubyWrapper::Output(), QByteArray("onetwo"));
+    RubyWrapper::SetOutputListener({});
+    RubyWrapper::ClearOutput();
+    QCOMPARE(r.EvalString("$after").toInteger(), 2);
+  }
+
+  void carriedProgramIsBytes() {
+    // Bytes that are no UTF-8 go through the carried program unchanged.
+    TRubyEval r;
+    r.Expression = QByteArrayList{"x = \"Pok\xe9mon \xff\"", "x + \"\xc3\xa9\""};
+    EvalValue v = r.Evaluate();
+    QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+    QCOMPARE(v.toBytes(), QByteArray("Pok\xe9mon \xff\xc3\xa9"));
+  }
+
+  void watchStopsTheEvaluation_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<int>("keepGoingCalls");  // keepGoing says stop at this call; 0: no keepGoing
+    QTest::addColumn<int>("reason");
+    const QByteArray backtracking = "(\"a\" * 30 + \"b\") =~ /(a+)+$/";
+    using S = TEvalStop;
+    QTest::newRow("regexp, time limit") << backtracking << 300 << 0 << int(S::TimedOut);
+    QTest::newRow("regexp, keepGoing") << backtracking << 0 << 3 << int(S::Stopped);
+    QTest::newRow("loop {}") << QByteArray("loop {}") << 300 << 0 << int(S::TimedOut);
+    QTest::newRow("rescue Exception in a loop")
+        << QByteArray("loop { begin; loop {}; rescue Exception; end }") << 0 << 2 << int(S::Stopped);
+    QTest::newRow("sleep") << QByteArray("sleep 60") << 300 << 0 << int(S::TimedOut);
+    QTest::newRow("ensure runs") << QByteArray("begin; loop {}; ensure; $ensure_ran = 1; end") << 300 << 0
+                                 << int(S::TimedOut);
+  }
+  void watchStopsTheEvaluation() {
+    QFETCH(QByteArray, source);
+    QFETCH(int, limitMs);
+    QFETCH(int, keepGoingCalls);
+    QFETCH(int, reason);
+    TRubyEval r, other;
+    r.EvalString("$defined_before = 41; $ensure_ran = nil");
+    RubyWrapper::ClearOutput();
+    QList<QByteArray> heard;
+    bool onCallingThread = true;
+    const auto caller = std::this_thread::get_id();
+    RubyWrapper::SetOutputListener([&](const QByteArray& all) {
+      heard << all;
+      onCallingThread = onCallingThread && std::this_thread::get_id() == caller;
+    });
+    TEvalWatch watch;
+    watch.timeLimitMs = limitMs;
+    int calls = 0;
+    if (keepGoingCalls > 0)
+      watch.keepGoing = [&] {
+        onCallingThread = onCallingThread && std::this_thread::get_id() == caller;
+        return ++calls < keepGoingCalls;
+      };
+    QElapsedTimer clock;
+    clock.start();
+    EvalValue v = r.EvalString("print 'before'; $defined_inside = 1\n" + source, watch);
+    const qint64 took = clock.elapsed();
+    RubyWrapper::SetOutputListener({});
+    QVERIFY(!r.Succeeded());
+    QVERIFY(v.isEmpty());
+    QCOMPARE(int(r.StopReason()), reason);
+    QVERIFY2(r.ErrorMessage().startsWith("The evaluation was stopped"), r.ErrorMessage().constData());
+    QVERIFY(!r.ErrorMessage().contains("background"));
+    if (reason == int(TEvalStop::TimedOut)) {
+      QVERIFY2(r.ErrorMessage().contains("after 300 ms"), r.ErrorMessage().constData());
+      QVERIFY(took >= limitMs);
+    } else {
+      QCOMPARE(calls, keepGoingCalls);
+    }
+    // The output written before the stop is kept, and the window's listener heard it
+    // on its own thread.
+    QCOMPARE(RubyWrapper::Output(), QByteArray("before"));
+    QCOMPARE(heard.value(0), QByteArray("before"));
+    QVERIFY(onCallingThread);
+    RubyWrapper::ClearOutput();
+    // The interpreter goes on as before.
+    QCOMPARE(other.StopReason(), TEvalStop::None);
+    QCOMPARE(r.EvalString("$defined_before + $defined_inside").toInteger(), 42);
+    QVERIFY(r.Succeeded());
+    QCOMPARE(r.StopReason(), TEvalStop::None);
+    if (source.contains("ensure")) QCOMPARE(r.EvalString("$ensure_ran").toInteger(), 1);
+    QCOMPARE(r.EvalString("$defined_before + 1", watch).toInteger(), 42);
+    QCOMPARE(r.StopReason(), TEvalStop::None);
+  }
+
+  void evaluationThatWillNotEndIsLeftRunning() {
+    // Interrupts held off for 3 s: the stop cannot end it within its grace time.
+    TRubyEval r;
+    TEvalWatch watch;
+    watch.timeLimitMs = 200;
+    r.EvalString("Thread.handle_interrupt(Object => :never) { sleep 3 }", watch);
+    QVERIFY(!r.Succeeded());
+    QCOMPARE(r.StopReason(), TEvalStop::TimedOut);
+    QVERIFY2(r.ErrorMessage().endsWith("It could not be ended and goes on in the background."), r.ErrorMessage().constData());
+    QCOMPARE(r.EvalString("6 * 7", watch).toInteger(), 42);
+    QCOMPARE(r.EvalString("6 * 7").toInteger(), 42);
+  }
+
+  void watchedEvaluationIsAPlainOne_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::newRow("value") << QByteArray("[1 + 1, 'a', nil, 2.5]");
+    QTest::newRow("runtime error") << QByteArray("x = 1\nraise 'boom'");
+    QTest::newRow("syntax error") << QByteArray("def (");
+    QTest::newRow("exit") << QByteArray("exit");
+    QTest::newRow("throw") << QByteArray("throw :nowhere");
+    QTest::newRow("self") << QByteArray("self.to_s");
+    QTest::newRow("a local of an earlier evaluation") << QByteArray("defined?(local_here) ? 1 : 0");
+    QTest::newRow("a method of an earlier evaluation") << QByteArray("watched_helper");
+    QTest::newRow("a thread that ends itself") << QByteArray("Thread.current.kill; 1");
+  }
+  void watchedEvaluationIsAPlainOne() {
+    QFETCH(QByteArray, source);
+    TRubyEval plain, watched;
+    TEvalWatch watch;
+    watch.timeLimitMs = 60000;
+    watch.keepGoing = [] { return true; };
+    watched.EvalString("local_here = 1; def watched_helper; 5; end", watch);
+    QVERIFY2(watched.Succeeded(), watched.ErrorMessage().constData());
+    const EvalValue w = watched.EvalString(source, watch);
+    QCOMPARE(watched.StopReason(), TEvalStop::None);
+    if (source.startsWith("Thread.current.kill")) {
+      // Only the watched one runs in a thread of its own.
+      QVERIFY(!watched.Succeeded());
+      QCOMPARE(watched.ErrorMessage(), QByteArray("The evaluation ended its own thread."));
+      return;
+    }
+    const EvalValue p = plain.EvalString(source);
+    QCOMPARE(watched.Succeeded(), plain.Succeeded());
+    QCOMPARE(watched.ErrorMessage(), plain.ErrorMessage());
+    QCOMPARE(int(w.kind()), int(p.kind()));
+    QCOMPARE(w.toInteger(), p.toInteger());
+    QCOMPARE(w.toBytes(), p.toBytes());
+    QCOMPARE(w.toArray().size(), p.toArray().size());
+  }
+
   void coreIsComplete() {
     TRubyEval r;
     // Parts of the core that only full start-up defines.
@@ -191,12 +345,22 @@ class TestRubyEval : public QObject {
     QCOMPARE(r.EvalString("defined?(local_here) ? 1 : 0").toInteger(), 0);
   }
 
-  void protectedValueSurvivesCollection() {
+  void rawValueIsProtectedAndKept() {
+    // The raw evaluation hands back the Ruby value itself, under protection.
     TRubyEval r;
-    RubyValue kept = RubyWrapper::EvalUnprotected("'kept ' * 1000");
+    RubyValue failed = r.EvalRaw("x = 1\nraise 'boom'");
+    QVERIFY(!r.Succeeded());
+    QCOMPARE(failed, RubyWrapper::Nil());
+    QVERIFY2(r.ErrorMessage().startsWith("(eval):2:") && r.ErrorMessage().endsWith("boom"), r.ErrorMessage().constData());
+    r.EvalRaw("def (");
+    QVERIFY(r.ErrorMessage().contains("syntax error"));
+    RubyValue kept = r.EvalRaw("['kept ' * 1000, 'second']");
+    QVERIFY(r.Succeeded());
+    QVERIFY(r.ErrorMessage().isEmpty());
     RubyWrapper::Protect(&kept);
     r.EvalString("200.times { 'garbage' * 1000 }; GC.start; GC.compact rescue nil");
-    QCOMPARE(RubyWrapper::StringBytes(kept).left(5), QByteArray("kept "));
+    QCOMPARE(RubyWrapper::ArrayLength(kept), 2);
+    QCOMPARE(RubyWrapper::StringBytes(RubyWrapper::ArrayElement(kept, 0)).left(5), QByteArray("kept "));
     RubyWrapper::Unprotect(&kept);
   }
 };
