@@ -31,4 +31,9 @@ QByteArray IdExists(ScriptId id);
 QByteArray IsMain(ScriptId id);
 QByteArray GlobalSearch(const QByteArray& patternLiteral);
 QByteArray InflateScripts();
+// Guarding the collection during a script run.
+QByteArray DumpCollection();                                  // "dump_bytes($scripts)"
+QByteArray FreezeCaches();
+QByteArray ThawCaches();
+QByteArray LoadScriptData(const char* globalWithoutDollar, const QByteArray& what);
 }  // namespace Expr
