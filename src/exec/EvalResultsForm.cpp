@@ -39,6 +39,8 @@ QStringList linesOf(const QByteArray& bytes) {
   return lines;
 }
 
+QString seconds(int ms) { return QString::number(ms / 1000.0, 'g', 6); }
+
 // Fills the %s and %d of a text in order, in one pass, so a filled-in name that
 // holds a % sign stays as it is.
 QString fill(const char* text, const QStringList& args) {
@@ -152,7 +154,9 @@ void TEvalResultsForm::ResetWindow() {
 
 bool TEvalResultsForm::RunScript(const QByteArray& text) {
   m_ranText = asLines(text);
-  NowEval->EvalString(m_ranText);
+  TEvalWatch watch;
+  watch.timeLimitMs = m_timeLimitMs;
+  NowEval->EvalString(m_ranText, watch);
   return NowEval->Succeeded();
 }
 
@@ -191,6 +195,8 @@ void TEvalResultsForm::ShowError(int offset, const QString& where) {
   const QString linePart = ErrorLine == -1 ? QString() : fill(Msg::ErrorLinePart, {QString::number(ErrorLine)});
 
   ErrorBox->clear();
+  if (NowEval->StopReason() == TEvalStop::TimedOut)
+    ErrorBox->addItem(FormatMessage(Msg::RunTimedOut, seconds(m_timeLimitMs)));
   ErrorBox->addItems(linesOf(message));
   // A construct that the game's Ruby accepts: the script is not to blame.
   const QString note = Ruby18Syntax::Note(message, m_ranText);

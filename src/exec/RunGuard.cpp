@@ -20,6 +20,7 @@ QByteArray resource(const char* path) {
 }
 
 std::atomic<bool> g_inRun{false};
+constexpr int kCleanupLimitMs = 3000;
 
 #ifdef Q_OS_UNIX
 // A copy of the process made during a run (IO.popen("-") and other roads to fork
@@ -53,6 +54,9 @@ TRunGuard::TRunGuard() {
 TRunGuard::~TRunGuard() {
   static const QByteArray cleanup = resource(":/exec/run_cleanup.rb");
   g_inRun = false;
-  m_eval.EvalString(cleanup);
+  // Bounded: what the scripts did to threads may keep them from ending.
+  TEvalWatch watch;
+  watch.timeLimitMs = kCleanupLimitMs;
+  m_eval.EvalString(cleanup, watch);
   RubyWrapper::RestoreStandardStreams();
 }
