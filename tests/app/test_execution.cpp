@@ -349,6 +349,98 @@ class TestExecution : public QObject {
     QVERIFY(form->Tabs->TabModified(1));
   }
 
+  // A script that does not end is stopped after the time limit (made short here);
+  // the program, its tabs and the interpreter go on.
+  void endlessScriptIsStopped_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("loop") << QByteArray("x = 1\nloop {}\n");
+    QTest::newRow("rescues everything") << QByteArray("loop do\n  begin\n    sleep\n  rescue Exception\n  end\nend\n");
+    QTest::newRow("busy in a method") << QByteArray("def spin; i = 0; i += 1 while true; end\nspin\n");
+  }
+  void endlessScriptIsStopped() {
+    QFETCH(QByteArray, script);
+    openProject({{75, "First", "x = 1\n"}, {76, "Second", "y = 2\n"}, {77, "Main", "main\n"}});
+    results()->SetTimeLimitMs(300);
+    editScript(76, "# my unsaved work\n");
+    editScript(75, script);
+    answer = TEvalResultsForm::OkResult;
+    form->Action(Cmd::Execute)->trigger();
+    QCOMPARE(shown.times, 1);
+    QCOMPARE(shown.caption, QStringLiteral("Error occurred in current script."));
+    QCOMPARE(shown.errors.first(), QStringLiteral("The script did not finish within 0.3 seconds and was stopped."));
+    QCOMPARE(results()->ErrorLine, -1);
+    QCOMPARE(caretLine(), 1);  // the jump without a line goes to the first
+    QCOMPARE(tabs()->DocumentCount(), 2);
+    QCOMPARE(tabText(0), QByteArray("# my unsaved work\n"));
+    QVERIFY(form->Tabs->TabModified(0));
+    QCOMPARE(tabText(1), script);
+    QCOMPARE(eval("Thread.list.size").toInteger(), 1);
+    // The interpreter goes on, for the data model and for the next run.
+    QCOMPARE(eval("get_script_names.size").toInteger(), 3);
+    editScript(75, "p :next\n");
+    form->Action(Cmd::Execute)->trigger();
+    QCOMPARE(shown.output, QStringList{":next"});
+    QVERIFY(!shown.errorPanel);
+  }
+
+  void endlessScriptInExecuteAll() {
+    openProject({{78, "First", "$first_ran = true\n"}, {79, "Spinner", "\nloop { }\n"}, {80, "Main", "main\n"}});
+    results()->SetTimeLimitMs(200);
+    form->Action(Cmd::ExecuteAll)->trigger();
+    QCOMPARE(shown.caption, QStringLiteral("Error occurred in Spinner."));
+    QCOMPARE(results()->ErrorScriptId, QByteArray("79"));
+    QVERIFY(eval("$first_ran").toBool());
+  }
+
+  // A script that reaches the collection through ObjectSpace changes nothing of it:
+  // it is put back, the user is told, and the file is written as before.
+  void collectionReachedThroughObjectSpace() {
+    const QString dir = openProject({{85, "First", "x = 1\n"}, {86, "Second", "y = 2\n"}, {87, "Main", "main\n"}});
+    const QByteArray file = ReadAll(dir + "/Data/Scripts.rxdata");
+    const QStringList entries = Entries(form);
+    editScript(85,
+               "ObjectSpace.each_object(Array) do |a|\n"
+               "  next unless a.size == 3 && a.all? { |r| r.is_a?(Array) && r.size == 3 && r[0].is_a?(Integer) }\n"
+               "  a.each { |r| r[1] = 'taken' }\n"
+               "  a.clear\n"
+               "end\n");
+    answers.clear();
+    form->Action(Cmd::Execute)->trigger();
+    QVERIFY2(!shown.errorPanel, qPrintable(shown.errors.join('\n')));
+    QCOMPARE(answers.texts(), QStringList{QString::fromUtf8(Msg::CollectionRestored)});
+    QCOMPARE(eval("get_script_names").toArray().size(), 3);
+    QCOMPARE(eval(Expr::GetScriptName(ScriptId(86))).toBytes(), QByteArray("Second"));
+    QCOMPARE(Entries(form), entries);
+    // Saving the other tab writes the file as it was, with that one change.
+    editScript(86, "y = 3\n");
+    form->Action(Cmd::SaveScript)->trigger();
+    QCOMPARE(eval("Marshal.load(File.binread(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ")).map { |r| r[1] }")
+                 .toArray()
+                 .size(),
+             3);
+    QVERIFY(ReadAll(dir + "/Data/Scripts.rxdata") != file);
+    QCOMPARE(eval(Expr::GetScript(ScriptId(86))).toBytes(), QByteArray("y = 3\n"));
+  }
+
+  // A script text that is no zlib stream: Execute all says which, and runs nothing.
+  void damagedTextIsNamed() {
+    const QString dir = openProject({{95, "First", "$first_ran = true\n"}, {96, "Broken", "x\n"}, {97, "Main", "m\n"}});
+    form->Project->CloseProjectExecute();
+    eval("d = Marshal.load(File.binread(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ")); d[1][2] = 'not zlib'; " +
+         "File.binwrite(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ", Marshal.dump(d))");
+    form->Project->OpenProjectExecute();
+    QVERIFY(form->Project->IsOpen());
+    answers.clear();
+    form->Action(Cmd::ExecuteAll)->trigger();
+    QCOMPARE(shown.times, 0);
+    QCOMPARE(answers.shown.size(), 1);
+    QCOMPARE(answers.shown[0].kind, Messages::Kind::Error);
+    QVERIFY2(answers.shown[0].text.contains("Script 'Broken' (id 96): its text is damaged"),
+             qPrintable(answers.shown[0].text));
+    QVERIFY(eval("$first_ran").isEmpty());
+    QCOMPARE(eval("get_script_names.size").toInteger(), 3);  // the data model was not hidden
+  }
+
   // A copy of the process made by a road that no guard names ends at once: only
   // the program itself goes on after the fork.
   void copiesOfTheProcessEndAtOnce() {
