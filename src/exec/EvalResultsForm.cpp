@@ -114,6 +114,9 @@ TEvalResultsForm::TEvalResultsForm(QWidget* mainWindow)
   ErrorBox = new QListWidget(ErrorPanel);
   ErrorBox->setObjectName(QStringLiteral("ErrorBox"));
   ErrorBox->setGeometry(0, 32, 401, 97);
+  // The note on Ruby 1.8 is longer than the list is wide.
+  ErrorBox->setWordWrap(true);
+  ErrorBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ErrorBox->setToolTip(
       QStringLiteral("More detailed infos about the error. The line numbers have no special meaning"));
 
