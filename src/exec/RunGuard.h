@@ -2,10 +2,9 @@
 // While a run lives, the scripts it runs cannot end the program they run in,
 // replace it with another program, copy it, or leave handlers behind that take it
 // over later: those calls end the run with an error instead (run_guards.rb, put in
-// place before every run). Copies of the process that a script still makes some
-// other way end at once, before they run anything. When the run ends, the threads
-// its scripts started are stopped, the collector is on again and the standard
-// streams are the program's own once more.
+// place before every run). When the run ends, the threads its scripts started are
+// stopped, the collector is on again and the standard streams are the program's
+// own once more.
 #include "store/RubyEval.h"
 
 class TRunGuard {

@@ -30,7 +30,9 @@ class << Process
   # Signals go to whole groups for 0 and negative numbers, and to us for our own
   # id; game scripts have no use for signals, so none are sent (keeping the
   # original to pass others on would leave it where a script could find it).
-  %i[exit exit! abort exec fork daemon kill].each do |name|
+  # _fork is where every copy of the process is made (fork, IO.popen("-"),
+  # open("|-")); starting other programs (system, spawn) takes another way.
+  %i[exit exit! abort exec fork _fork daemon kill].each do |name|
     define_method(name) { |*| ScrivelRunGuard.refuse("Process.#{name}", caller) }
   end
 end

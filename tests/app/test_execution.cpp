@@ -320,6 +320,8 @@ class TestExecution : public QObject {
     QTest::newRow("Process.exec") << QByteArray("Process.exec('true')") << "Process.exec";
     QTest::newRow("fork") << QByteArray("fork { }") << "fork";
     QTest::newRow("Process.fork") << QByteArray("Process.fork") << "Process.fork";
+    QTest::newRow("popen of -") << QByteArray("IO.popen('-') { |io| }") << "Process._fork";
+    QTest::newRow("open of |-") << QByteArray("open('|-')") << "Process._fork";
     QTest::newRow("daemon") << QByteArray("Process.daemon") << "Process.daemon";
     QTest::newRow("trap") << QByteArray("trap('TERM') { }") << "trap";
     QTest::newRow("Signal.trap") << QByteArray("Signal.trap('INT', 'EXIT')") << "Signal.trap";
@@ -441,18 +443,14 @@ class TestExecution : public QObject {
     QCOMPARE(eval("get_script_names.size").toInteger(), 3);  // the data model was not hidden
   }
 
-  // A copy of the process made by a road that no guard names ends at once: only
-  // the program itself goes on after the fork.
-  void copiesOfTheProcessEndAtOnce() {
+  // Copying the process is refused whichever way a script asks for it; other
+  // programs still start.
+  void otherProgramsStillStart() {
     openProject({{81, "First", "x = 1\n"}, {82, "Main", "main\n"}});
-    const QString marker = tmp->filePath("child-ran");
-    editScript(81, "io = IO.popen('-')\nif io.nil?\n  File.write(" + QuoteRubyPath(marker) +
-                       ", 'child')\nelse\n  p io.read\n  io.close\nend\n");
+    editScript(81, "p system('true')\np `echo out`\n");
     form->Action(Cmd::Execute)->trigger();
-    QCOMPARE(shown.times, 1);
     QVERIFY2(!shown.errorPanel, qPrintable(shown.errors.join('\n')));
-    QCOMPARE(shown.output, QStringList{"\"\""});
-    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(shown.output, (QStringList{"true", "\"out\\n\""}));
   }
 
   // What a run switches off or takes over does not outlast it: its threads stop,
