@@ -40,3 +40,12 @@ end
 class << Signal
   define_method(:trap) { |*| ScrivelRunGuard.refuse("Signal.trap", caller) }
 end
+
+# The standard streams stay the program's own: the real ones carry its messages
+# (and a closed one would pass its number on to the next file opened, such as a
+# save), its own object collects the scripts' output. Game scripts reopen them for
+# a debug console; here that does nothing, and the output still shows.
+[STDIN, STDOUT, STDERR, $stdin, $stdout, $stderr].uniq.each do |io|
+  io.define_singleton_method(:reopen) { |*| self }
+  %i[close close_read close_write].each { |name| io.define_singleton_method(name) { nil } }
+end

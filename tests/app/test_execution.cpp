@@ -443,6 +443,21 @@ class TestExecution : public QObject {
     QCOMPARE(eval("get_script_names.size").toInteger(), 3);  // the data model was not hidden
   }
 
+  // Reopening or closing the standard streams (a debug console in the game does)
+  // leaves them as they are: the output still shows, no file is made.
+  void standardStreamsStay() {
+    openProject({{83, "First", "x = 1\n"}, {84, "Main", "main\n"}});
+    const QString file = tmp->filePath("CONOUT$");
+    editScript(83, "STDOUT.reopen(" + QuoteRubyPath(file) + ", 'w')\n$stdout.reopen(" + QuoteRubyPath(file) +
+                       ")\nSTDERR.close\n$stderr.close\nSTDIN.reopen(" + QuoteRubyPath(file) +
+                       ")\np :still_shown\n");
+    form->Action(Cmd::Execute)->trigger();
+    QVERIFY2(!shown.errorPanel, qPrintable(shown.errors.join('\n')));
+    QCOMPARE(shown.output, QStringList{":still_shown"});
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(!eval("STDERR.closed? || STDOUT.closed?").toBool());
+  }
+
   // Copying the process is refused whichever way a script asks for it; other
   // programs still start.
   void otherProgramsStillStart() {
