@@ -476,6 +476,8 @@ class TestExecution : public QObject {
     editScript(91,
                "$ticks = 0\nThread.new { loop { $ticks += 1; sleep 0.001 } }\n"
                "GC.disable\n"
+               "$traced = 0\nTracePoint.new(:line, :call) { $traced += 1 }.enable\n"
+               "set_trace_func proc { $traced += 1 }\n"
                "$stdout = $stderr = Object.new.tap { |o| def o.write(*a) 0 end }\n"
                "module Kernel; remove_method :exit!; end\n"
                "sleep 0.05\n");
@@ -487,6 +489,8 @@ class TestExecution : public QObject {
     eval("sleep 0.05");
     QCOMPARE(eval("$ticks").toInteger(), ticks);
     QVERIFY(!eval("GC.enable").toBool());  // it was on already
+    const qint64 traced = eval("$traced").toInteger();
+    QCOMPARE(eval("get_script_names.size; $traced").toInteger(), traced);
 
     editScript(91, "p :seen\nexit!\n");
     form->Action(Cmd::Execute)->trigger();
