@@ -15,27 +15,18 @@
 #include <functional>
 #include <map>
 
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
 #include "store/RubyWrapper.h"
+#include "Timing.h"
 
 namespace {
 
 int g_rounds = 9;
 
-double medianMs(const std::function<void()>& op, int rounds = g_rounds) {
-  std::vector<double> t;
-  for (int i = 0; i < rounds; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    op();
-    t.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
+double medianMs(const std::function<void()>& op, int rounds = g_rounds) { return Measure(rounds, op).median; }
 
 struct Search {
   const char* label;

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <cstdio>
 
+#include "Timing.h"
 #include "app/MainForm.h"
 #include "exec/EvalResultsForm.h"
 #include "store/RubyEval.h"
@@ -44,19 +45,29 @@ int main(int argc, char** argv) {
   TEvalResultsForm::SetResponder([&](TEvalResultsForm& f) {
     toWindow = t.nsecsElapsed() / 1e6;
     caption = f.ErrorAnnounceLbl->text();
+    errors.clear();
     for (int i = 0; i < f.ErrorBox->count(); ++i) errors << f.ErrorBox->item(i)->text();
     outputLines = f.OutputBox->count();
     return int(TEvalResultsForm::CancelResult);
   });
   t.start();
   form.Action(Cmd::ExecuteAll)->trigger();
-  const double total = t.nsecsElapsed() / 1e6;
+  const double first = t.nsecsElapsed() / 1e6;
 
   std::printf("Execute all on Essentials%s: %s\n", win32api ? " (with a stand-in Win32API)" : "",
               caption.isEmpty() ? "ran to the last script" : qPrintable(caption));
   if (!errors.isEmpty()) std::printf("  %s\n", qPrintable(errors.join(QStringLiteral("\n  "))));
-  std::printf("  %d lines of output; command to results window %.1f ms, whole command %.1f ms%s\n", outputLines,
-              toWindow, total, boxes ? " (messages shown!)" : "");
+  std::printf("  %d lines of output; first run: command to results window %.1f ms, whole command %.1f ms%s\n",
+              outputLines, toWindow, first, boxes ? " (messages shown!)" : "");
+  // Later runs meet the classes of the first (the scripts reopen them), as in one
+  // program run.
+  if (!win32api) {
+    const TTimes times = Measure(10, [&] {
+      t.start();
+      form.Action(Cmd::ExecuteAll)->trigger();
+    });
+    std::printf("  10 more runs: min %.1f ms, median %.1f ms, max %.1f ms\n", times.min, times.median, times.max);
+  }
   TEvalResultsForm::SetResponder({});
   Messages::SetResponder([](const Messages::Request&) { return int(Messages::No); });
   form.Project->CloseProjectExecute();

@@ -2,7 +2,7 @@
 # PLANT checks the check: it counts as one more include of <header> in <lib>.
 cmake_minimum_required(VERSION 3.25)
 # Includes between the libraries under src/ only point downwards:
-#   app -> search, exec -> workspace -> editor -> ui, store   (cli: store and search)
+#   app -> search, exec -> workspace -> editor -> ui, store   (cli: store only)
 # Fails with every include that points up or sideways.
 set(allowed_store store)
 set(allowed_ui ui)
@@ -11,7 +11,7 @@ set(allowed_workspace workspace editor ui store)
 set(allowed_search search workspace editor ui store)
 set(allowed_exec exec workspace editor ui store)
 set(allowed_app app search exec workspace editor ui store)
-set(allowed_cli cli search store)
+set(allowed_cli cli store)
 set(libraries store ui editor workspace search exec app cli)
 
 file(GLOB dirs LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")

@@ -22,6 +22,8 @@
 #include "exec/GameLauncher.h"
 #include "exec/ScriptExecution.h"
 #include "editor/Scintilla.h"
+#include "search/GlobalFindForm.h"
+#include "search/JumpForm.h"
 #include "search/SciSearchReplace.h"
 #include "store/RubyEval.h"
 #include "workspace/CloseTabForm.h"
@@ -29,6 +31,7 @@
 #include "workspace/FileChangeBar.h"
 #include "ui/Messages.h"
 #include "workspace/Project.h"
+#include "workspace/ScriptClipboard.h"
 #include "workspace/ScriptList.h"
 #include "workspace/ScriptTabs.h"
 #include "ui/UiFonts.h"
@@ -80,6 +83,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
+  Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
   auto run = [this](Cmd c, void (TMainForm::*handler)()) {
@@ -90,6 +94,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ScriptCut, &TMainForm::ScriptCutExecute);
   run(Cmd::ScriptCopy, &TMainForm::ScriptCopyExecute);
   run(Cmd::ScriptPaste, &TMainForm::ScriptPasteExecute);
+  run(Cmd::Jump, &TMainForm::JumpExecute);
   run(Cmd::Find, &TMainForm::FindExecute);
   run(Cmd::FindNext, &TMainForm::FindNextExecute);
   run(Cmd::FindPrevious, &TMainForm::FindPreviousExecute);
@@ -104,8 +109,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ListPanel->ScriptListChanged(false);
   FormCreate();
 
-  // The results window follows the main window, as at start-up: the interpreter
-  // runs and holds the data model by now, and the window adds the game library.
+  // The windows that follow the main window, in the program's start order (the
+  // unsaved-changes dialog is made above, as the tabs need it). By the results
+  // window the interpreter holds the data model, and the window adds the game library.
+  JumpForm = new TJumpForm(this);
+  GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
   EvalResultsForm = new TEvalResultsForm(this);
   Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, this);
   Launcher = new TGameLauncher(*Project, *Actions, this);
@@ -299,6 +307,11 @@ void TMainForm::ScriptCutExecute() { EditorCommand(QsciScintillaBase::SCI_CUT); 
 void TMainForm::ScriptCopyExecute() { EditorCommand(QsciScintillaBase::SCI_COPY); }
 void TMainForm::ScriptPasteExecute() { EditorCommand(QsciScintillaBase::SCI_PASTE); }
 
+void TMainForm::JumpExecute() { JumpToLine(Script, JumpForm); }
+
+bool TMainForm::GotoLine(ScriptId id, int line, int startOffset, int endOffset) {
+  return Tabs->GotoLine(id, line, startOffset, endOffset);
+}
 void TMainForm::FindExecute() { SciSearchReplace->ExecuteSearchDialog(); }
 void TMainForm::FindNextExecute() {
   if (SciSearchReplace->SearchText.isEmpty())

@@ -8,6 +8,7 @@
 
 #include "ui/Commands.h"
 #include "editor/SciLanguage.h"
+#include "store/ScriptId.h"
 #include "workspace/TabHooks.h"
 
 class QMenu;
@@ -16,6 +17,8 @@ class QStatusBar;
 class ScriptTabs;
 class TCloseTabForm;
 class TEvalResultsForm;
+class TGlobalFindForm;
+class TJumpForm;
 class TFileChangeBar;
 class TGameLauncher;
 class TScriptExecution;
@@ -26,6 +29,7 @@ class TSciCallTips;
 class TSciDocumentTabControl;
 class TSciSearchReplace;
 class TScintilla;
+class TScriptClipboard;
 class TScriptListPanel;
 class TShortcutRouter;
 
@@ -49,6 +53,10 @@ class TMainForm : public QMainWindow {
   void ScriptCutExecute();
   void ScriptCopyExecute();
   void ScriptPasteExecute();
+  // The line dialog on the current script.
+  void JumpExecute();
+  // Opens a script and selects a stretch of one line (through the script tabs).
+  bool GotoLine(ScriptId id, int line, int startOffset, int endOffset);
   // Search and replace in the current script, by SciSearchReplace.
   void FindExecute();
   void FindNextExecute();
@@ -89,9 +97,12 @@ class TMainForm : public QMainWindow {
   TCloseTabForm* CloseTabForm;
   std::unique_ptr<TProject> Project;
   ScriptTabs* Tabs;
-  TEvalResultsForm* EvalResultsForm;  // made last, once the data model is in the interpreter
-  TScriptExecution* Execution;
-  TGameLauncher* Launcher;
+  TScriptClipboard* Clipboard;
+  TJumpForm* JumpForm = nullptr;
+  TGlobalFindForm* GlobalFindForm = nullptr;
+  TEvalResultsForm* EvalResultsForm = nullptr;  // once the data model is in the interpreter
+  TScriptExecution* Execution = nullptr;
+  TGameLauncher* Launcher = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

@@ -49,9 +49,8 @@ int main(int argc, char** argv) {
       ~Ready() { f.MainWindowReady = true; }
     } ready{fader};
     mainForm = new TMainForm;
-    // The go-to-line dialog and the global search window are created here, in that
-    // order, as they come in. The unsaved-changes dialog and the results window of
-    // script runs are the main window's own (TMainForm::CloseTabForm, EvalResultsForm).
+    // The main window makes the go-to-line dialog, the global search window and the
+    // results window of script runs after itself, in that order.
   }
   mainForm->show();
   // The path opens once the message loop runs, as if chosen in the open dialog.

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "cli/CliTexts.h"
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
 #include "store/Backups.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"

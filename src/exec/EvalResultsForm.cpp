@@ -14,6 +14,7 @@
 #include "store/RubyEval.h"
 #include "ui/Messages.h"
 #include "ui/UiFonts.h"
+#include "ui/WindowPlace.h"
 
 namespace {
 TEvalResultsForm::Responder g_responder;
@@ -139,10 +140,6 @@ void TEvalResultsForm::SetClientHeight(int height) {
 }
 
 void TEvalResultsForm::ResetWindow() {
-  if (QWidget* owner = parentWidget()) {
-    const QPoint centre = owner->frameGeometry().center();
-    move(centre - QPoint(width() / 2, height() / 2));
-  }
   ErrorScriptId.clear();
   ErrorLine = -1;
   m_ranText.clear();
@@ -217,6 +214,7 @@ void TEvalResultsForm::ShowOutput() {
 
 int TEvalResultsForm::ShowResults() {
   ShowOutput();
+  CentreOver(this, parentWidget());  // at the height it shows with
   CloseBtn->setFocus();
   if (g_responder) return g_responder(*this);
   const int r = exec();

@@ -52,6 +52,7 @@ QByteArray Delete(int pos) { return call("delete", num(pos)); }
 QByteArray IdExists(ScriptId id) { return call("id_exists?", id.Text()); }
 QByteArray IsMain(ScriptId id) { return call("is_main?", id.Text()); }
 QByteArray GlobalSearch(const QByteArray& patternLiteral) { return call("global_search", patternLiteral); }
+QByteArray CollectSearchGarbage() { return "GC.start(full_mark: false, immediate_sweep: true)"; }
 QByteArray InflateScripts() { return "inflate_scripts"; }
 QByteArray DumpCollection() { return "dump_bytes($scripts)"; }
 QByteArray FreezeCaches() { return "freeze_caches"; }

@@ -30,6 +30,9 @@ QByteArray Delete(int pos);
 QByteArray IdExists(ScriptId id);
 QByteArray IsMain(ScriptId id);
 QByteArray GlobalSearch(const QByteArray& patternLiteral);
+// A minor collection, once the rows of a search are dropped: their garbage goes
+// now, in a few milliseconds, not later in a full collection of a grown heap.
+QByteArray CollectSearchGarbage();
 QByteArray InflateScripts();
 // Guarding the collection during a script run.
 QByteArray DumpCollection();                                  // "dump_bytes($scripts)"

@@ -23,6 +23,8 @@ void Messages::SetResponder(Responder responder) { g_responder = std::move(respo
 
 void Messages::Show(const QString& text) { Dialog(Kind::Plain, Buttons::Ok, text); }
 
+void Messages::ShowError(const char* what) { Dialog(Kind::Error, Buttons::Ok, QString::fromUtf8(what)); }
+
 int Messages::Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton) {
   if (g_responder) return g_responder({kind, buttons, text});
 

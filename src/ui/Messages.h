@@ -44,6 +44,20 @@ inline constexpr const char* ScriptSaveFailed =
     "The script could not be saved.\nTry reloading the script list. If that doesn't help,\nyour "
     "script data may be corrupted.";
 inline constexpr const char* UnsavedChanges = "There are unsaved changes in %s.\nWhat do you want to do?";
+// Script clipboard
+inline constexpr const char* NothingToCopy = "No script has been selected.\nYou must select the script you wish to copy.";
+inline constexpr const char* CopyFailed = "The selected script could not be copied.";
+inline constexpr const char* ClipboardNoMemory = "Error! No memory?";
+inline constexpr const char* ClipboardInvalid = "Invalid data in Clipboard!";
+inline constexpr const char* PasteFailed = "Error pasting a script from clipboard.";
+// Global search
+inline constexpr const char* SearchFailed =
+    "Error occurred while searching. Check if the expression you have entered is valid.\nIf it is a regular "
+    "expression, you need not type the leading and trailing slashes.";
+inline constexpr const char* SearchTimedOut =
+    "The search was stopped after %s seconds, its time limit.\nA more specific expression may find the lines "
+    "sooner.";
+inline constexpr const char* SearchPassedOver = "The text of these scripts is damaged; they were not searched:\n%s";
 // The script file changed by another program (%s: the file's name)
 inline constexpr const char* ChangedOutside = "%s was changed by another program.";
 inline constexpr const char* OverwrittenOutside =
@@ -101,4 +115,6 @@ class Messages {
   // Message dialog of a kind with a button set; returns Yes (6), No (7), Cancel (2) or Ok (1).
   // The default button is Yes unless a question that would destroy something says No.
   static int Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
+  // The general error display: the message of an error that ended a command.
+  static void ShowError(const char* what);
 };

@@ -5,6 +5,7 @@
 
 #include "ui/Messages.h"
 #include "ui/UiFonts.h"
+#include "ui/WindowPlace.h"
 
 namespace {
 TCloseTabForm::Responder g_responder;
@@ -49,10 +50,7 @@ int TCloseTabForm::Execute(const QString& subject) {
   QuestionLbl->setText(question);
   if (g_responder) return g_responder(question);
 
-  if (QWidget* owner = parentWidget()) {
-    const QPoint centre = owner->frameGeometry().center();
-    move(centre - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-  }
+  CentreOver(this, parentWidget());
   Save->setFocus();
   int r = exec();
   return (r == SaveResult || r == DiscardResult) ? r : CancelResult;

@@ -1,12 +1,12 @@
 #pragma once
 // What the main-window tests share: fixture copies, answers for every box and
 // dialog, and the real main window.
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 

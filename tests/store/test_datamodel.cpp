@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "TestMain.h"
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"

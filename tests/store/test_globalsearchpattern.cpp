@@ -1,7 +1,7 @@
 // The Regexp literal built from the global search input, checked by what it
 // matches in the interpreter.
 #include "TestMain.h"
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
 #include "store/RubyEval.h"
 
 class TestGlobalSearchPattern : public QObject {

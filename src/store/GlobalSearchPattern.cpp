@@ -1,4 +1,4 @@
-#include "search/GlobalSearchPattern.h"
+#include "store/GlobalSearchPattern.h"
 
 QByteArray GlobalSearchPattern(const QString& text, bool regex, bool caseSensitive) {
   const QByteArray t = text.toUtf8();

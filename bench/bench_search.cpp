@@ -1,0 +1,127 @@
+// The global search window on the Essentials project: from pressing Find to the
+// list filled and painted, beside the search alone inside the interpreter and
+// ripgrep over the same texts as files (one process per search).
+// Usage: bench_search [ROUNDS]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "search/FindResults.h"
+#include "search/GlobalFindForm.h"
+#include "store/GlobalSearchPattern.h"
+#include "store/Expressions.h"
+#include "store/RubyEval.h"
+#include "store/RubyMain.h"
+#include "store/RubyWrapper.h"
+#include "ui/Messages.h"
+#include "Timing.h"
+#include "workspace/OpenDialog.h"
+#include "workspace/Project.h"
+
+namespace {
+// Every script text as one file, for ripgrep.
+void extract(TRubyEval& ruby, const QString& dir) {
+  const QList<EvalValue> ids = ruby.EvalString("$scripts.map { |s| s[0] }").toArray();
+  for (int i = 0; i < ids.size(); ++i) {
+    QFile f(dir + "/" + QString::number(i) + ".rb");
+    if (f.open(QIODevice::WriteOnly)) f.write(ruby.EvalString(Expr::GetScript(ScriptId(ids[i].toInteger()))).toBytes());
+  }
+}
+
+double ripgrep(int rounds, const QString& dir, const QString& text) {
+  const QString rg = QStandardPaths::findExecutable("rg");
+  if (rg.isEmpty()) return -1;
+  const QStringList args{"--no-config", "-n", "--no-heading", "--color", "never", "-i", "-F", text, dir};
+  return Measure(rounds, [&] {
+           QProcess p;
+           p.start(rg, args);
+           p.waitForFinished(-1);
+           p.readAllStandardOutput();
+         })
+      .median;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  SCRIVEL_RUBY_INIT_STACK;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+  const QString project = QDir::cleanPath(QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Game.rxproj"));
+  int boxes = 0;
+  Messages::SetResponder([&](const Messages::Request&) {
+    ++boxes;
+    return int(Messages::No);
+  });
+  TOpenDlg::SetChooser([&] { return project; });
+
+  TMainForm form;
+  form.show();
+  form.Project->OpenProjectExecute();
+  TGlobalFindForm* find = form.GlobalFindForm;
+  find->GlobalFindExecute();
+  QApplication::processEvents();
+
+  QTemporaryDir texts;
+  extract(*form.Ruby, texts.path());
+
+  std::printf("Global search on Essentials (%d scripts), %d rounds; target: list filled within 50 ms\n",
+              int(form.Ruby->EvalString("$scripts.size").toInteger()), rounds);
+  // The window first: the search alone below leaves its garbage behind, which
+  // would fall on whatever runs next.
+  struct Row {
+    const char* text;
+    int rows;
+    QString label;
+    double first;
+    TTimes window, alone;
+    double rg;
+  };
+  QList<Row> out;
+  bool met = true;
+  for (const char* text : {"pokemon", "def "}) {
+    Row r{text, 0, {}, 0, {}, {}, -1};
+    find->ExprEdit->setText(QString::fromLatin1(text));
+    QElapsedTimer first;  // the first search of a text
+    first.start();
+    find->FindBtnClick();
+    find->ResultList->viewport()->repaint();
+    r.first = first.nsecsElapsed() / 1e6;
+    r.rows = find->Results->rowCount();
+    r.label = find->FindCountLbl->text();
+    r.window = Measure(rounds, [&] {
+      find->FindBtnClick();
+      find->ResultList->viewport()->repaint();  // the rows shown, not only held
+    });
+    met = met && r.window.max < 50 && r.first < 50;
+    out << r;
+  }
+  for (Row& r : out) {
+    const QByteArray expr = Expr::GlobalSearch(GlobalSearchPattern(QString::fromLatin1(r.text), false, false));
+    r.alone = Measure(rounds, [&] {
+      form.Ruby->EvalString(expr);
+      RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
+    });
+    r.rg = ripgrep(rounds, texts.path(), QString::fromLatin1(r.text));
+  }
+  for (const Row& r : out)
+    std::printf("  \"%s\" (%d rows, count label \"%s\"): Find to painted list min %.2f ms, median %.2f ms, max "
+                "%.2f ms (first search %.2f ms); the search alone, with no collection after it, median %.2f ms, "
+                "max %.2f ms; ripgrep %.2f ms\n",
+                r.text, r.rows, qPrintable(r.label), r.window.min, r.window.median, r.window.max, r.first,
+                r.alone.median, r.alone.max, r.rg);
+  std::printf("target 50 ms: %s%s\n", met ? "met" : "missed", boxes ? " (messages shown!)" : "");
+  return boxes == 0 ? 0 : 1;
+}

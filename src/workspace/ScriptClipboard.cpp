@@ -1,0 +1,78 @@
+#include "workspace/ScriptClipboard.h"
+
+#include <QAction>
+
+#include "store/Expressions.h"
+#include "store/RubyEval.h"
+#include "store/RubyWrapper.h"
+#include "ui/Commands.h"
+#include "ui/Messages.h"
+#include "workspace/ScriptList.h"
+
+namespace {
+// A clipboard error ends the command; it is shown, and nothing was changed.
+template <typename F>
+void showingClipboardErrors(F&& command) {
+  try {
+    command();
+  } catch (const EBinClipboardError& e) {
+    Messages::ShowError(e.what());
+  }
+}
+}  // namespace
+
+TScriptClipboard::TScriptClipboard(TRubyEval* ruby, TScriptListPanel* list, const TActions& actions,
+                                   QObject* parent)
+    : QObject(parent), Ruby(ruby), List(list) {
+  connect(actions[Cmd::ListCopy], &QAction::triggered, this, &TScriptClipboard::ListCopyExecute);
+  connect(actions[Cmd::ListCut], &QAction::triggered, this, &TScriptClipboard::ListCutExecute);
+  connect(actions[Cmd::ListPaste], &QAction::triggered, this, &TScriptClipboard::ListPasteExecute);
+}
+
+bool TScriptClipboard::copySelected() {
+  List->SaveName(true, -1);  // a pending name edit may go into the copy
+  const int selected = List->Selected();
+  if (selected < 0) {
+    Messages::Show(QString::fromUtf8(Msg::NothingToCopy));
+    return false;
+  }
+  const EvalValue dump = Ruby->EvalString(Expr::Dump(selected));
+  if (!Ruby->Succeeded() || !dump.isBytes()) {
+    Messages::Show(QString::fromUtf8(Msg::CopyFailed));
+    return false;
+  }
+  BinClipboard.PutBinData(dump.toBytes());
+  return true;
+}
+
+void TScriptClipboard::ListCopyExecute() {
+  showingClipboardErrors([this] { copySelected(); });
+}
+
+void TScriptClipboard::ListCutExecute() {
+  // Only what reached the clipboard leaves the list.
+  showingClipboardErrors([this] {
+    if (copySelected()) List->DeleteExecute();
+  });
+}
+
+void TScriptClipboard::paste() {
+  if (!BinClipboard.HasBinData()) return;
+  QByteArray data;
+  if (!BinClipboard.GetBinData(data)) return;
+  List->SettlePendingName();
+  // The bytes reach Ruby as a String, never as source text; paste checks them
+  // before anything is loaded from them.
+  RubyWrapper::AssignGlobal("pasted", RubyWrapper::NewString(data));
+  const EvalValue position = Ruby->EvalString(Expr::Paste(List->Selected()));
+  if (!Ruby->Succeeded() || !position.isInteger()) {
+    RubyWrapper::AssignGlobal("pasted", RubyWrapper::Nil());
+    Messages::Show(QString::fromUtf8(Msg::PasteFailed));
+    return;
+  }
+  if (List->ReloadScriptList(int(position.toInteger()))) List->ScriptListChanged(true);
+}
+
+void TScriptClipboard::ListPasteExecute() {
+  showingClipboardErrors([this] { paste(); });
+}
