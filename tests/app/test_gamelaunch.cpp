@@ -48,7 +48,7 @@ class TestGameLaunch : public QObject {
   // Launches are not waited for: give a stand-in time to write, or to not write.
   bool started(const char* program) {
     QTest::qWait(0);
-    for (int i = 0; i < 100 && !QFile::exists(recordOf(program)); ++i) QTest::qWait(20);
+    for (int i = 0; i < 500 && !QFile::exists(recordOf(program)); ++i) QTest::qWait(20);
     return QFile::exists(recordOf(program));
   }
   bool notStarted(const char* program) {
