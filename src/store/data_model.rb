@@ -317,7 +317,11 @@ end
 # Returns the number of records that got a fresh id because an earlier record had theirs.
 def load_scripts(file)
   data = File.open(file, "rb") { |f| f.read }
-  what = "#{file}: not a script collection"
+  load_script_data(data, "#{file}: not a script collection")
+end
+
+# The collection from the bytes of a script file; what: how a refusal begins.
+def load_script_data(data, what)
   loaded, starts = safe_marshal_load(data, what, true)
   check_collection(loaded, what, starts)
   # A record linked in twice would be one record in two places.
@@ -343,6 +347,32 @@ def load_scripts(file)
     end
   end
   renumbered
+end
+
+# --- While scripts run ---------------------------------------------------------
+# A script run cannot call the data model, but it can still reach its objects
+# (through ObjectSpace). The caches are frozen for the run, so they keep the texts
+# of the collection; the collection itself is compared with its dump before the
+# run, and loaded back from that dump when it changed.
+
+def freeze_caches
+  if $script_index
+    $script_index[2].freeze
+    $script_index.freeze
+  end
+  $script_texts.freeze
+  $search_blocks.each_value(&:freeze)
+  $search_blocks.freeze
+  $search_numbers.freeze
+  nil
+end
+
+# After the run the caches go on as unfrozen copies (the tables stay frozen: they
+# are only read).
+def thaw_caches
+  $script_texts = $script_texts.dup if $script_texts.frozen?
+  $search_blocks = $search_blocks.dup if $search_blocks.frozen?
+  nil
 end
 
 # An id names one record: a record whose id an earlier record has gets a fresh one,
