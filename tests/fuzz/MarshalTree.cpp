@@ -8,33 +8,24 @@ MNode MNode::atom(char type) {
   return n;
 }
 
-MNode MNode::fixnum(std::int64_t v) {
-  MNode n;
-  n.type = mt::Fixnum;
-  n.num = v;
+MNode MNode::fixnum(std::int64_t v) { return counted(mt::Fixnum, v); }
+MNode MNode::link(std::int64_t index) { return counted(mt::Link, index); }
+
+MNode MNode::counted(char type, std::int64_t num) {
+  MNode n = atom(type);
+  n.num = num;
   return n;
 }
 
 MNode MNode::bytes(char type, const QByteArray& b) {
-  MNode n;
-  n.type = type;
-  n.num = b.size();
+  MNode n = counted(type, b.size());
   n.data = b;
   return n;
 }
 
 MNode MNode::array(std::vector<MNode> elements) {
-  MNode n;
-  n.type = mt::Array;
-  n.num = std::int64_t(elements.size());
+  MNode n = counted(mt::Array, std::int64_t(elements.size()));
   n.kids = std::move(elements);
-  return n;
-}
-
-MNode MNode::link(std::int64_t index) {
-  MNode n;
-  n.type = mt::Link;
-  n.num = index;
   return n;
 }
 

@@ -37,6 +37,7 @@ struct MNode {
 
   static MNode nil() { return MNode{}; }
   static MNode atom(char type);  // nil, true, false
+  static MNode counted(char type, std::int64_t num);  // i @ ; and the like
   static MNode fixnum(std::int64_t v);
   static MNode bytes(char type, const QByteArray& b);  // " : f c m M
   static MNode string(const QByteArray& b) { return bytes(mt::String, b); }

@@ -118,18 +118,27 @@ class Loader {
       if (!name) return false;
       const int v = object(n.kids[i + 1]);
       if (v < 0) return false;
-      if (target < 0 || m_g.values[size_t(target)].kind != MValue::String) continue;
-      MValue& s = m_g.values[size_t(target)];
-      if (*name == "E") {
-        const MValue::Kind k = m_g.values[size_t(v)].kind;
-        if (k == MValue::True) s.encoding = "UTF-8";
-        if (k == MValue::False) s.encoding = "US-ASCII";
-      } else if (*name == "encoding" && m_g.values[size_t(v)].kind == MValue::String) {
-        const QByteArray want = m_g.values[size_t(v)].bytes;
-        // An unknown name stays an instance variable; the String keeps its bytes' encoding.
-        if (auto found = m_enc.find(want)) s.encoding = *found == kBinary ? QByteArray() : *found;
-      }
+      if (target < 0) continue;
+      MValue& t = m_g.values[size_t(target)];
+      // An encoding pair that names no encoding leaves a hidden variable, no value.
+      if (t.kind == MValue::String && (encodes(t, *name, m_g.values[size_t(v)]) || *name == "E" || *name == "encoding"))
+        continue;
+      // Anything else stays an instance variable of the object.
+      t.ivars.emplace_back(*name, v);
     }
+    return true;
+  }
+
+  // Applies an encoding pair to a String; false when the pair is no encoding.
+  bool encodes(MValue& s, const QByteArray& name, const MValue& v) {
+    if (name == "E" && (v.kind == MValue::True || v.kind == MValue::False)) {
+      s.encoding = v.kind == MValue::True ? "UTF-8" : "US-ASCII";
+      return true;
+    }
+    if (name != "encoding" || v.kind != MValue::String) return false;
+    auto found = m_enc.find(v.bytes);
+    if (!found) return false;  // an unknown name stays an instance variable
+    s.encoding = *found == kBinary ? QByteArray() : *found;
     return true;
   }
 
@@ -340,13 +349,23 @@ Difference compareValues(const MGraph& ga, int ra, const MGraph& gb, int rb, std
         if (a.bytes != b.bytes) return differs(shortBytes(a.bytes) + " became " + shortBytes(b.bytes));
         if (a.kids.size() != b.kids.size())
           return differs(QStringLiteral("%1 elements became %2").arg(a.kids.size()).arg(b.kids.size()));
-        // Pushed last to first, so the first element is looked at first.
-        for (size_t i = a.kids.size(); i-- > 0;)
-          todo.push_back({a.kids[i], b.kids[i], s.path.size() < 200 ? s.path + QStringLiteral("[%1]").arg(i) : s.path});
         break;
       default:
         if (a.bytes != b.bytes) return differs(valueText(a) + " became " + valueText(b));
     }
+    auto names = [](const MValue& v) {
+      QStringList n;
+      for (const auto& iv : v.ivars) n << QString::fromLatin1(iv.first);
+      return n;
+    };
+    if (names(a) != names(b))
+      return differs("instance variables (" + names(a).join(", ") + ") became (" + names(b).join(", ") + ")");
+    const QString deeper = s.path.size() < 200 ? s.path : s.path.left(200);
+    // Pushed last to first, so the first element is looked at first.
+    for (size_t i = a.ivars.size(); i-- > 0;)
+      todo.push_back({a.ivars[i].second, b.ivars[i].second, deeper + " " + QString::fromLatin1(a.ivars[i].first)});
+    for (size_t i = a.kids.size(); i-- > 0;)
+      todo.push_back({a.kids[i], b.kids[i], deeper + QStringLiteral("[%1]").arg(i)});
   }
   return d;
 }

@@ -23,6 +23,7 @@ struct MValue {
   double number = 0;    // Float
   bool plainNumber = true;  // Float: the text was a plain number, so its value is known
   std::vector<int> kids;
+  std::vector<std::pair<QByteArray, int>> ivars;  // instance variables: name, value
 };
 
 struct MGraph {

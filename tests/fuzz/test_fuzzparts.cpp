@@ -1,9 +1,12 @@
-// The fuzz program's reader of Marshal streams and its comparison of values:
-// what it reports is only as true as these.
+// The fuzz program's reader of Marshal streams, its comparison of values and its
+// sorting of outcomes: what it reports is only as true as these.
 #include <QDirIterator>
 
+#include "ChildRun.h"
+#include "HandMade.h"
 #include "MarshalTree.h"
 #include "MarshalValue.h"
+#include "Mutator.h"
 #include "ResaveCheck.h"
 #include "TestMain.h"
 #include "store/RubyEval.h"
@@ -62,6 +65,17 @@ class TestFuzzParts : public QObject {
     QVERIFY(doc->trailer.isEmpty());
   }
 
+  void handMadeInputsReadBack() {
+    int read = 0;
+    for (const HandMade& h : handMadeInputs()) {
+      if (auto doc = parseMarshal(h.bytes)) {
+        QVERIFY2(serialize(*doc) == h.bytes, qPrintable(h.name));
+        ++read;
+      }
+    }
+    QVERIFY(read > 100);
+  }
+
   void loaderNumbersObjectsAsRuby() {
     const MGraph g = graph(dump(
         "s = 'été'.force_encoding('UTF-8'); a = [1]; "
@@ -86,6 +100,22 @@ class TestFuzzParts : public QObject {
     QCOMPARE(at(12).bytes, QByteArray("sym"));
   }
 
+  void sharedArraysStayShared() {
+    const QByteArray bytes = "\x04\x08" + sharedArrays(0, 40, MNode::string("x"));
+    const MGraph g = graph(bytes);
+    QVERIFY(g.root >= 0);
+    QVERIFY(g.values.size() < 50);
+    int v = g.root;
+    for (int level = 0; level < 40; ++level) {
+      const MValue& a = g.values[size_t(v)];
+      QCOMPARE(a.kind, MValue::Array);
+      QCOMPARE(a.kids[0], a.kids[1]);
+      v = a.kids[0];
+    }
+    QCOMPARE(g.values[size_t(v)].bytes, QByteArray("x"));
+    QVERIFY(!compareValues(g, g).any());
+  }
+
   void comparison_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
@@ -101,6 +131,8 @@ class TestFuzzParts : public QObject {
     QTest::newRow("Bignum off by one") << dump("[2**40]") << dump("[2**40 + 1]") << true << false;
     QTest::newRow("Bignum form of 12") << QByteArray("\x04\x08l+\x06\x0c\x00", 7) << dump("12") << false << false;
     QTest::newRow("negative zero") << dump("[0.0]") << dump("[-0.0]") << true << false;
+    QTest::newRow("instance variable appeared")
+        << dump("[[1]]") << dump("a = [1]; a.instance_variable_set(:@marks, 1); [a]") << true << false;
     QTest::newRow("Integer became String") << dump("[1]") << dump("['1']") << true << false;
   }
   void comparison() {
@@ -139,6 +171,56 @@ class TestFuzzParts : public QObject {
     QVERIFY2(int(v.kind) == verdict, qPrintable(v.detail));
   }
 
+  void outcomes_data() {
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("flags");  // 1 timed out, 2 over memory, 4 signal, 8 marker
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("accepted") << 0 << QByteArray() << 0 << int(Outcome::Accepted);
+    QTest::newRow("refused") << 1 << QByteArray("scrivel-cli: Error loading\nbad") << 0 << int(Outcome::Refused);
+    QTest::newRow("failure without a word") << 1 << QByteArray() << 0 << int(Outcome::Odd);
+    QTest::newRow("wrong call") << 2 << QByteArray("usage:") << 0 << int(Outcome::Odd);
+    QTest::newRow("signal") << 11 << QByteArray() << 4 << int(Outcome::Crash);
+    QTest::newRow("interpreter bug") << 1 << QByteArray("[BUG] Segmentation fault") << 0 << int(Outcome::Crash);
+    QTest::newRow("sanitizer") << 1 << QByteArray("==1==ERROR: AddressSanitizer: heap-use-after-free") << 0 << int(Outcome::Crash);
+    QTest::newRow("time limit") << 9 << QByteArray() << 1 << int(Outcome::Hang);
+    QTest::newRow("killed for memory") << 9 << QByteArray() << 2 << int(Outcome::Memory);
+    QTest::newRow("NoMemoryError") << 1 << QByteArray("x\nfailed to allocate memory") << 0 << int(Outcome::Memory);
+    QTest::newRow("bad_alloc") << 6 << QByteArray("what(): std::bad_alloc") << 4 << int(Outcome::Memory);
+    QTest::newRow("marker, even accepted") << 0 << QByteArray() << 8 << int(Outcome::CodeRun);
+  }
+  void outcomes() {
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+    QFETCH(int, flags);
+    QFETCH(int, outcome);
+    RunResult r;
+    r.started = true;
+    r.exitCode = exitCode;
+    r.err = err;
+    r.timedOut = flags & 1;
+    r.overMemory = flags & 2;
+    r.signalled = flags & 4;
+    r.markerWritten = flags & 8;
+    QCOMPARE(int(classify(r)), outcome);
+  }
+
+  void mutantsDependOnSeedAndIndexOnly() {
+    const QString f = QStringLiteral(SCRIVEL_FIXTURES "/rmxp105-default/Data/Scripts.rxdata");
+    auto doc = parseMarshal(readFile(f));
+    QVERIFY(doc);
+    std::vector<Base> bases{{"default", *doc, true}};
+    for (const HandMade& h : handMadeInputs())
+      if (!h.name.contains("bomb"))
+        if (auto d = parseMarshal(h.bytes)) bases.push_back({h.name, *d, false});
+    const Mutator a(bases), b(bases);
+    int differ = 0;
+    for (quint64 i = 0; i < 40; ++i) {
+      QCOMPARE(a.make(5, i).bytes, b.make(5, i).bytes);
+      if (a.make(5, i).bytes != a.make(6, i).bytes) ++differ;
+    }
+    QVERIFY(differ > 30);
+  }
 };
 
 SCRIVEL_TEST_MAIN(TestFuzzParts)
