@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ ChildRun::ChildRun(const QString& program, const QStringList& args, const QStrin
   const Limits l = limits;
   // Runs in the child between fork and exec: system calls only.
   m_process.setChildProcessModifier([l] {
+    // A child outlives no fuzz run, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     struct rlimit none = {0, 0};
     setrlimit(RLIMIT_CORE, &none);
     if (l.addressSpace && l.memoryBytes > 0) {

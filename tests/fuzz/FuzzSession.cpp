@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSet>
 
+#include <csignal>
 #include <cstdio>
 
 #include "Canary.h"
@@ -18,6 +19,14 @@
 namespace fuzz {
 
 namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+// The first Ctrl+C or TERM ends the run after the inputs under way; the second ends it at once.
+extern "C" void onStop(int sig) {
+  g_stop = 1;
+  std::signal(sig, SIG_DFL);
+}
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
@@ -99,6 +108,9 @@ bool FuzzSession::setUp(QString* error) {
   }
 
   m_encodings = EncodingNames::fromInterpreter();
+  // The interpreter took these signals over; this program has no use for it there.
+  std::signal(SIGINT, onStop);
+  std::signal(SIGTERM, onStop);
   if (m_encodings.isEmpty()) {
     *error = "the interpreter gave no encoding names";
     return false;
@@ -137,6 +149,7 @@ bool FuzzSession::setUp(QString* error) {
 }
 
 bool FuzzSession::moreInputs() const {
+  if (m_stopped) return false;
   if (m_o.count > 0 && m_next >= m_o.count) return false;
   if (m_o.durationSec > 0 && m_clock.elapsed() >= qint64(m_o.durationSec) * 1000) return false;
   return true;
@@ -179,8 +192,10 @@ void FuzzSession::queueCommands(const std::shared_ptr<Case>& c) {
   const auto i = size_t(c->index);
   queue(c, "list", {"list", c->file});
   queue(c, "cat", {"cat", c->file, firstId(c->bytes)});
-  queue(c, "search", {"search", c->file, words[i % 6]});
-  queue(c, "search --regex", {"search", "--regex", c->file, patterns[i % 5]});
+  const QStringList limit =
+      m_o.searchTimeout >= 0 ? QStringList{"--timeout", QString::number(m_o.searchTimeout)} : QStringList();
+  queue(c, "search", QStringList{"search"} + limit + QStringList{c->file, words[i % 6]});
+  queue(c, "search --regex", QStringList{"search", "--regex"} + limit + QStringList{c->file, patterns[i % 5]});
   queue(c, "resave", {"resave", c->file, c->dir + "/resaved.rxdata"},
         [this, c](Command& cmd) { afterResave(c, cmd); });
 }
@@ -447,6 +462,10 @@ int FuzzSession::run() {
   connect(this, &FuzzSession::idle, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   connect(&m_memoryTimer, &QTimer::timeout, this, [this] {
     for (ChildRun* r : m_running) r->checkMemory();
+    if (g_stop && !m_stopped) {
+      m_stopped = true;
+      std::fprintf(stderr, "scrivel-fuzz: stopping after the inputs under way\n");
+    }
   });
   connect(&m_progressTimer, &QTimer::timeout, this, &FuzzSession::progress);
   m_memoryTimer.start(20);

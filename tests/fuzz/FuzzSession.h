@@ -31,6 +31,7 @@ struct Options {
   qint64 count = 0;   // inputs in all, hand-made ones included; 0: no limit
   int durationSec = 0;  // 0: no limit
   int jobs = 2;
+  double searchTimeout = -1;  // given to search as --timeout when not negative
   Limits limits;
   QString out;        // where interesting inputs go; empty: nowhere
   int keepPerKind = 3;
@@ -102,6 +103,7 @@ class FuzzSession : public QObject {
   std::deque<Job> m_queue;
   std::vector<ChildRun*> m_running;
   QTimer m_memoryTimer, m_progressTimer;
+  bool m_stopped = false;  // asked to stop: no new inputs
   QElapsedTimer m_clock;
 
   // Figures.

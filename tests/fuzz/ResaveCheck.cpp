@@ -32,16 +32,24 @@ std::vector<size_t> duplicateIds(const MGraph& g) {
   return out;
 }
 
-// Takes the ids of those records out of both graphs, where the resave gave them Integers.
+// Takes the ids of those records out of both graphs, where the resave gave them
+// Integers: each such place gets a copy of its record with nil for the id, so a
+// record that other places share keeps its id there.
 void forgetRenumbered(MGraph& before, MGraph& after) {
-  const MValue& rb = before.values[size_t(before.root)];
-  const MValue& ra = after.values[size_t(after.root)];
-  if (ra.kind != MValue::Array || ra.kids.size() != rb.kids.size()) return;
+  if (after.values[size_t(after.root)].kind != MValue::Array ||
+      after.values[size_t(after.root)].kids.size() != before.values[size_t(before.root)].kids.size())
+    return;
+  auto withoutId = [](MGraph& g, size_t place) {
+    MValue copy = g.values[size_t(g.values[size_t(g.root)].kids[place])];
+    copy.kids[0] = 0;
+    g.values.push_back(std::move(copy));
+    g.values[size_t(g.root)].kids[place] = int(g.values.size() - 1);
+  };
   for (size_t i : duplicateIds(before)) {
-    MValue& a = after.values[size_t(ra.kids[i])];
+    const MValue& a = after.values[size_t(after.values[size_t(after.root)].kids[i])];
     if (a.kind != MValue::Array || a.kids.empty() || after.values[size_t(a.kids[0])].kind != MValue::Integer) continue;
-    a.kids[0] = 0;  // nil in both
-    before.values[size_t(before.values[size_t(before.root)].kids[i])].kids[0] = 0;
+    withoutId(before, i);
+    withoutId(after, i);
   }
 }
 

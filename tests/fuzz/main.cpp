@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption only("only", "Mutate only fixtures whose path contains this (repeatable).", "text");
   const QCommandLineOption jobs("jobs", "Children at a time.", "n", "2");
   const QCommandLineOption timeout("timeout", "Wall-clock limit of one run.", "s", "10");
+  const QCommandLineOption searchTimeout("search-timeout", "Give search this --timeout (the store's own limit).", "s");
   const QCommandLineOption memory("memory-mb", "Memory cap of one run (0: none).", "MiB", "1536");
   const QCommandLineOption residentOnly("resident-only",
                                         "Cap resident memory only, not the address space (for sanitizer builds).");
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption lookups("lookups", "The library preloaded to note lookups of planted names (\"\": none).",
                                    "path", QStringLiteral(SCRIVEL_FUZZ_LOOKUPS));
   const QCommandLineOption quiet("quiet", "No progress lines.");
-  p.addOptions({cli, seed, count, duration, fixtures, only, jobs, timeout, memory, residentOnly, out, keep,
+  p.addOptions({cli, seed, count, duration, fixtures, only, jobs, timeout, searchTimeout, memory, residentOnly, out, keep,
                 noHandMade, canary, lookups, quiet});
   p.process(app);
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   o.durationSec = p.value(duration).toInt();
   o.jobs = qBound(1, p.value(jobs).toInt(), 64);
   o.limits.timeoutMs = int(p.value(timeout).toDouble() * 1000);
+  if (p.isSet(searchTimeout)) o.searchTimeout = p.value(searchTimeout).toDouble();
   o.limits.memoryBytes = p.value(memory).toLongLong() << 20;
   o.limits.addressSpace = !p.isSet(residentOnly);
   o.out = p.value(out);

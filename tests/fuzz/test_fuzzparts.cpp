@@ -156,6 +156,9 @@ class TestFuzzParts : public QObject {
     QTest::newRow("duplicate id renumbered") << dup << dump("[[5, 'A'.b, 'a'.b], [77, 'B'.b, 'b'.b]]") << int(ResaveVerdict::Same);
     QTest::newRow("first of the duplicates renumbered")
         << dup << dump("[[77, 'A'.b, 'a'.b], [5, 'B'.b, 'b'.b]]") << int(ResaveVerdict::Changed);
+    QTest::newRow("shared record renumbered apart")
+        << dump("r = [5, 'A'.b, 'a'.b]; [r, r, r]") << dump("[[5, 'A'.b, 'a'.b], [8, 'A'.b, 'a'.b], [9, 'A'.b, 'a'.b]]")
+        << int(ResaveVerdict::Same);
     QTest::newRow("duplicate id became a String") << dup << dump("[[5, 'A'.b, 'a'.b], ['5', 'B'.b, 'b'.b]]") << int(ResaveVerdict::Changed);
     QTest::newRow("unique id changed") << dump("[[5, 'A'.b, 'a'.b], [6, 'B'.b, 'b'.b]]") << dup << int(ResaveVerdict::Changed);
     QTest::newRow("mark dropped") << dump("[[5, 'é'.force_encoding('UTF-8'), 'a'.b]]") << dump("[[5, 'é'.b, 'a'.b]]")
