@@ -224,6 +224,14 @@ std::vector<HandMade> handMadeInputs() {
   add("encoding name with NUL", collection(recordOf(MNode::fixnum(1), encodingName(name, QByteArray("UTF-8\0x", 7)), code(z))));
   add("two encodings on one name",
       collection(recordOf(MNode::fixnum(1), withIvars(name, {{"E", MNode::atom(mt::True)}, {"encoding", MNode::string("Shift_JIS")}}), code(z))));
+  {
+    // As Ruby writes two Strings of one named encoding: the second links to the name.
+    MNode second = withIvars(MNode::string("b"), {{"encoding", MNode::link(3)}});
+    second.kids[1] = MNode::counted(mt::Symlink, 0);
+    add("two names of one named encoding, the second linked",
+        doc(MNode::array({recordOf(MNode::fixnum(1), encodingName(MNode::string("a"), "Shift_JIS"), code(z)),
+                          recordOf(MNode::fixnum(2), second, code(z)), mainRecord()})));
+  }
   add("instance variable on a name", collection(recordOf(MNode::fixnum(1), withIvars(name, {{"@x", MNode::fixnum(1)}}), code(z))));
   {
     // Symbol link to the :E of the first name.

@@ -263,9 +263,7 @@ class Work {
         break;
       default:
         *at.node = withIvars(str, {{"E", MNode::atom(mt::True)}});
-        at.node->kids[1] = MNode::link(0);
-        at.node->kids[1].type = mt::Symlink;
-        at.node->kids[1].num = below(3);
+        at.node->kids[1] = MNode::counted(mt::Symlink, below(3));
         what = "a symbol link";
     }
     steps << QStringLiteral("%1 got %2").arg(where(at), what);
@@ -397,8 +395,7 @@ class Work {
     const Spot& at = pick(s);
     MNode& sym = at.node->kids[1];
     if (chance(0.5)) {
-      sym = MNode::link(below(4));
-      sym.type = mt::Symlink;
+      sym = MNode::counted(mt::Symlink, below(4));
     } else {
       sym = MNode::symbol(pick(std::vector<QByteArray>{"E", "encoding", "@x", "", "Encoding", "e"}));
     }
