@@ -61,7 +61,7 @@ QByteArray serialize(const MNode& node);
 QByteArray serialize(const MDoc& doc);
 
 struct ParseLimits {
-  int depth = 5000;
+  int depth = 1000;  // the reader recurses; deeper streams are not followed
   std::int64_t nodes = 5'000'000;
 };
 
