@@ -18,6 +18,9 @@
 #include "editor/CallTipLists.h"
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
+#include "exec/EvalResultsForm.h"
+#include "exec/GameLauncher.h"
+#include "exec/ScriptExecution.h"
 #include "editor/Scintilla.h"
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
@@ -109,9 +112,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FormCreate();
 
   // The windows that follow the main window, in the program's start order (the
-  // unsaved-changes dialog is made above, as the tabs need it).
+  // unsaved-changes dialog is made above, as the tabs need it). By the results
+  // window the interpreter holds the data model, and the window adds the game library.
   JumpForm = new TJumpForm(this);
   GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
+  EvalResultsForm = new TEvalResultsForm(this);
+  Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, this);
+  Launcher = new TGameLauncher(*Project, *Actions, this);
 }
 
 void TMainForm::UpdateCommandStates() {

@@ -16,9 +16,12 @@ class QSplitter;
 class QStatusBar;
 class ScriptTabs;
 class TCloseTabForm;
+class TEvalResultsForm;
 class TGlobalFindForm;
 class TJumpForm;
 class TFileChangeBar;
+class TGameLauncher;
+class TScriptExecution;
 class TPopupMenu;
 class TProject;
 class TRubyEval;
@@ -99,6 +102,9 @@ class TMainForm : public QMainWindow {
   TJumpForm* JumpForm = nullptr;
   TGlobalFindForm* GlobalFindForm = nullptr;
   TScriptFiles* ScriptFiles;  // Export scripts, Import scripts
+  TEvalResultsForm* EvalResultsForm = nullptr;  // once the data model is in the interpreter
+  TScriptExecution* Execution = nullptr;
+  TGameLauncher* Launcher = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
       ~Ready() { f.MainWindowReady = true; }
     } ready{fader};
     mainForm = new TMainForm;
-    // The main window makes the go-to-line dialog and the global search window
-    // after itself; the results window follows them when it comes in.
+    // The main window makes the go-to-line dialog, the global search window and the
+    // results window of script runs after itself, in that order.
   }
   mainForm->show();
   // The path opens once the message loop runs, as if chosen in the open dialog.

@@ -35,4 +35,9 @@ QByteArray ResultsCapped();  // true when the last search matched more lines tha
 // now, in a few milliseconds, not later in a full collection of a grown heap.
 QByteArray CollectSearchGarbage();
 QByteArray InflateScripts();
+// Guarding the collection during a script run.
+QByteArray DumpCollection();                                  // "dump_bytes($scripts)"
+QByteArray FreezeCaches();
+QByteArray ThawCaches();
+QByteArray LoadScriptData(const char* globalWithoutDollar, const QByteArray& what);
 }  // namespace Expr

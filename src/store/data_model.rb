@@ -458,14 +458,19 @@ end
 def load_scripts(file)
   data = read_script_file(file)
   cut_short = clear_left_behind(File.realpath(file))
-  what = "#{file}: not a script collection"
   begin
-    loaded, starts = safe_marshal_load(data, what, true)
-    check_collection(loaded, what, starts)
+    load_script_data(data, "#{file}: not a script collection", file)
   rescue RuntimeError => e
     raise if cut_short.empty?
     store_error(e.message + cut_short_note(cut_short))
   end
+end
+
+# The collection from the bytes of a script file; what: how a refusal of its
+# form begins; source: what a refusal of its size names.
+def load_script_data(data, what, source = what)
+  loaded, starts = safe_marshal_load(data, what, true)
+  check_collection(loaded, what, starts)
   # A record linked in twice would be one record in two places.
   seen = {}.compare_by_identity
   loaded.map! { |s| seen.key?(s) ? s.dup : (seen[s] = s) }
@@ -486,13 +491,13 @@ def load_scripts(file)
     if (text = texts[s[2]])
       # Each record costs its text in every search, shared or not.
       spent[0] += text.bytesize
-      store_error("#{file}: #{collection_too_large_message(s)}") if spent[0] > StoreBounds::COLLECTION_TEXT
+      store_error("#{source}: #{collection_too_large_message(s)}") if spent[0] > StoreBounds::COLLECTION_TEXT
       next
     end
     begin
       texts[s[2]] = inflate_text(s[2], [StoreBounds::SCRIPT_TEXT, left].min, spent).freeze
     rescue TextTooLarge
-      store_error("#{file}: #{left < StoreBounds::SCRIPT_TEXT ? collection_too_large_message(s) : too_large_message(s)}")
+      store_error("#{source}: #{left < StoreBounds::SCRIPT_TEXT ? collection_too_large_message(s) : too_large_message(s)}")
     rescue Zlib::Error
     end
   end
@@ -501,6 +506,32 @@ def load_scripts(file)
   $script_index = nil
   $script_texts = texts
   renumbered
+end
+
+# --- While scripts run ---------------------------------------------------------
+# A script run cannot call the data model, but it can still reach its objects
+# (through ObjectSpace). The caches are frozen for the run, so they keep the texts
+# of the collection; the collection itself is compared with its dump before the
+# run, and loaded back from that dump when it changed.
+
+def freeze_caches
+  if $script_index
+    $script_index[2].freeze
+    $script_index.freeze
+  end
+  $script_texts.freeze
+  $search_blocks.each_value(&:freeze)
+  $search_blocks.freeze
+  $search_numbers.freeze
+  nil
+end
+
+# After the run the caches go on as unfrozen copies (the tables stay frozen: they
+# are only read).
+def thaw_caches
+  $script_texts = $script_texts.dup if $script_texts.frozen?
+  $search_blocks = $search_blocks.dup if $search_blocks.frozen?
+  nil
 end
 
 # An id names one record: a record whose id an earlier record has gets a fresh one,

@@ -89,6 +89,25 @@ inline constexpr const char* ImportUnsaved =
     "unsaved changes. Save them first? If not, they are dropped.";
 inline constexpr const char* ImportDone =
     "Imported %1 scripts from\n%2\n\n%3 compressed anew (changed or new to the file), %4 added.";
+// Script runs
+inline constexpr const char* MainNotExecutable = "Main cannot be executed. Try testplaying the game.";
+inline constexpr const char* SaveBeforeExecuting =
+    "In order for this to work as expected, you need to save your work first.\nDo you want to save all changes "
+    "before executing?";
+inline constexpr const char* ErrorOccurred = "Error occurred in %s%s.";
+inline constexpr const char* ErrorLinePart = "line %d of ";
+inline constexpr const char* CurrentScript = "current script";
+inline constexpr const char* RunTimedOut = "The script did not finish within %s seconds and was stopped.";
+inline constexpr const char* ScriptsNotReadable = "The scripts could not be made ready to run:\n%s";
+inline constexpr const char* CollectionRestored =
+    "A script that ran changed the script collection itself, which scripts cannot reach in the game.\nThe "
+    "collection has been put back as it was before the run.";
+// Game launching
+inline constexpr const char* LaunchMissing = "%s does not exist, so it cannot be started.";
+inline constexpr const char* LaunchFailed = "%s could not be started.";
+inline constexpr const char* WineNeeded =
+    "Game.exe is a Windows program: to start it here, Wine is needed.\nPlease install Wine (no program named "
+    "\"wine\" was found).";
 }  // namespace Msg
 
 // Fills the %s of a message (with a Ruby error message, a subject, ...).

@@ -73,6 +73,61 @@ class TestDataModelGuard : public QObject {
     QCOMPARE(names(), QByteArray("a,b,"));
   }
 
+  // A script still finds the collection's objects through ObjectSpace. What it does
+  // to them does not last: the records come back as they were, and Restore says so.
+  void changesThroughObjectSpaceAreUndone_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("intact");
+    const QByteArray records = "ObjectSpace.each_object(Array).select { |a| a.size == 3 && a[0] == 7 }";
+    QTest::newRow("emptied") << QByteArray("ObjectSpace.each_object(Array) { |a| a.clear if a.size == 2 && "
+                                           "a.all? { |r| r.is_a?(Array) && r.size == 3 } }")
+                             << false;
+    QTest::newRow("name changed in place") << records + ".each { |r| r[1] << 'x' }" << false;
+    QTest::newRow("record replaced") << records + ".each { |r| r[1] = 'other'; r[2] = 'junk' }" << false;
+    QTest::newRow("marks") << records + ".each { |r| r.instance_variable_set(:@marks, [Encoding::UTF_16LE]) }"
+                           << false;
+    QTest::newRow("untouched") << QByteArray("ObjectSpace.each_object(Array).count") << true;
+  }
+  void changesThroughObjectSpaceAreUndone() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, intact);
+    const QByteArray before = m_model.EvalString(Expr::DumpCollection()).toBytes();
+    bool restored = true;
+    {
+      TDataModelGuard guard(m_model);
+      run(script);
+      QVERIFY2(m_run.Succeeded(), m_run.ErrorMessage().constData());
+      restored = guard.Restore();
+    }
+    QCOMPARE(restored, intact);
+    QCOMPARE(names(), QByteArray("a,b,"));
+    QCOMPARE(m_model.EvalString(Expr::DumpCollection()).toBytes(), before);
+    QCOMPARE(m_model.EvalString(Expr::GetScript(ScriptId(7))).toBytes(), QByteArray("p 1"));
+    m_model.EvalString(Expr::SetScriptContents(ScriptId(8), "p 3"));  // it works on as before
+    QVERIFY2(m_model.Succeeded(), m_model.ErrorMessage().constData());
+    QCOMPARE(m_model.EvalString(Expr::GetScript(ScriptId(8))).toBytes(), QByteArray("p 3"));
+  }
+
+  // The caches cannot be changed during the run, and take new texts afterwards.
+  void cachesAreFrozenForTheRun() {
+    m_model.EvalString(Expr::GlobalSearch(QuoteRubyString("p")));
+    {
+      TDataModelGuard guard(m_model);
+      run("ObjectSpace.each_object(Hash) { |h| h.transform_values! { 'p :evil' } rescue nil }\n"
+          "ObjectSpace.each_object(Array) { |a| a.map! { |x| x.is_a?(Integer) ? 99 : x } if a.frozen? == false && "
+          "a.first == 0 && a.size < 10 } rescue nil");
+    }
+    QCOMPARE(m_model.EvalString(Expr::GetScript(ScriptId(7))).toBytes(), QByteArray("p 1"));
+    QVERIFY(!m_model.EvalString("$script_texts.frozen? || $search_blocks.frozen?").toBool());
+    QVERIFY(m_model.EvalString("$script_texts.compare_by_identity?").toBool());
+    m_model.EvalString(Expr::SetScriptContents(ScriptId(7), "p 4"));
+    QCOMPARE(m_model.EvalString(Expr::GetScript(ScriptId(7))).toBytes(), QByteArray("p 4"));
+    m_model.EvalString(Expr::GlobalSearch(QuoteRubyString("p")));
+    QVERIFY2(m_model.Succeeded(), m_model.ErrorMessage().constData());
+    QCOMPARE(m_model.EvalString("$results.map { |r| r[1] }").toArray().size(), 2);
+    m_model.EvalString("$results = nil");
+  }
+
   // The lists name what the data-model script defines.
   void listsMatchTheDataModelScript() {
     QFile f(":/store/data_model.rb");
