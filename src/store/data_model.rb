@@ -8,9 +8,9 @@ require "etc"
 # The loader takes only the encoding marks of encodings the interpreter has loaded
 # already, so no name in a file makes it look for a library. These are the ones
 # the texts of games are marked with (Western, Cyrillic, Japanese, Chinese,
-# Korean), loaded now.
+# Korean, and Unicode's other forms), loaded now.
 %w[Windows-1250 Windows-1251 Windows-1252 ISO-8859-1 Shift_JIS Windows-31J EUC-JP GBK GB18030 Big5 CP950 EUC-KR
-   CP949].each do |name|
+   CP949 UTF-16LE UTF-16BE UTF-32LE UTF-32BE].each do |name|
   Encoding.find(name)
 rescue ArgumentError
 end
