@@ -2,7 +2,8 @@
 # Installs what is missing (Debian 12), configures and builds Scrivel.
 #   setup.sh run   - build, then start Scrivel
 #   setup.sh test  - build, run every test; then the same tests once more in a
-#                    build with AddressSanitizer and UndefinedBehaviorSanitizer
+#                    build with AddressSanitizer and UndefinedBehaviorSanitizer,
+#                    and a short fuzz run of the store in that build
 #   setup.sh build - build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,8 +44,12 @@ case "$mode" in
     # the interpreter's threads bring their own signal stacks.
     sanitized=${SANITIZE_BUILD_DIR:-build-sanitize}
     configure "$sanitized" -DSCRIVEL_WERROR=ON -DSCRIVEL_SANITIZE=ON -DSCRIVEL_BENCH=OFF
-    (cd "$sanitized" && ASAN_OPTIONS=detect_leaks=0:use_sigaltstack=0:abort_on_error=1 \
-       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
-       ctest --output-on-failure --parallel "$jobs" -LE fuzz) ;;
+    sanitizers=(ASAN_OPTIONS=detect_leaks=0:use_sigaltstack=0:abort_on_error=1
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen)
+    (cd "$sanitized" && env "${sanitizers[@]}" ctest --output-on-failure --parallel "$jobs" -LE fuzz)
+    # Then the store, fed mutated and hand-made collections with a fixed seed (about a
+    # minute on two cores): no crash, hang, memory past the cap, code run, library
+    # looked for, changed resave or broken save.
+    (cd "$sanitized" && env "${sanitizers[@]}" ctest --output-on-failure -C fuzz -L fuzz) ;;
   *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;
 esac

@@ -14,9 +14,10 @@ namespace fuzz {
 enum class Outcome { CodeRun, Crash, Memory, Hang, Changed, BrokenSave, Odd, Lookup, Refused, Accepted };
 constexpr int kOutcomes = 10;
 const char* outcomeName(Outcome o);
-// Everything but a refusal, an acceptance or a library lookup that found nothing
-// planted is a fault.
-inline bool isFault(Outcome o) { return o < Outcome::Lookup; }
+// Everything but a refusal or an acceptance is a fault, also a library looked for
+// under a name from the input that found nothing planted: the name decided where
+// the interpreter looked.
+inline bool isFault(Outcome o) { return o < Outcome::Refused; }
 
 struct Limits {
   int timeoutMs = 10000;

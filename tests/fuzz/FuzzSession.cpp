@@ -331,7 +331,7 @@ void FuzzSession::finishCase(const std::shared_ptr<Case>& c) {
   QSet<QString> counted;
   const Command* shown = nullptr;
   for (const Command& cmd : c->commands) {
-    if (!isFault(cmd.outcome) && cmd.outcome != Outcome::Lookup) continue;
+    if (!isFault(cmd.outcome)) continue;
     const QString kind = kindOf(cmd);
     Kind& k = m_kinds[kind];
     if (!k.commands.contains(cmd.name)) k.commands << cmd.name;
@@ -412,7 +412,7 @@ void FuzzSession::summary() {
   for (Outcome o : order) {
     QString l = QStringLiteral("  %1 %2").arg(outcomeName(o), -24).arg(m_byInput[size_t(o)], 8);
     if (o == Outcome::Changed) l += QStringLiteral("   (resaves that changed only an encoding mark: %1)").arg(m_encodingOnly);
-    if (o == Outcome::Lookup) l += "   (not counted as a fault: looked for a planted library, none was loaded)";
+    if (o == Outcome::Lookup) l += "   (looked for a planted library, none was loaded)";
     line(l);
   }
   line("runs by command:");
