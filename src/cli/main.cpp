@@ -361,17 +361,18 @@ int run(const QStringList& args) {
 
   Cli cli;
   if (!cli.start()) return fail(CliText::RubyInitFailed, cli.error());
-  if (g_signal) return stopped();
+  // A search says itself that it was stopped.
+  if (g_signal && command != "search") return stopped();
   // The file to restore need not load: it may be the reason to restore.
   if (command == "restore") return cli.restore(positional[0], *number);
   const bool files = command == "export" || command == "import" || command == "check";
   if (files && !cli.startScriptFiles()) return fail(CliText::ScriptFilesFailed, cli.scriptFilesError());
   if (command == "import") return cli.importFiles(positional[0], positional[1], addNew);
   if (int r = cli.load(positional[0])) return r;
-  if (g_signal) return stopped();
   if (command == "list") return cli.list();
   if (command == "cat") return cli.cat(*id);
   if (command == "search") return cli.search(positional[1], regex, caseSensitive, timeout);
+  if (g_signal) return stopped();
   if (command == "export") return cli.exportFiles(positional[1]);
   if (command == "check") return cli.check(allowRuby18);
   return cli.save(positional[1]);
