@@ -84,6 +84,13 @@ QByteArray bytesLiteral(const QByteArray& bytes) {
   return out + "\"";
 }
 
+// Everything in a folder, hidden files too, sorted.
+QStringList entriesOf(const QString& dir) {
+  QStringList all = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  all.sort();
+  return all;
+}
+
 // The peak of this process's resident memory is measured from here on.
 bool resetPeakMemory() {
   QFile clear("/proc/self/clear_refs");
@@ -622,11 +629,9 @@ class TestDataModel : public QObject {
     QVERIFY(dir.mkdir(temp(host, none + 1)));
 
     RUBY_OK(when == "save" ? Expr::SaveScripts(target) : Expr::LoadScripts(target));
-    QStringList left = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QStringList want = kept + QStringList{temp(host, none + 1)};
-    left.sort();
     want.sort();
-    QCOMPARE(left, want);
+    QCOMPARE(entriesOf(dir.path()), want);
     sleeping.kill();
     sleeping.waitForFinished();
   }
@@ -649,8 +654,7 @@ class TestDataModel : public QObject {
     QCOMPARE(after.st_nlink, nlink_t(2));
     RUBY_OK(Expr::LoadScripts(other));
     QCOMPARE(count(), 3);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"Linked.rxdata", "Scripts.rxdata"}));
+    QCOMPARE(entriesOf(dir.path()), (QStringList{"Linked.rxdata", "Scripts.rxdata"}));
   }
 
   void failedWriteInPlaceIsSaid_data() {
@@ -680,10 +684,10 @@ class TestDataModel : public QObject {
     const QByteArray error = m_ruby.ErrorMessage();
     RUBY_OK("$full_disk = 0");
     QVERIFY2(error.startsWith("Could not save " + QFile::encodeName(out) + ": " + message), error.constData());
-    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList left = entriesOf(dir.path());
     if (failures == 1) {
       QCOMPARE(readFile(out), old);
-      QCOMPARE(QSet<QString>(left.begin(), left.end()), (QSet<QString>{"Scripts.rxdata", "other"}));
+      QCOMPARE(left, (QStringList{"Scripts.rxdata", "other"}));
     } else {
       // Both copies stay, named in the message: the old file and the new collection.
       QCOMPARE(left.size(), 4);
@@ -837,10 +841,8 @@ class TestDataModel : public QObject {
     QCOMPARE(::lstat(realName.constData(), &st), 0);
     QVERIFY(what == "device" ? S_ISCHR(st.st_mode) : what == "folder" ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
     QCOMPARE(QFileInfo(target).isSymLink(), what == "link to fifo");
-    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    left.removeAll("real");
-    left.removeAll("Scripts.rxdata");
-    QCOMPARE(left, QStringList());
+    const QStringList left = entriesOf(dir.path());
+    QCOMPARE(left, what == "link to fifo" ? (QStringList{"Scripts.rxdata", "real"}) : QStringList{"real"});
   }
 
   // --- The functions of the collection ---------------------------------------
