@@ -173,7 +173,7 @@ void TGlobalFindForm::FindBtnClick() {
   if (stop != TEvalStop::None)
     FindCountLbl->setText(QStringLiteral("Search stopped"));
   else if (capped || total > MaxRows)
-    FindCountLbl->setText(QStringLiteral("More than %1 finds, first 100,000 shown").arg(MaxRows));
+    FindCountLbl->setText(QStringLiteral("More than 100,000 finds, the first 100,000 shown"));
   else
     FindCountLbl->setText(QStringLiteral("%1 finds").arg(total));
   StopBtn->hide();

@@ -319,7 +319,7 @@ class TestSearchWindows : public QObject {
     QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
     search("zq");
     QCOMPARE(find()->Results->rowCount(), TGlobalFindForm::MaxRows);
-    QCOMPARE(find()->FindCountLbl->text(), QStringLiteral("More than 100000 finds, first 100,000 shown"));
+    QCOMPARE(find()->FindCountLbl->text(), QStringLiteral("More than 100,000 finds, the first 100,000 shown"));
     QCOMPARE(find()->Results->Text(99999, 1), QStringLiteral("100000"));
   }
 
