@@ -103,6 +103,20 @@ inline void CloseMainWindow(TMainForm*& form) {
   TAnswers::Uninstall();
 }
 
+// A window test's world for one test function: a temporary folder, the answers for
+// every box, the real main window; and its end.
+inline void StartWindowTest(QTemporaryDir*& tmp, TAnswers& answers, TMainForm*& form) {
+  tmp = new QTemporaryDir;
+  answers = TAnswers();
+  answers.Install();
+  form = ShowMainWindow();
+}
+inline void EndWindowTest(QTemporaryDir*& tmp, TMainForm*& form) {
+  CloseMainWindow(form);
+  delete tmp;
+  tmp = nullptr;
+}
+
 inline QStringList Entries(TMainForm* f) {
   QStringList out;
   for (int i = 0; i < f->ListPanel->ScriptList->count(); ++i) out << f->ListPanel->ScriptList->item(i)->text();

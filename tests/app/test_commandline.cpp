@@ -105,14 +105,10 @@ class TestCommandLine : public QObject {
 
   // --- opening the path given on the command line, in the real main window ---
   void init() {
-    tmp = new QTemporaryDir;
-    answers = TAnswers();
-    answers.Install();
-    form = ShowMainWindow();
+    StartWindowTest(tmp, answers, form);
   }
   void cleanup() {
-    CloseMainWindow(form);
-    delete tmp;
+    EndWindowTest(tmp, form);
   }
 
   void opensAsTheDialogWould_data() {

@@ -109,8 +109,7 @@ class TestExecution : public QObject {
   }
   void cleanup() {
     TEvalResultsForm::SetResponder({});
-    CloseMainWindow(form);
-    delete tmp;
+    EndWindowTest(tmp, form);
   }
 
   void theWindowAtStart() {

@@ -88,14 +88,10 @@ class TestFileChanges : public QObject {
 
  private slots:
   void init() {
-    tmp = new QTemporaryDir;
-    answers = TAnswers();
-    answers.Install();
-    form = ShowMainWindow();
+    StartWindowTest(tmp, answers, form);
   }
   void cleanup() {
-    CloseMainWindow(form);
-    delete tmp;
+    EndWindowTest(tmp, form);
   }
 
   void noticeShowsWhileTypingGoesOn_data() {

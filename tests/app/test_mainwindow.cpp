@@ -64,14 +64,10 @@ class TestMainWindow : public QObject {
 
  private slots:
   void init() {
-    tmp = new QTemporaryDir;
-    answers = TAnswers();
-    answers.Install();
-    form = ShowMainWindow();
+    StartWindowTest(tmp, answers, form);
   }
   void cleanup() {
-    CloseMainWindow(form);
-    delete tmp;
+    EndWindowTest(tmp, form);
   }
 
   // --- opening ---------------------------------------------------------------

@@ -66,15 +66,11 @@ class TestScriptClipboard : public QObject {
 
  private slots:
   void init() {
-    tmp = new QTemporaryDir;
-    answers = TAnswers();
-    answers.Install();
-    form = ShowMainWindow();
+    StartWindowTest(tmp, answers, form);
     QApplication::clipboard()->clear();
   }
   void cleanup() {
-    CloseMainWindow(form);
-    delete tmp;
+    EndWindowTest(tmp, form);
   }
 
   // Ctrl+C and Ctrl+V in the list, as a user copies a script within a project.

@@ -50,8 +50,7 @@ class TestScriptSearch : public QObject {
   void cleanup() {
     QCOMPARE(driver.unexpected, 0);
     QVERIFY2(driver.steps.isEmpty(), "a dialog the test waited for never opened");
-    CloseMainWindow(form);
-    delete tmp;
+    EndWindowTest(tmp, form);
   }
 
   void nothingWithoutAScript() {

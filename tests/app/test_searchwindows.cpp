@@ -89,15 +89,11 @@ class TestSearchWindows : public QObject {
 
  private slots:
   void init() {
-    tmp = new QTemporaryDir;
-    answers = TAnswers();
-    answers.Install();
-    form = ShowMainWindow();
+    StartWindowTest(tmp, answers, form);
     openScripts();
   }
   void cleanup() {
-    CloseMainWindow(form);
-    delete tmp;
+    EndWindowTest(tmp, form);
   }
 
   // --- go to line -------------------------------------------------------------

@@ -91,8 +91,7 @@ class TestWindowTabs : public QObject {
     QApplication::setActiveWindow(form);
   }
   void cleanup() {
-    CloseMainWindow(form);
-    delete tmp;
+    EndWindowTest(tmp, form);
   }
 
   void startsWithThePlaceholder() {
