@@ -47,12 +47,12 @@ class TestCommandLine : public QObject {
 
   // Paths are below the fixtures (as the working folder sees them, links
   // resolved, when physical), or with "tmp:" below a temporary folder.
-  QString resolve(const QString& spec, bool physical = false) const {
-    if (spec.isEmpty()) return {};
-    QString path = tmp->filePath(spec.mid(4));
-    if (!spec.startsWith("tmp:"))
-      path = physical ? QFileInfo(FixturePath({})).canonicalFilePath() + '/' + spec : FixturePath(spec);
-    return spec.endsWith('/') && !path.endsWith('/') ? path + '/' : path;
+  QString resolve(const QString& where, bool physical = false) const {
+    if (where.isEmpty()) return {};
+    QString path = tmp->filePath(where.mid(4));
+    if (!where.startsWith("tmp:"))
+      path = physical ? QFileInfo(FixturePath({})).canonicalFilePath() + '/' + where : FixturePath(where);
+    return where.endsWith('/') && !path.endsWith('/') ? path + '/' : path;
   }
 
  private slots:
