@@ -482,7 +482,11 @@ class TestCli : public QObject {
     QCOMPARE(cli({"resave", fixture(kEssentials), out}).code, 0);
     const qint64 step = plain.nsecsElapsed() * 5 / 4 / 40;
     int stoppedEarly = 0, saved = 0;
-    for (int i = 0; i < 40; ++i) {
+    // On a busy machine a resave takes longer than the one measured: past the 40
+    // moments the wait grows until both outcomes were seen.
+    qint64 delay = 0;
+    for (int i = 0; i < 40 || ((stoppedEarly == 0 || saved == 0) && i < 70); ++i) {
+      delay = i < 40 ? i * step : delay * 3 / 2;
       {
         QFile f(out);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -493,7 +497,7 @@ class TestCli : public QObject {
       QVERIFY(p.waitForStarted());
       QElapsedTimer wait;
       wait.start();
-      while (wait.nsecsElapsed() < i * step) {
+      while (wait.nsecsElapsed() < delay) {
       }
       ::kill(pid_t(p.processId()), SIGTERM);
       QVERIFY(p.waitForFinished(60000));
