@@ -24,7 +24,7 @@ fi
 mode=${1:-run}
 build=${BUILD_DIR:-build}
 jobs=$(nproc)
-configure() {  # folder, then options
+configure() {  # folder, then options (later ones win)
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
@@ -43,7 +43,10 @@ case "$mode" in
     # fault. The interpreter and Qt keep memory to the end, so leaks are not counted;
     # the interpreter's threads bring their own signal stacks.
     sanitized=${SANITIZE_BUILD_DIR:-build-sanitize}
-    configure "$sanitized" -DSCRIVEL_WERROR=ON -DSCRIVEL_SANITIZE=ON -DSCRIVEL_BENCH=OFF
+    # Light optimisation and line tables only: reports keep their lines, and the
+    # build takes less than the normal one.
+    configure "$sanitized" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DSCRIVEL_WERROR=ON \
+      -DSCRIVEL_SANITIZE=ON -DSCRIVEL_BENCH=OFF
     sanitizers=(ASAN_OPTIONS=detect_leaks=0:use_sigaltstack=0:abort_on_error=1
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen)
     (cd "$sanitized" && env "${sanitizers[@]}" ctest --output-on-failure --parallel "$jobs" -LE fuzz)
