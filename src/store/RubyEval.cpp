@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QProcessEnvironment>
 
 #include <chrono>
 #include <cstdio>
@@ -96,26 +97,28 @@ VALUE streamFalse(VALUE) { return Qfalse; }
 VALUE streamNil(VALUE) { return Qnil; }
 VALUE streamSetSync(VALUE, VALUE v) { return v; }
 
-// The environment must not run code inside the editor. RUBYOPT is switched off by
-// an option; RUBYLIB (and RUBYLIB_PREFIX on Windows) has none, and the interpreter
-// loads its encoding libraries from the load path while it starts, so these are
-// hidden from it for that moment and then given back to the process.
+// The environment must neither run code inside the editor nor steer the
+// interpreter: RUBYOPT and RUBYLIB (RUBYLIB_PREFIX on Windows) would load code, the
+// RUBY_* settings tune its heap and stacks (RUBY_GC_HEAP_INIT_SLOTS=1 makes 3.1
+// abort while it starts). Every such variable is hidden from it while it starts,
+// which is when it reads them, and then given back to the process.
 class HiddenVariables {
  public:
   HiddenVariables() {
-    for (const char* name : kNames) {
-      if (!qEnvironmentVariableIsSet(name)) continue;
-      m_saved.append({name, qgetenv(name)});
-      qunsetenv(name);
+    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
+    for (const QString& name : names) {
+      if (!name.startsWith(QLatin1String("RUBY"), Qt::CaseInsensitive)) continue;
+      const QByteArray key = name.toLocal8Bit();
+      m_saved.append({key, qgetenv(key.constData())});
+      qunsetenv(key.constData());
     }
   }
   ~HiddenVariables() {
-    for (const auto& [name, value] : m_saved) qputenv(name, value);
+    for (const auto& [name, value] : m_saved) qputenv(name.constData(), value);
   }
 
  private:
-  static constexpr const char* kNames[] = {"RUBYLIB", "RUBYLIB_PREFIX"};
-  QList<std::pair<const char*, QByteArray>> m_saved;
+  QList<std::pair<QByteArray, QByteArray>> m_saved;
 };
 
 #ifndef _WIN32
@@ -165,6 +168,7 @@ void keepOwnLibraryFolders() {
 
 void startInterpreter() {
   const HostSignals keep;
+  const HiddenVariables hidden;
   ruby_init();
   // ruby_init leaves the Ruby-defined half of the core (String#unpack, Kernel#warn,
   // ...) undefined; the option processing of the ruby program loads it. It also
@@ -172,10 +176,7 @@ void startInterpreter() {
   static char arg0[] = "ruby", arg1[] = "--disable-gems", arg2[] = "--disable-rubyopt", arg3[] = "-e",
               arg4[] = "";
   static char* argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
-  {
-    HiddenVariables hidden;
-    ruby_options(5, argv);
-  }
+  ruby_options(5, argv);
   keepOwnLibraryFolders();
   ruby_script("ruby");
 

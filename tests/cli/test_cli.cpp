@@ -584,6 +584,20 @@ class TestCli : public QObject {
     QCOMPARE(p.readAllStandardOutput().count('\n'), 223);
   }
 
+  void rubySettingsCannotStopTheInterpreter() {
+    // A setting of the interpreter's own heap on which 3.1 aborts as it starts.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RUBY_GC_HEAP_INIT_SLOTS", "1");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SCRIVEL_CLI), {"list", fixture(kEssentials)});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput().count('\n'), 223);
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+  }
+
   void help() {
     Run r = cli({"--help"});
     QCOMPARE(r.code, 0);
