@@ -234,11 +234,13 @@ class Cli {
     const std::optional<TBackups::Version> version = TBackups(file).Find(number);
     if (!version) return fail(CliText::NoSuchBackup);
     // Keeping the current file may drop the oldest version, which may be this one.
+    // Read as a script file is read: a regular file, no more than one may hold.
+    QString why;
+    const std::optional<QByteArray> bytes = TBackups::Read(*version, &why);
+    if (!bytes) return fail(CliText::RestoreFailed, why.toUtf8());
     QTemporaryFile copy;
-    QFile source(version->Path);
-    if (!copy.open() || !source.open(QIODevice::ReadOnly) || copy.write(source.readAll()) != version->Size ||
-        !copy.flush())
-      return fail(CliText::RestoreFailed, (version->Path + ": " + source.errorString()).toLocal8Bit());
+    if (!copy.open() || copy.write(*bytes) != bytes->size() || !copy.flush())
+      return fail(CliText::RestoreFailed, (copy.fileName() + ": " + copy.errorString()).toUtf8());
     // Only a version that loads as any script file does replaces the file, which is
     // kept first.
     m_ruby.EvalString(Expr::LoadScripts(copy.fileName()));

@@ -280,6 +280,50 @@ class TestCli : public QObject {
     QVERIFY(missing.err.contains("No backup of this file has that number."));
   }
 
+  void versionsAreReadLikeScriptFiles_data() {
+    // What stands in the backup folder as version 5, and whether backups lists it.
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("shown");          // listed by backups
+    QTest::addColumn<QByteArray>("message");  // why restore refuses it
+    QTest::newRow("link to an endless device") << "link:/dev/zero" << false << QByteArray("No backup of this file has that number.");
+    QTest::newRow("link to a good collection") << "link:good" << false << QByteArray("No backup of this file has that number.");
+    QTest::newRow("named pipe") << "fifo" << false << QByteArray("No backup of this file has that number.");
+    QTest::newRow("3 GB, sparse") << "sparse" << true << QByteArray("5.rxdata: larger than 64 MB");
+  }
+  void versionsAreReadLikeScriptFiles() {
+    QFETCH(QString, planted);
+    QFETCH(bool, shown);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    const QString cache = dir.filePath("cache");
+    const QString out = dir.filePath("Scripts.rxdata");
+    QVERIFY(QFile::copy(fixture("rmxp105-default/Data/Scripts.rxdata"), out));
+    QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(cli({"resave", fixture("rpganimation/Data/Scripts.rxdata"), out}, cache).code, 0);
+    const QByteArray before = readFile(out);
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    const QString version = TBackups(out).Folder() + "/5.rxdata";
+    qunsetenv("XDG_CACHE_HOME");
+    if (planted == "link:good") {
+      QVERIFY(QFile::link(fixture("rmxp105-default/Data/Scripts.rxdata"), version));
+    } else if (planted.startsWith("link:")) {
+      QVERIFY(QFile::link(planted.mid(5), version));
+    } else if (planted == "fifo") {
+      QCOMPARE(::mkfifo(QFile::encodeName(version).constData(), 0600), 0);
+    } else {
+      QFile f(version);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      QVERIFY(f.resize(qint64(3) << 30));
+    }
+    const QList<QByteArrayList> rows = listed(out, cache);
+    QCOMPARE(rows.size(), shown ? 2 : 1);
+    QCOMPARE(rows.last()[0], QByteArray(shown ? "5" : "1"));
+    Run r = cli({"restore", out, "5"}, cache);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(message), r.err.constData());
+    QVERIFY(readFile(out) == before);
+  }
+
   void aCacheThatTakesNoBackupsNeverBlocksTheSave_data() {
     QTest::addColumn<QString>("cache");
     QTest::addColumn<bool>("readOnlyFolder");
@@ -310,6 +354,35 @@ class TestCli : public QObject {
     QVERIFY(readFile(out) == readFile(in));
     QCOMPARE(r.err.count("No backup could be kept before saving; saving without one:"), 1);
     QCOMPARE(cli({"backups", out}, cache).out, QByteArray());
+  }
+
+  void aRelativeCacheFolderIsIgnored_data() {
+    // XDG_CACHE_HOME must be absolute; otherwise ~/.cache is meant.
+    QTest::addColumn<QString>("cache");
+    QTest::newRow("relative") << "cache";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("empty") << "";
+  }
+  void aRelativeCacheFolderIsIgnored() {
+    QFETCH(QString, cache);
+    QTemporaryDir home, work;
+    const QString out = work.filePath("Scripts.rxdata");
+    QVERIFY(QFile::copy(fixture("rmxp105-default/Data/Scripts.rxdata"), out));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CACHE_HOME", cache);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.start(QStringLiteral(SCRIVEL_CLI), {"resave", fixture("rpganimation/Data/Scripts.rxdata"), "Scripts.rxdata"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    // Nothing beside the project; the version went to the home's cache.
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Scripts.rxdata"});
+    QDirIterator kept(home.filePath(".cache/scrivel/backups"), {"1.rxdata"}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(kept.hasNext());
+    QVERIFY(readFile(kept.next()) == readFile(fixture("rmxp105-default/Data/Scripts.rxdata")));
   }
 
   void failures_data() {
