@@ -96,6 +96,7 @@ class Cli {
     if (!m_ruby.Succeeded()) return fail(CliText::LoadFailed, m_ruby.ErrorMessage());
     if (const qint64 n = renumbered.toInteger(); n > 0)
       std::fprintf(stderr, "scrivel-cli: %s\n", CliText::DuplicateIds(n).constData());
+    sayLeftBehind();
     return 0;
   }
 
@@ -166,7 +167,9 @@ class Cli {
   int save(const QString& file) {
     keepBackup(file);
     m_ruby.EvalString(Expr::SaveScripts(file));
-    return m_ruby.Succeeded() ? 0 : fail(CliText::SaveFailed, m_ruby.ErrorMessage());
+    if (!m_ruby.Succeeded()) return fail(CliText::SaveFailed, m_ruby.ErrorMessage());
+    sayLeftBehind();
+    return 0;
   }
 
   int exportFiles(const QString& dir) {
@@ -265,6 +268,12 @@ class Cli {
     while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
     if (end == start || !line.mid(end).startsWith(": ")) return std::nullopt;
     return line.mid(start, end - start);
+  }
+
+  // Copies that cut-short saves left beside the file just read or written.
+  void sayLeftBehind() {
+    const EvalValue note = m_ruby.EvalString(Expr::LeftBehindNote());
+    if (m_ruby.Succeeded() && note.isBytes()) std::fprintf(stderr, "scrivel-cli: %s\n", note.toBytes().constData());
   }
 
   // A cache that cannot take the copy never stops the save; it is said once.

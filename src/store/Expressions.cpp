@@ -30,6 +30,7 @@ QByteArray call(const char* fn, const QByteArray& args) { return QByteArray(fn) 
 }  // namespace
 
 QByteArray LoadScripts(const QString& path) { return call("load_scripts", QuoteRubyPath(path)); }
+QByteArray LeftBehindNote() { return "$left_behind_note"; }
 QByteArray SaveScripts(const QString& path) { return call("save_scripts", QuoteRubyPath(path)); }
 QByteArray RestoreScripts(const QString& path, const QString& version) {
   return call("restore_scripts", QuoteRubyPath(path) + ", " + QuoteRubyPath(version));

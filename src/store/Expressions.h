@@ -13,6 +13,9 @@ QByteArray QuoteRubyPath(const QString& path);
 
 namespace Expr {
 QByteArray LoadScripts(const QString& path);
+// After a load or a save: the copies cut-short saves left beside the file, named
+// (nil when there are none).
+QByteArray LeftBehindNote();
 QByteArray SaveScripts(const QString& path);
 // Writes a kept version back over the file, byte for byte.
 QByteArray RestoreScripts(const QString& path, const QString& version);

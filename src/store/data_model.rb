@@ -455,9 +455,11 @@ def read_script_file(file)
 end
 
 # Returns the number of records that got a fresh id because an earlier record had theirs.
+# $left_behind_note names the copies of cut-short saves that are kept (nil: none).
 def load_scripts(file)
   data = read_script_file(file)
   cut_short = clear_left_behind(File.realpath(file))
+  $left_behind_note = left_behind_note(file, cut_short)
   begin
     load_script_data(data, "#{file}: not a script collection", file)
   rescue RuntimeError => e
@@ -731,8 +733,10 @@ def clear_left_behind(target)
     if files.key?("old") || files.key?("new")
       current = (read_script_file(target) rescue nil)
       copies = files.values_at("old", "new").compact
+      # A copy the file does not equal may be the only one of what it holds (a lone
+      # one too: the save was cut short between removing its two copies).
       unless current && copies.any? { |path| same_bytes?(path, current) }
-        cut_short << files.values_at("old", "new") if files.key?("old") && files.key?("new")
+        cut_short << files.values_at("old", "new")
         next
       end
     end
@@ -744,10 +748,22 @@ def clear_left_behind(target)
   cut_short
 end
 
+# Copies [old, new] of a cut-short save, either may be nil.
+def cut_short_copies(pair)
+  old, new = pair
+  [old && "the file as it was is in #{old}", new && "what was being saved in #{new}"].compact.join(", ")
+end
+
 def cut_short_note(pairs)
   return "" if pairs.empty?
-  old, new = pairs.first
-  "; a save of it was cut short: the file as it was is in #{old}, what was being saved in #{new}"
+  "; a save of it was cut short: #{cut_short_copies(pairs.first)}"
+end
+
+# For a file that loads nonetheless: which copies stay beside it, and what to do.
+def left_behind_note(file, pairs)
+  return nil if pairs.empty?
+  "#{file}: a save of it was cut short and its copies were kept beside it, as the file holds neither: " +
+    pairs.map { |p| cut_short_copies(p) }.join("; ") + ". Look at them, and remove them once they are not needed."
 end
 
 # Whether the file's mode lets this user write it. Root may write any file, but
@@ -805,7 +821,7 @@ def write_file_safely(filename, data)
   raise "it is #{file_kind(old)}, not a regular file" if old && !old.file?
   # Renaming would replace even a file the user may not write; refuse as writing would.
   raise Errno::EACCES, target if old && !(writable_by_mode?(old) && File.writable?(target))
-  clear_left_behind(target)
+  $left_behind_note = left_behind_note(filename, clear_left_behind(target))
   if old && written_in_place?(old)
     write_in_place(target, old, data)
   else

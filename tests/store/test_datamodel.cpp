@@ -744,6 +744,56 @@ class TestDataModel : public QObject {
     QCOMPARE(QFile::exists(stem + "new"), copiesKept);
   }
 
+  void copiesOfACutShortSaveThatTheFileDoesNotEqualAreNamed_data() {
+    // What a killed save left beside the file (old, new or both), and what the file
+    // holds now: as it was, as saved, or what another program wrote since.
+    QTest::addColumn<QStringList>("copies");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("lone new, the file as it was") << QStringList{"new"} << "old" << true;
+    QTest::newRow("lone new, the file as saved") << QStringList{"new"} << "new" << false;
+    QTest::newRow("lone old, written since") << QStringList{"old"} << "other" << true;
+    QTest::newRow("both, written since") << QStringList{"old", "new"} << "other" << true;
+  }
+  void copiesOfACutShortSaveThatTheFileDoesNotEqualAreNamed() {
+    QFETCH(QStringList, copies);
+    QFETCH(QString, file);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("Scripts.rxdata");
+    QMap<QString, QByteArray> bytes;
+    for (int n : {1, 3, 4}) {
+      makeCollection(n);
+      RUBY_OK(Expr::SaveScripts(out));
+      bytes[n == 1 ? "old" : n == 3 ? "new" : "other"] = readFile(out);
+    }
+    const qint64 gone = readFile("/proc/sys/kernel/pid_max").trimmed().toLongLong() + 1;
+    const QString stem = dir.filePath(".Scripts.rxdata.scrivel-" + QSysInfo::machineHostName() + "-" +
+                                      QString::number(gone) + "-00c0ffee.");
+    for (const QString& kind : copies) {
+      QFile f(stem + kind);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes[kind]);
+    }
+    {
+      QFile f(out);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(bytes[file]);
+    }
+    RUBY_OK(Expr::LoadScripts(out));  // the file is whole: it loads
+    const EvalValue note = eval(Expr::LeftBehindNote());
+    for (const QString& kind : copies) QCOMPARE(QFile::exists(stem + kind), kept);
+    if (!kept) {
+      QVERIFY(note.isEmpty());
+      return;
+    }
+    QVERIFY2(note.toBytes().startsWith(QFile::encodeName(out) + ": a save of it was cut short"), note.toBytes().constData());
+    for (const QString& kind : copies) QVERIFY(note.toBytes().contains(QFile::encodeName(stem + kind)));
+    // Named again by the next open, as long as they stay.
+    RUBY_OK(Expr::LoadScripts(out));
+    QCOMPARE(eval(Expr::LeftBehindNote()).toBytes(), note.toBytes());
+  }
+
   void saveThroughSymlinkKeepsTheLink() {
     const QString real = tmp("real.rxdata"), link = tmp("link.rxdata");
     makeCollection(1);
