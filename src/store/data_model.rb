@@ -15,6 +15,25 @@ require "etc"
 rescue ArgumentError
 end
 
+# The names (lower case) of the encodings a string of a script file may be marked
+# with: those loaded now, as every program of Scrivel starts. Fixed here, so what
+# one command takes, every other command in any process takes too, whatever a
+# script run or a manifest loads later. Encoding#inspect tells an encoding whose
+# library is still to be loaded; neither loads it.
+module StoreEncodings
+  NAMES = Encoding.list.reject { |e| e.inspect.end_with?("(autoload)>") }
+                  .flat_map { |e| e.names.map { |n| n.b.downcase } }.to_h { |n| [n, true] }.freeze
+
+  # The loaded encoding of that name, in any case; nil for one that is not loaded
+  # (nothing is loaded to find it).
+  def self.find(name)
+    return nil unless NAMES.key?(name.b.downcase)
+    Encoding.find(name)
+  rescue ArgumentError
+    nil
+  end
+end unless defined?(StoreEncodings)
+
 $scripts = []
 $script_index = nil
 # Decompressed texts, keyed by the (frozen) code String they came from.
@@ -249,12 +268,9 @@ class MarshalCheck
     end
   end
 
-  # Names are looked up as Ruby does, in any case. Encoding#inspect tells an
-  # encoding whose library is still to be loaded; neither loads it.
+  # Names are looked up as Ruby does, in any case.
   def loaded_encoding?(name)
-    @loaded_encodings ||= Encoding.list.reject { |e| e.inspect.end_with?("(autoload)>") }
-                                  .flat_map { |e| e.names.map { |n| n.b.downcase } }
-    @loaded_encodings.include?(name.b.downcase)
+    StoreEncodings::NAMES.key?(name.b.downcase)
   end
 
   def symbol
@@ -614,9 +630,34 @@ end
 # A failure names the user's file and the system's reason, not the temporary file
 # or the place in this program.
 def save_scripts(filename)
-  write_file_safely(filename, dump_bytes($scripts))
+  data = dump_bytes($scripts)
+  check_before_writing(data)
+  write_file_safely(filename, data)
 rescue StandardError => e
   store_error(save_failure(filename, e))
+end
+
+# Nothing is written that the loader would refuse to open again: the bytes pass its
+# check, and the texts its bounds. Texts are those of the collection's cache.
+def check_before_writing(data)
+  what = "it would not open again"
+  raise "#{what}: it is larger than #{megabytes(StoreBounds::FILE)}" if data.bytesize > StoreBounds::FILE
+  safe_check = MarshalCheck.new(data, what)
+  safe_check.check
+  safe_check.check_nothing_follows
+  check_collection($scripts, what, [])
+  total = 0
+  $scripts.each do |s|
+    begin
+      total += script_text(s[2]).bytesize
+    rescue TextTooLarge
+      raise "#{what}: #{too_large_message(s)}"
+    rescue Zlib::Error
+      next
+    end
+    raise "#{what}: #{collection_too_large_message(s)}" if total > StoreBounds::COLLECTION_TEXT
+  end
+  nil
 end
 
 # Puts a kept version of the file back as it was, byte for byte, once it has

@@ -114,14 +114,15 @@ module ScriptFiles
 
   # [ok, mark]: "-" is no mark; a binary mark is none either (Marshal writes none).
   # The names that stand for this machine's settings are no encoding of a file.
+  # Only the encodings a script file may be marked with count: a file marked with
+  # another would not open again, and looking one up could load its library.
   def parse_mark(text)
     return [true, nil] if text == "-"
     return [false, nil] unless text =~ /\A[A-Za-z0-9_.:+-]+\z/n
     return [false, nil] if %w[locale external internal filesystem].include?(text.downcase)
-    enc = Encoding.find(text)
+    enc = StoreEncodings.find(text)
+    return [false, nil] unless enc
     [true, enc == Encoding::BINARY ? nil : enc]
-  rescue ArgumentError
-    [false, nil]
   end
 
   # --- File names -------------------------------------------------------------
@@ -239,7 +240,7 @@ module ScriptFiles
     st = lstat(path)
     refuse("#{shown(path)}: missing (no folder of exported scripts here)") unless st
     # Editors on Windows may put a byte order mark in front.
-    data = read_file(path, "").delete_prefix("\xEF\xBB\xBF".b)
+    data = read_file(path, "", StoreBounds::SCRIPT_TEXT).delete_prefix("\xEF\xBB\xBF".b)
     where = shown(path)
     entries = []
     ids = {}
@@ -264,9 +265,9 @@ module ScriptFiles
       id = Integer(id, 10)
       bad.("the id #{id} is already on line #{ids[id]}") if ids.key?(id)
       ok_name, name_mark = parse_mark(name_mark)
-      bad.("the name mark \"#{shown(fields[2])}\" is no encoding (- for none)") unless ok_name
+      bad.("the name mark \"#{shown(fields[2])}\" is no encoding a script file may be marked with (- for none)") unless ok_name
       ok_code, code_mark = parse_mark(code_mark)
-      bad.("the code mark \"#{shown(fields[3])}\" is no encoding (- for none)") unless ok_code
+      bad.("the code mark \"#{shown(fields[3])}\" is no encoding a script file may be marked with (- for none)") unless ok_code
       exact = unescape_name(name)
       bad.("the name \"#{shown(name)}\" holds a backslash that is none of \\\\ \\t \\n \\r \\xHH") unless exact
       why = unsafe_file_name(file)
@@ -292,14 +293,38 @@ module ScriptFiles
     nil
   end
 
-  def read_file(path, context)
+  # A regular file's bytes, read as the loader reads a script file: never a link,
+  # never waiting on a pipe or device (checked by name, then through what was
+  # opened), and no more than limit bytes (too_large: what to say past it).
+  def read_file(path, context, limit = StoreBounds::SCRIPT_TEXT, too_large = nil)
     st = lstat(path)
     refuse("#{shown(path)}#{context}: missing") unless st
     refuse("#{shown(path)}#{context}: a link, which is not followed") if st.symlink?
     refuse("#{shown(path)}#{context}: not a file") unless st.file?
-    File.binread(path)
-  rescue SystemCallError => e
+    too_large ||= "larger than #{megabytes(limit)}"
+    flags = File::RDONLY | File::NONBLOCK | File::BINARY
+    flags |= File::NOCTTY if defined?(File::NOCTTY)
+    flags |= File::NOFOLLOW if defined?(File::NOFOLLOW)
+    File.open(path, flags) do |f|
+      refuse("#{shown(path)}#{context}: not a file") unless f.stat.file?
+      refuse("#{shown(path)}#{context}: #{too_large}") if f.stat.size > limit
+      data = f.read(limit + 1) || "".b
+      refuse("#{shown(path)}#{context}: #{too_large}") if data.bytesize > limit
+      data
+    end
+  rescue SystemCallError, IOError => e
     refuse("#{shown(path)}#{context}: #{system_message(e)}")
+  end
+
+  def script_too_large
+    "larger than #{megabytes(StoreBounds::SCRIPT_TEXT)}, the most one script may hold"
+  end
+
+  # The texts read so far pass what a collection may hold.
+  def check_total(total, path, context)
+    return if total <= StoreBounds::COLLECTION_TEXT
+    refuse("#{shown(path)}#{context}: with it the scripts' texts are larger than " \
+           "#{megabytes(StoreBounds::COLLECTION_TEXT)} together, the most a collection may hold")
   end
 
   # Replaces a file only when its bytes change; a new file goes in whole or not at all.
@@ -450,7 +475,14 @@ module ScriptFiles
   # code is kept where id and text are the same. Returns [records, edited, added].
   def import(dir, old, add_new)
     entries = read_manifest(manifest_path(dir))
-    texts = entries.map { |e| read_file(File.join(dir, e.file), " (#{manifest_name} line #{e.line})") }
+    total = 0
+    texts = entries.map do |e|
+      path = File.join(dir, e.file)
+      where = " (#{manifest_name} line #{e.line})"
+      text = read_file(path, where, StoreBounds::SCRIPT_TEXT, script_too_large)
+      check_total(total += text.bytesize, path, where)
+      text
+    end
     extra = unlisted(dir, entries)
     unless extra.empty? || add_new
       refuse("#{shown(dir)}: #{extra.size == 1 ? "a script file" : "#{extra.size} script files"} not listed in " \
@@ -477,7 +509,8 @@ module ScriptFiles
       id = nil
       id = rand(100000000) while id.nil? || taken.key?(id)
       taken[id] = true
-      text = read_file(path, "")
+      text = read_file(path, "", StoreBounds::SCRIPT_TEXT, script_too_large)
+      check_total(total += text.bytesize, path, "")
       records.insert(records.empty? ? 0 : records.size - 1, [id, name_from_file(f), adopt_code(Zlib::Deflate.deflate(text))])
     end
     [records, edited, records.size - entries.size]

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "CliRun.h"
 #include "TestMain.h"
 #include "store/Expressions.h"
@@ -243,6 +245,21 @@ class TestScriptFiles : public QObject {
                                            << QByteArray("manifest.txt:2: the position");
     QTest::newRow("unknown mark") << a + "1\t22\tUTF-99\t-\tb\t001-b.rb\n" + m << ""
                                   << QByteArray("manifest.txt:3: the name mark \"UTF-99\"");
+    // Marks of encodings a fresh program has not loaded: the loader refuses them, so
+    // a file saved with one would not open again.
+    QTest::newRow("mark of an encoding not loaded") << a + "1\t22\tEUC-TW\t-\tb\t001-b.rb\n" + m << ""
+                                                    << QByteArray("manifest.txt:3: the name mark \"EUC-TW\" is no encoding");
+    QTest::newRow("dummy mark") << a + "1\t22\t-\tUTF-16\tb\t001-b.rb\n" + m << ""
+                                << QByteArray("manifest.txt:3: the code mark \"UTF-16\" is no encoding");
+    QTest::newRow("script past 16 MB") << QByteArray() << "16 MB and a byte"
+                                       << QByteArray("001-b.rb (manifest.txt line 4): larger than 16 MB, the most one "
+                                                     "script may hold");
+    QTest::newRow("3 GB script, sparse") << QByteArray() << "3 GB"
+                                         << QByteArray("001-b.rb (manifest.txt line 4): larger than 16 MB");
+    QTest::newRow("scripts past 64 MB together") << QByteArray() << "5 times 15 MB"
+                                                 << QByteArray("big4.rb (manifest.txt line 6): with it the scripts' texts are "
+                                                               "larger than 64 MB together");
+    QTest::newRow("named pipe") << QByteArray() << "fifo" << QByteArray("001-b.rb (manifest.txt line 4): not a file");
     QTest::newRow("machine-dependent mark") << a + "1\t22\t-\tlocale\tb\t001-b.rb\n" + m << ""
                                             << QByteArray("manifest.txt:3: the code mark \"locale\"");
     QTest::newRow("bad escape") << a + "1\t22\t-\t-\tb\\q\t001-b.rb\n" + m << ""
@@ -308,6 +325,24 @@ class TestScriptFiles : public QObject {
       QByteArray m = "\xef\xbb\xbf" + readFile(dir + "/manifest.txt");
       m.replace("\n", "\r\n").replace("\t22\t", "\t2x\t");
       QVERIFY(writeFile(dir + "/manifest.txt", m));
+    } else if (change == "16 MB and a byte" || change == "3 GB") {
+      QFile f(dir + "/001-b.rb");
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QVERIFY(f.resize(change == "3 GB" ? qint64(3) << 30 : (qint64(16) << 20) + 1));
+    } else if (change == "5 times 15 MB") {
+      QByteArray lines = "# Scrivel script files 1\n";
+      for (int i = 0; i < 5; ++i) {
+        const QByteArray name = "big" + QByteArray::number(i) + ".rb";
+        lines += QByteArray::number(i) + "\t" + QByteArray::number(30 + i) + "\t-\t-\tbig\t" + name + "\n";
+        QFile f(dir + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(15) << 20));
+      }
+      QVERIFY(writeFile(dir + "/manifest.txt", lines + "5\t23\t-\t-\tMain\t002-Main.rb\n"));
+      for (const char* old : {"/000-a.rb", "/001-b.rb"}) QVERIFY(QFile::remove(dir + old));
+    } else if (change == "fifo") {
+      QVERIFY(QFile::remove(dir + "/001-b.rb"));
+      QCOMPARE(::mkfifo(QFile::encodeName(dir + "/001-b.rb").constData(), 0600), 0);
     } else if (change == "manifest link") {
       QVERIFY(QFile::rename(dir + "/manifest.txt", tmp.filePath("elsewhere.txt")));
       QVERIFY(QFile::link(tmp.filePath("elsewhere.txt"), dir + "/manifest.txt"));

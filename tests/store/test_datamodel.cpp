@@ -794,6 +794,33 @@ class TestDataModel : public QObject {
     QCOMPARE(eval(Expr::LeftBehindNote()).toBytes(), note.toBytes());
   }
 
+  void nothingIsSavedThatWouldNotOpenAgain_data() {
+    // A collection in memory that the loader of a fresh program would refuse.
+    QTest::addColumn<QByteArray>("spoil");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("mark of an encoding loaded since the start")
+        << QByteArray("Encoding.find('EUC-TW'); $scripts[0].instance_variable_set(:@marks, [Encoding::EUC_TW, nil, $scripts[0][1]])")
+        << QByteArray("it would not open again: found the encoding \"EUC-TW\", which is not one of the loaded encodings");
+    QTest::newRow("a text past 16 MB") << QByteArray("$scripts[1][2] = Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))")
+                                       << QByteArray("it would not open again: Script 'r1' (id ");
+    QTest::newRow("a record that is none") << QByteArray("$scripts[1] = [1, 'two']")
+                                           << QByteArray("it would not open again: record 1: it has 2 fields");
+  }
+  void nothingIsSavedThatWouldNotOpenAgain() {
+    QFETCH(QByteArray, spoil);
+    QFETCH(QByteArray, message);
+    const QString out = tmp("spoilt.rxdata");
+    makeCollection(3);
+    RUBY_OK(Expr::SaveScripts(out));
+    const QByteArray before = readFile(out);
+    RUBY_OK(spoil);
+    m_ruby.EvalString(Expr::SaveScripts(out));
+    QVERIFY(!m_ruby.Succeeded());
+    QVERIFY2(m_ruby.ErrorMessage().startsWith("Could not save " + QFile::encodeName(out) + ": " + message),
+             m_ruby.ErrorMessage().constData());
+    QVERIFY(readFile(out) == before);
+  }
+
   void saveThroughSymlinkKeepsTheLink() {
     const QString real = tmp("real.rxdata"), link = tmp("link.rxdata");
     makeCollection(1);
