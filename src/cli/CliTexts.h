@@ -91,10 +91,6 @@ inline QByteArray SearchTimedOut(double seconds) {
 inline QByteArray FirstRowsShown(qint64 n) {
   return "More lines match; the first " + QLocale(QLocale::English).toString(n).toUtf8() + " shown.";
 }
-inline QByteArray DuplicateIds(qint64 n) {
-  return n == 1 ? QByteArray("1 script had a duplicate id and got a new one")
-                : QByteArray::number(n) + " scripts had duplicate ids and got new ones";
-}
 inline QByteArray Exported(qint64 scripts, qint64 written, qint64 removed) {
   return "exported " + QByteArray::number(scripts) + (scripts == 1 ? " script: " : " scripts: ") +
          QByteArray::number(written) + (written == 1 ? " file" : " files") + " written, " +

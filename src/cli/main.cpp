@@ -92,10 +92,8 @@ class Cli {
   QByteArray scriptFilesError() const { return m_files.ErrorMessage(); }
 
   int load(const QString& file) {
-    const EvalValue renumbered = m_ruby.EvalString(Expr::LoadScripts(file));
+    m_ruby.EvalString(Expr::LoadScriptsKeepingIds(QFile::encodeName(file)));
     if (!m_ruby.Succeeded()) return fail(CliText::LoadFailed, m_ruby.ErrorMessage());
-    if (const qint64 n = renumbered.toInteger(); n > 0)
-      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::DuplicateIds(n).constData());
     sayLeftBehind();
     return 0;
   }
@@ -183,7 +181,7 @@ class Cli {
   // whose text is unchanged.
   int importFiles(const QString& dir, const QString& file, bool addNew) {
     if (QFileInfo::exists(file)) {
-      m_ruby.EvalString(Expr::LoadScripts(file));
+      m_ruby.EvalString(Expr::LoadScriptsKeepingIds(QFile::encodeName(file)));
       if (!m_ruby.Succeeded()) return fail(CliText::ImportTargetUnreadable, m_ruby.ErrorMessage());
     }
     const QList<EvalValue> counts = m_files.EvalString(Expr::ImportScriptFiles(dir, addNew)).toArray();
@@ -246,7 +244,7 @@ class Cli {
       return fail(CliText::RestoreFailed, (copy.fileName() + ": " + copy.errorString()).toUtf8());
     // Only a version that loads as any script file does replaces the file, which is
     // kept first.
-    m_ruby.EvalString(Expr::LoadScripts(copy.fileName()));
+    m_ruby.EvalString(Expr::LoadScriptsKeepingIds(QFile::encodeName(copy.fileName())));
     if (!m_ruby.Succeeded()) return fail(CliText::RestoreFailed, m_ruby.ErrorMessage());
     if (g_signal) return stopped();
     const std::optional<int> kept = keepBackup(file);

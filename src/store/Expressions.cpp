@@ -30,6 +30,9 @@ QByteArray call(const char* fn, const QByteArray& args) { return QByteArray(fn) 
 }  // namespace
 
 QByteArray LoadScripts(const QString& path) { return call("load_scripts", QuoteRubyPath(path)); }
+QByteArray LoadScriptsKeepingIds(const QByteArray& nativePath) {
+  return call("load_scripts", QuoteRubyString(nativePath) + ", false");
+}
 QByteArray LeftBehindNote() { return "$left_behind_note"; }
 QByteArray SaveScripts(const QString& path) { return call("save_scripts", QuoteRubyPath(path)); }
 QByteArray RestoreScripts(const QString& path, const QString& version) {

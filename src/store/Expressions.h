@@ -12,7 +12,12 @@ QByteArray QuoteRubyString(const QByteArray& text);
 QByteArray QuoteRubyPath(const QString& path);
 
 namespace Expr {
+// Duplicate ids get fresh ones, the same for the same file every time (the window
+// tells scripts apart by id).
 QByteArray LoadScripts(const QString& path);
+// Every id kept as the file has it, duplicates included (what is written back is
+// then the file's own).
+QByteArray LoadScriptsKeepingIds(const QByteArray& nativePath);
 // After a load or a save: the copies cut-short saves left beside the file, named
 // (nil when there are none).
 QByteArray LeftBehindNote();

@@ -470,14 +470,16 @@ def read_script_file(file)
   end
 end
 
-# Returns the number of records that got a fresh id because an earlier record had theirs.
-# $left_behind_note names the copies of cut-short saves that are kept (nil: none).
-def load_scripts(file)
+# Returns the number of records that got a fresh id because an earlier record had
+# theirs; fresh_ids false keeps every id as the file has it (what is written back
+# then is the file's own). $left_behind_note names the copies of cut-short saves
+# that are kept (nil: none).
+def load_scripts(file, fresh_ids = true)
   data = read_script_file(file)
   cut_short = clear_left_behind(File.realpath(file))
   $left_behind_note = left_behind_note(file, cut_short)
   begin
-    load_script_data(data, "#{file}: not a script collection", file)
+    load_script_data(data, "#{file}: not a script collection", file, fresh_ids)
   rescue RuntimeError => e
     raise if cut_short.empty?
     store_error(e.message + cut_short_note(cut_short))
@@ -486,7 +488,7 @@ end
 
 # The collection from the bytes of a script file; what: how a refusal of its
 # form begins; source: what a refusal of its size names.
-def load_script_data(data, what, source = what)
+def load_script_data(data, what, source = what, fresh_ids = true)
   loaded, starts = safe_marshal_load(data, what, true)
   check_collection(loaded, what, starts)
   # A record linked in twice would be one record in two places.
@@ -519,7 +521,7 @@ def load_script_data(data, what, source = what)
     rescue Zlib::Error
     end
   end
-  renumbered = give_duplicates_fresh_ids(loaded)
+  renumbered = fresh_ids ? give_duplicates_fresh_ids(loaded) : 0
   $scripts = loaded
   $script_index = nil
   $script_texts = texts
@@ -552,8 +554,11 @@ def thaw_caches
   nil
 end
 
-# An id names one record: a record whose id an earlier record has gets a fresh one,
-# as insert gives, that no record has. Returns how many got one.
+# An id names one record: a record whose id an earlier record has gets a fresh one
+# that no record has. The fresh ids come from the file alone, so the same file
+# always gets the same ones: in list order, each the next free id after its own,
+# among those Scrivel gives (from 0 up to 100000000, going round). Returns how
+# many got one.
 def give_duplicates_fresh_ids(records)
   taken = {}
   records.each { |s| taken[s[0]] = true }
@@ -561,7 +566,9 @@ def give_duplicates_fresh_ids(records)
   count = 0
   records.each do |s|
     if seen.key?(s[0])
-      id = rand(100000000) while id.nil? || taken.key?(id)
+      id = s[0] + 1
+      id = 0 unless id >= 0 && id < 100000000
+      id = (id + 1) % 100000000 while taken.key?(id)
       taken[id] = true
       s[0] = id
       count += 1

@@ -161,15 +161,15 @@ module ScriptFiles
 
   # The numbers of the files, one per script in list order. A first export numbers
   # them by position. Exporting again keeps as many of the numbers the scripts had
-  # (prior: id => number) as can stay while the numbers rise in list order with room
-  # for the scripts between them: deleting a script then renames no other file, a
+  # (keys: see record_keys; prior: key => number) as can stay while the numbers rise
+  # in list order with room for the scripts between them: deleting a script then renames no other file, a
   # rename keeps the number, a script inserted above Main renames only Main's file.
   # Kept numbers k at positions p leave room exactly when k - p never falls, so the
   # most that can stay is the longest such run (found as a longest rising sequence).
-  def file_numbers(ids, prior)
+  def file_numbers(keys, prior)
     cands = []
-    ids.each_with_index do |id, p|
-      k = prior[id]
+    keys.each_with_index do |key, p|
+      k = prior[key]
       cands << [p, k] if k && k >= p
     end
     tail_d = [] # per run length, the least last k - p of a run of that length
@@ -189,14 +189,30 @@ module ScriptFiles
       i = back[i]
     end
     last = -1
-    ids.each_index.map { |p| last = kept[p] || last + 1 }
+    keys.each_index.map { |p| last = kept[p] || last + 1 }
   end
 
-  # The numbers of a manifest's files, by id; a number from a hand-made name that
-  # would widen every file name is not kept.
+  # Which record is which between two lists, from [id, name] pairs: the id, where
+  # one record has it. Ids repeat in some files (each is kept as it is): then the id,
+  # the name and how many records before have both, so a script keeps its file when
+  # another of its id comes or goes.
+  def record_keys(pairs)
+    counts = Hash.new(0)
+    pairs.each { |id, _| counts[id] += 1 }
+    seen = Hash.new(0)
+    pairs.map do |id, name|
+      next id if counts[id] == 1
+      [id, name, (seen[[id, name]] += 1) - 1]
+    end
+  end
+
+  # The numbers of a manifest's files, by record key; a number from a hand-made name
+  # that would widen every file name is not kept.
   def prior_numbers(entries)
     numbers = {}
-    entries.each { |e| numbers[e.id] = $1.to_i if e.file =~ /\A(\d{1,6})-/n }
+    record_keys(entries.map { |e| [e.id, e.name] }).each_with_index do |key, i|
+      numbers[key] = $1.to_i if entries[i].file =~ /\A(\d{1,6})-/n
+    end
     numbers
   end
 
@@ -243,7 +259,6 @@ module ScriptFiles
     data = read_file(path, "", StoreBounds::SCRIPT_TEXT).delete_prefix("\xEF\xBB\xBF".b)
     where = shown(path)
     entries = []
-    ids = {}
     files = {}
     number = 0
     data.each_line("\n") do |raw|
@@ -263,7 +278,6 @@ module ScriptFiles
       bad.("the position \"#{shown(position)}\" is not a number") unless position =~ /\A\d+\z/
       bad.("the id \"#{shown(id)}\" is not an integer") unless id =~ /\A-?\d+\z/
       id = Integer(id, 10)
-      bad.("the id #{id} is already on line #{ids[id]}") if ids.key?(id)
       ok_name, name_mark = parse_mark(name_mark)
       bad.("the name mark \"#{shown(fields[2])}\" is no encoding a script file may be marked with (- for none)") unless ok_name
       ok_code, code_mark = parse_mark(code_mark)
@@ -273,7 +287,6 @@ module ScriptFiles
       why = unsafe_file_name(file)
       bad.("the file \"#{shown(file)}\" cannot be used: #{why}") if why
       bad.("the file #{shown(file)} is already on line #{files[file]}") if files.key?(file)
-      ids[id] = number
       files[file] = number
       entries << Entry.new(number, id, name_mark, code_mark, exact, file)
     end
@@ -386,16 +399,13 @@ module ScriptFiles
   # Writes the collection into dir; returns [scripts, files written, files removed].
   def export(records, dir)
     refuse("#{shown(dir)}: not a folder") if File.exist?(dir) && !File.directory?(dir)
-    ids = {}
     records.each_with_index do |s, i|
       problem = record_problem(s, i)
       refuse("Cannot export: #{problem}") if problem
-      refuse("Cannot export: records #{ids[s[0]]} and #{i} have the same id #{s[0]}") if ids.key?(s[0])
-      ids[s[0]] = i
     end
     mpath = manifest_path(dir)
     prior = lstat(mpath) ? read_manifest(mpath) : []
-    numbers = file_numbers(records.map { |s| s[0] }, prior_numbers(prior))
+    numbers = file_numbers(record_keys(records.map { |s| [s[0], s[1]] }), prior_numbers(prior))
     width = [3, numbers.empty? ? 0 : numbers.last.to_s.size].max
     copies = {}.compare_by_identity
     plan = records.each_with_index.map do |s, i|
@@ -489,11 +499,15 @@ module ScriptFiles
            "#{manifest_name}: #{extra.map { |f| shown(f) }.join(", ")} (--add-new adds them above the last script)")
     end
     before = {}
-    old.each { |s| before[s[0]] = s if s.is_a?(Array) && s[0].is_a?(Integer) && !before.key?(s[0]) } if old.is_a?(Array)
+    if old.is_a?(Array)
+      kept = old.select { |s| s.is_a?(Array) && s[0].is_a?(Integer) }
+      record_keys(kept.map { |s| [s[0], s[1]] }).each_with_index { |key, i| before[key] = kept[i] }
+    end
+    keys = record_keys(entries.map { |e| [e.id, e.name] })
     edited = 0
     records = entries.each_with_index.map do |e, i|
       text = texts[i]
-      prior = before[e.id]
+      prior = before[keys[i]]
       same = prior && prior[2].is_a?(String) && (script_text(prior[2]) rescue nil) == text
       edited += 1 unless same
       record = [e.id, e.name, adopt_code(same ? prior[2] : Zlib::Deflate.deflate(text))]

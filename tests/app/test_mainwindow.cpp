@@ -465,15 +465,19 @@ class TestMainWindow : public QObject {
                  " File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(a))");
     QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
     const QString told = FormatMessage(Msg::DuplicateIdsReplaced, QStringLiteral("2"));
+    const QByteArray ids = "$scripts.map { |s| s[0] }.join(' ')";
     open(dir + "/Game.rxproj");
     QCOMPARE(answers.texts(), QStringList{told});
     QCOMPARE(Entries(form).size(), 90);
     QVERIFY(list()->ListModified);
     QVERIFY(form->Action(Cmd::SaveList)->isEnabled());
+    // The new ids come from the file: the same at every reading of it.
+    const QByteArray given = form->Ruby->EvalString(ids).toBytes();
     answers.clear();
     answers.boxAnswers = {Messages::Yes};
     form->Action(Cmd::ReloadList)->trigger();
     QCOMPARE(answers.texts(), (QStringList{QString::fromUtf8(Msg::ReloadQuestion), told}));
+    QCOMPARE(form->Ruby->EvalString(ids).toBytes(), given);
     QVERIFY(list()->ListModified);
     form->Action(Cmd::SaveList)->trigger();
     QVERIFY(!list()->ListModified);

@@ -430,17 +430,32 @@ class TestCli : public QObject {
     if (args.value(0) == "resave") QVERIFY(!QFile::exists(args.last()));
   }
 
-  void duplicateIdsAreReported() {
-    const QString file = writeDump("duplicates.rxdata",
-                                   "[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, Zlib::Deflate.deflate('y')],"
-                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+  void duplicateIdsStayAsTheFileHasThem_data() {
+    QTest::addColumn<QByteArray>("records");
+    QTest::newRow("two scripts share an id") << QByteArray("[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, "
+                                                           "Zlib::Deflate.deflate('y')], [4, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QTest::newRow("all share one, Main too") << QByteArray("[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, "
+                                                           "Zlib::Deflate.deflate('y')], [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+  }
+  void duplicateIdsStayAsTheFileHasThem() {
+    QFETCH(QByteArray, records);
+    const QString file = writeDump("duplicates.rxdata", records);
     QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"list", file});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("0: a\n1: b\n2: Main\n"));
-    QCOMPARE(r.err, QByteArray("scrivel-cli: 2 scripts had duplicate ids and got new ones\n"));
-    Run plain = cli({"list", fixture(kEssentials)});
-    QCOMPARE(plain.err, QByteArray());
+    QCOMPARE(r.err, QByteArray());
+    const QString out = m_tmp.filePath("duplicates-out.rxdata");
+    for (int round = 0; round < 2; ++round) {
+      Run again = cli({"resave", file, out});
+      QCOMPARE(again.code, 0);
+      QCOMPARE(again.err, QByteArray());
+      QVERIFY(readFile(out) == readFile(file));
+    }
+    // cat finds the first script of the id.
+    Run c = cli({"cat", file, "3"});
+    QCOMPARE(c.code, 0);
+    QCOMPARE(c.out, QByteArray("x"));
   }
 
   void encodingMarksOfGamesLoad() {

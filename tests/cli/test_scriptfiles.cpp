@@ -228,6 +228,47 @@ class TestScriptFiles : public QObject {
                 .toBool());
   }
 
+  void duplicateIdsExportAndImportAsTheyAre() {
+    // Ids as some games have them: shared by several scripts, Main's too.
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("Scripts.rxdata");
+    QVERIFY(writeCollection(file, "[[7, 'a'.b, Zlib::Deflate.deflate('1')], [7, 'b'.b, Zlib::Deflate.deflate('2')],"
+                                  " [9, 'c'.b, Zlib::Deflate.deflate('3')], [7, 'd'.b, Zlib::Deflate.deflate('4')],"
+                                  " [9, 'Main'.b, Zlib::Deflate.deflate('5')]]"));
+    const QString dir = tmp.filePath("out");
+    QCOMPARE(cli({"export", file, dir}).code, 0);
+    const QByteArray manifest = readFile(dir + "/manifest.txt");
+    QList<QByteArray> ids;
+    for (const QList<QByteArray>& row : manifestRows(dir)) ids << row[1];
+    QCOMPARE(ids, (QList<QByteArray>{"7", "7", "9", "7", "9"}));
+    // Exporting again writes nothing: the folder matches (a pre-commit hook passes).
+    for (int round = 0; round < 2; ++round) {
+      Run again = cli({"export", file, dir});
+      QCOMPARE(again.code, 0);
+      QCOMPARE(again.out, QByteArray("exported 5 scripts: 0 files written, 0 removed\n"));
+      QVERIFY(readFile(dir + "/manifest.txt") == manifest);
+    }
+    // And the folder imports back to the same bytes, also over the file itself.
+    QCOMPARE(cli({"import", dir, tmp.filePath("back.rxdata")}).code, 0);
+    QVERIFY(readFile(tmp.filePath("back.rxdata")) == readFile(file));
+    const QByteArray before = readFile(file);
+    Run im = cli({"import", dir, file});
+    QCOMPARE(im.code, 0);
+    QCOMPARE(im.out, QByteArray("imported 5 scripts: 0 compressed anew (changed or new to the file), 0 added\n"));
+    QVERIFY(readFile(file) == before);
+    // A script whose id others share keeps its file when one before it goes.
+    QVERIFY(writeCollection(file, "[[7, 'b'.b, Zlib::Deflate.deflate('2')], [9, 'c'.b, Zlib::Deflate.deflate('3')],"
+                                  " [7, 'd'.b, Zlib::Deflate.deflate('4')], [9, 'Main'.b, Zlib::Deflate.deflate('5')]]"));
+    Run del = cli({"export", file, dir});
+    QCOMPARE(del.code, 0);
+    QVERIFY2(del.out.endsWith(" removed\n"), del.out.constData());
+    QStringList files;
+    for (const QList<QByteArray>& row : manifestRows(dir)) files << QString::fromUtf8(row[5]);
+    QCOMPARE(files.size(), 4);
+    QCOMPARE(files.last(), QStringLiteral("004-Main.rb"));
+    QCOMPARE(files[2], QStringLiteral("003-d.rb"));
+  }
+
   void importErrorsLeaveTheFileAlone_data() {
     QTest::addColumn<QByteArray>("manifest");  // the lines after the first; empty: the export's manifest
     QTest::addColumn<QString>("change");       // what else is done to the folder
@@ -237,8 +278,6 @@ class TestScriptFiles : public QObject {
                                   << QByteArray("001-gone.rb (manifest.txt line 3): missing");
     QTest::newRow("malformed line") << a + "1\t22\t-\tb\t001-b.rb\n" + m << ""
                                     << QByteArray("manifest.txt:3: expected 6 fields");
-    QTest::newRow("duplicate id") << a + "1\t21\t-\t-\tb\t001-b.rb\n" + m << ""
-                                  << QByteArray("manifest.txt:3: the id 21 is already on line 2");
     QTest::newRow("id not an integer") << a + "1\t2x\t-\t-\tb\t001-b.rb\n" + m << ""
                                        << QByteArray("manifest.txt:3: the id \"2x\" is not an integer");
     QTest::newRow("position not a number") << "-1\t21\t-\t-\ta\t000-a.rb\n" + b + m << ""

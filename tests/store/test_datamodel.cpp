@@ -432,26 +432,30 @@ class TestDataModel : public QObject {
   }
 
   void duplicateIdsGetFreshOnes() {
-    // Ids 0, 0, 5, 0, 5, then the id the first fresh one would be: every later
-    // duplicate gets an id no record has, the first of each keeps its own.
+    // Ids 0, 0, 5, 0, 5, 1, 99999999, 99999999: every later duplicate gets the next
+    // id after its own that no record has (going round past the last id Scrivel
+    // gives), the first of each keeps its own; the same every time the file loads.
     const QString file = tmp("duplicates.rxdata");
-    RUBY_OK("srand(4321); $first_fresh = rand(100000000); File.binwrite(" + QuoteRubyPath(file) +
-            ", Marshal.dump([0, 0, 5, 0, 5, $first_fresh].each_with_index.map { |id, i|"
-            " [id, \"s#{i}\".b, Zlib::Deflate.deflate(\"text #{i}\")] }))");
-    RUBY_OK("srand(4321)");
-    QCOMPARE(eval(Expr::LoadScripts(file)).toInteger(), 3);
-    QCOMPARE(eval("$scripts.map { |s| s[0] }.uniq.size").toInteger(), 6);
-    QCOMPARE(idAt(0), 0);
-    QCOMPARE(idAt(2), 5);
-    QCOMPARE(idAt(5), eval("$first_fresh").toInteger());
-    for (int i = 0; i < 6; ++i) {
-      QCOMPARE(eval(Expr::GetScript(sid(i))).toBytes(), "text " + QByteArray::number(i));
-      QVERIFY(idAt(i) >= 0 && idAt(i) < 100000000);
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump([0, 0, 5, 0, 5, 1, 99999999, 99999999]"
+            ".each_with_index.map { |id, i| [id, \"s#{i}\".b, Zlib::Deflate.deflate(\"text #{i}\")] }))");
+    const QList<qint64> fresh = {0, 2, 5, 3, 6, 1, 99999999, 4};
+    for (int round = 0; round < 2; ++round) {
+      RUBY_OK("srand(" + QByteArray::number(round * 977 + 1) + ")");  // nothing random about it
+      QCOMPARE(eval(Expr::LoadScripts(file)).toInteger(), 4);
+      for (int i = 0; i < fresh.size(); ++i) QCOMPARE(idAt(i), fresh[i]);
+      for (int i = 0; i < fresh.size(); ++i)
+        QCOMPARE(eval(Expr::GetScript(sid(i))).toBytes(), "text " + QByteArray::number(i));
     }
+    // Loaded for a command that writes the file back as it is: every id stays.
+    QCOMPARE(eval(Expr::LoadScriptsKeepingIds(QFile::encodeName(file))).toInteger(), 0);
+    QCOMPARE(eval("$scripts.map { |s| s[0] }").toArray().size(), 8);
+    QCOMPARE(idAt(1), 0);
+    QCOMPARE(idAt(7), 99999999);
     QCOMPARE(eval(Expr::LoadScripts(fixture(kEssentials))).toInteger(), 0);
     // One record linked in twice becomes two records.
     RUBY_OK("r = [7, 'n'.b, Zlib::Deflate.deflate('x')]; File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump([r, r]))");
     QCOMPARE(eval(Expr::LoadScripts(file)).toInteger(), 1);
+    QCOMPARE(idAt(1), 8);
     RUBY_OK(Expr::SetRecordName(1, "other"));
     QCOMPARE(names(), (QList<QByteArray>{"n", "other"}));
     QCOMPARE(idAt(0), 7);
