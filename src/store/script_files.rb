@@ -403,6 +403,15 @@ module ScriptFiles
       problem = record_problem(s, i)
       refuse("Cannot export: #{problem}") if problem
     end
+    begin
+      FileUtils.mkdir_p(dir)
+    rescue SystemCallError => e
+      refuse("#{shown(dir)}: #{system_message(e)}")
+    end
+    with_folder_lock(dir) { export_locked(records, dir) }
+  end
+
+  def export_locked(records, dir)
     mpath = manifest_path(dir)
     prior = lstat(mpath) ? read_manifest(mpath) : []
     numbers = file_numbers(record_keys(records.map { |s| [s[0], s[1]] }), prior_numbers(prior))
@@ -423,44 +432,164 @@ module ScriptFiles
     # anything but a plain file where one is to be written or removed.
     keep = new_files.to_h { |f| [f, true] }
     gone = listed.reject { |f| keep[f] }
-    if File.directory?(dir)
-      new_files.each do |f|
-        path = File.join(dir, f)
-        st = lstat(path) or next
-        unless listed_set[f] || same_as_listed?(dir, f, loose)
-          refuse("#{shown(path)}: exists and is not listed in #{manifest_name}; it is not overwritten (nothing was exported)")
-        end
-        refuse("#{shown(path)}: not a plain file; nothing was exported") unless st.file?
+    new_files.each do |f|
+      path = File.join(dir, f)
+      st = lstat(path) or next
+      unless listed_set[f] || same_as_listed?(dir, f, loose)
+        refuse("#{shown(path)}: exists and is not listed in #{manifest_name}; it is not overwritten (nothing was exported)")
       end
-      gone.each do |f|
-        path = File.join(dir, f)
-        st = lstat(path)
-        refuse("#{shown(path)}: not a plain file; it is not removed (nothing was exported)") if st && !st.file? && !st.symlink?
+      refuse("#{shown(path)}: not a plain file; nothing was exported") unless st.file?
+    end
+    gone.each do |f|
+      path = File.join(dir, f)
+      st = lstat(path)
+      refuse("#{shown(path)}: not a plain file; it is not removed (nothing was exported)") if st && !st.file? && !st.symlink?
+    end
+    manifest = manifest_text(plan.map { |p| p[2] }).b
+    changed = plan.reject { |f, text, _| listed_set[f] && same_file_bytes?(File.join(dir, f), text) }
+    return [records.size, 0, 0] if changed.empty? && gone.empty? && same_file_bytes?(mpath, manifest)
+    stage = staging_path(dir)
+    make_staging(stage)
+    written = 0
+    begin
+      # Unchanged files stay; one listed under another spelling is written anew.
+      changed.each do |f, text, _|
+        write_file(File.join(stage, f), text)
+        written += 1
       end
-    else
+      write_file(File.join(stage, gone_list_name), gone.map { |f| f + "\n" }.join.b)
+      # The staged manifest is the point of no return: once it is whole, the export is
+      # finished, by this program or by the next export or import of the folder.
+      write_file(File.join(stage, manifest_name), manifest)
+    rescue StandardError
+      remove_staging(stage)
+      raise
+    end
+    [records.size, written, finish_staged(dir)]
+  end
+
+  # --- Writing a folder so that it is the old one or the new one ---------------
+  # An export writes its new and changed files, the list of files to remove and
+  # then the manifest into a hidden folder inside the folder; only then are the
+  # files moved into place, the manifest last, and the files of scripts that are
+  # gone removed after it. Exports and imports hold the folder's lock meanwhile, so
+  # neither sees the folder half written, and each first finishes what an export
+  # that was cut short after its point of no return left (or throws away what one
+  # cut short before it left).
+
+  def staging_name
+    ".scrivel-export".b
+  end
+
+  def gone_list_name
+    "gone.txt".b
+  end
+
+  def staging_path(dir)
+    File.join(dir, staging_name)
+  end
+
+  # How long an export or import waits for another one to finish with the folder.
+  def lock_wait_seconds
+    30
+  end
+
+  # Runs the block holding the folder's lock, a lock on the folder itself where the
+  # system can open one (no file is left in the folder), else on a lock file in it.
+  def with_folder_lock(dir)
+    return yield unless File.directory?(dir)
+    lock = begin
+      File.open(dir, File::RDONLY)
+    rescue SystemCallError
       begin
-        FileUtils.mkdir_p(dir)
+        File.open(File.join(dir, ".scrivel-lock"), File::RDWR | File::CREAT, 0o644)
       rescue SystemCallError => e
         refuse("#{shown(dir)}: #{system_message(e)}")
       end
     end
-    # Files of scripts that are gone go first: on a system that ignores letter case
-    # a script renamed only in case is the same file, written again below.
+    begin
+      deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + lock_wait_seconds
+      until lock.flock(File::LOCK_EX | File::LOCK_NB)
+        if Process.clock_gettime(Process::CLOCK_MONOTONIC) > deadline
+          refuse("#{shown(dir)}: another export or import has been using this folder for #{lock_wait_seconds} " \
+                 "seconds; try again when it has finished")
+        end
+        sleep 0.02
+      end
+      finish_cut_short(dir)
+      yield
+    ensure
+      lock.close
+    end
+  end
+
+  def make_staging(stage)
+    remove_staging(stage)
+    Dir.mkdir(stage, 0o700)
+  rescue SystemCallError => e
+    refuse("#{shown(stage)}: #{system_message(e)}")
+  end
+
+  def remove_staging(stage)
+    st = lstat(stage) or return
+    refuse("#{shown(stage)}: not a folder; Scrivel keeps the files of an export there while it writes") unless st.directory?
+    Dir.children(stage).each { |f| File.unlink(File.join(stage, f)) }
+    Dir.rmdir(stage)
+  rescue SystemCallError => e
+    refuse("#{shown(stage)}: #{system_message(e)} (left by an export that was cut short)")
+  end
+
+  def same_file_bytes?(path, bytes)
+    st = lstat(path)
+    st && st.file? && st.size == bytes.bytesize && File.binread(path) == bytes
+  rescue SystemCallError
+    false
+  end
+
+  # What an export cut short left: finished when its manifest was staged, else
+  # thrown away.
+  def finish_cut_short(dir)
+    stage = staging_path(dir)
+    st = lstat(stage) or return
+    if st.directory? && lstat(File.join(stage, manifest_name))
+      finish_staged(dir)
+    else
+      remove_staging(stage)
+    end
+  end
+
+  # Moves the staged files into place, then the manifest, then removes the files of
+  # scripts that are gone; returns how many were removed. Each step may be run
+  # again after a cut: what was moved is no longer staged.
+  def finish_staged(dir)
+    stage = staging_path(dir)
+    staged_manifest = File.join(stage, manifest_name)
+    entries = read_manifest(staged_manifest)
+    gone = read_file(File.join(stage, gone_list_name), "", StoreBounds::SCRIPT_TEXT).split("\n")
+    entries.each do |e|
+      from = File.join(stage, e.file)
+      File.rename(from, File.join(dir, e.file)) if lstat(from)
+    end
+    File.rename(staged_manifest, manifest_path(dir))
+    listed = entries.map(&:file)
+    listed_set = listed.to_h { |f| [f, true] }
+    loose = loose_index(listed)
     removed = 0
     gone.each do |f|
+      next if listed_set[f] || unsafe_file_name(f)
       path = File.join(dir, f)
-      lstat(path) or next
-      begin
-        File.unlink(path)
-      rescue SystemCallError => e
-        refuse("#{shown(path)}: #{system_message(e)}")
-      end
+      st = lstat(path) or next
+      # On a system that ignores letter case, a script renamed only in case is the
+      # file just moved into place.
+      next if same_as_listed?(dir, f, loose) || !(st.file? || st.symlink?)
+      File.unlink(path)
       removed += 1
     end
-    written = 0
-    plan.each { |f, text, _| written += 1 if write_file(File.join(dir, f), text) }
-    write_file(mpath, manifest_text(plan.map { |p| p[2] }).b)
-    [records.size, written, removed]
+    remove_staging(stage)
+    removed
+  rescue SystemCallError => e
+    refuse("#{shown(dir)}: #{system_message(e)}; the export was cut short, and the next export or import of " \
+           "the folder finishes it")
   end
 
   # --- Import -------------------------------------------------------------------
@@ -484,6 +613,10 @@ module ScriptFiles
   # Builds the collection that dir describes. old: the records whose compressed
   # code is kept where id and text are the same. Returns [records, edited, added].
   def import(dir, old, add_new)
+    with_folder_lock(dir) { import_locked(dir, old, add_new) }
+  end
+
+  def import_locked(dir, old, add_new)
     entries = read_manifest(manifest_path(dir))
     total = 0
     texts = entries.map do |e|
@@ -594,7 +727,7 @@ end
 
 # The .rb files of an exported folder that its manifest does not list.
 def unlisted_script_files(dir)
-  ScriptFiles.unlisted(dir, ScriptFiles.read_manifest(ScriptFiles.manifest_path(dir)))
+  ScriptFiles.with_folder_lock(dir) { ScriptFiles.unlisted(dir, ScriptFiles.read_manifest(ScriptFiles.manifest_path(dir))) }
 end
 
 # Four values per script that does not compile (see ScriptFiles.syntax_errors).

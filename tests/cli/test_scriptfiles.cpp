@@ -1,6 +1,7 @@
 // scrivel-cli export, import and check as a user runs them: the built program on
 // the fixtures and on small collections made here with Marshal and Zlib directly.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <sys/stat.h>
 
 #include "CliRun.h"
@@ -528,6 +530,119 @@ class TestScriptFiles : public QObject {
     QVERIFY(QFileInfo(dir + "/000-Game_Temp.rb").isSymLink());
     QVERIFY(QFile::exists(dir + "/001-Game_System.rb"));  // not removed either
     QCOMPARE(readFile(dir + "/manifest.txt"), manifest);
+  }
+
+  // --- Exports and imports of one folder at once, and exports cut short ---------
+  // Two collections that differ in most files: B has every text of A changed, five
+  // scripts fewer and three renamed.
+  static QString collectionA(bool large = false) {
+    return fixture(large ? "essentials-gen5-v17.2/Data/Scripts.rxdata" : "rmxp105-default/Data/Scripts.rxdata");
+  }
+  bool makeCollectionB(const QString& file, bool large = false) {
+    return writeCollection(file, "begin r = " + records(collectionA(large)) + "; r.each { |s| s[2] = Zlib::Deflate.deflate(Zlib::"
+                                 "Inflate.inflate(s[2]) + \"# B\\n\") }; [40, 30, 20, 10, 5].each { |i| r.delete_at(i) };"
+                                 " [3, 7, 11].each { |i| r[i][1] = r[i][1] + ' B' }; r end");
+  }
+  // The bytes the folder imports to, or why it did not.
+  QByteArray importedFrom(const QString& dir, const QString& out) {
+    QFile::remove(out);
+    Run r = cli({"import", dir, out});
+    return r.code == 0 ? readFile(out) : "<import failed: " + r.err + ">";
+  }
+  // A process may have ended while the event loop ran (then it waits for nothing).
+  static bool ended(QProcess& p) { return p.state() == QProcess::NotRunning || p.waitForFinished(120000); }
+  // The folder holds its manifest's files and nothing else of ours.
+  static QString strays(const QString& dir) {
+    QStringList want{"manifest.txt"};
+    for (const QList<QByteArray>& row : manifestRows(dir)) want << QString::fromUtf8(row[5]);
+    want.sort();
+    const QStringList have = entries(dir);
+    return have == want ? QString() : have.join(' ');
+  }
+
+  void twoExportsAtOnceLeaveOneWholeFolder() {
+    QTemporaryDir tmp;
+    const QString b = tmp.filePath("B.rxdata");
+    QVERIFY(makeCollectionB(b));
+    const QByteArray bytesA = readFile(collectionA()), bytesB = readFile(b);
+    for (int round = 0; round < 25; ++round) {
+      const QString dir = tmp.filePath("round" + QString::number(round));
+      QProcess first, second;
+      first.start(QStringLiteral(SCRIVEL_CLI), {"export", collectionA(), dir});
+      second.start(QStringLiteral(SCRIVEL_CLI), {"export", b, dir});
+      QVERIFY(ended(first) && ended(second));
+      QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
+      QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+      QCOMPARE(strays(dir), QString());
+      const QByteArray got = importedFrom(dir, tmp.filePath("back.rxdata"));
+      QVERIFY2(got == bytesA || got == bytesB, got.left(300).constData());
+    }
+  }
+
+  void importWhileAnExportWritesSeesOneCollection() {
+    QTemporaryDir tmp;
+    const QString b = tmp.filePath("B.rxdata");
+    QVERIFY(makeCollectionB(b));
+    const QByteArray bytesA = readFile(collectionA()), bytesB = readFile(b);
+    int sawA = 0, sawB = 0;
+    for (int round = 0; round < 30; ++round) {
+      const QString dir = tmp.filePath("round" + QString::number(round));
+      QCOMPARE(cli({"export", collectionA(), dir}).code, 0);
+      const QString out = tmp.filePath("imported" + QString::number(round) + ".rxdata");
+      QProcess exporter, importer;
+      exporter.start(QStringLiteral(SCRIVEL_CLI), {"export", b, dir});
+      // Started a little later each round, so it meets the export at another moment.
+      QTest::qWait(round % 10 * 15);
+      importer.start(QStringLiteral(SCRIVEL_CLI), {"import", dir, out});
+      QVERIFY(ended(exporter) && ended(importer));
+      QVERIFY2(exporter.exitCode() == 0, exporter.readAllStandardError().constData());
+      QVERIFY2(importer.exitCode() == 0, importer.readAllStandardError().constData());
+      const QByteArray got = readFile(out);
+      QVERIFY2(got == bytesA || got == bytesB, "the import mixed both collections");
+      (got == bytesA ? sawA : sawB) += 1;
+      QCOMPARE(strays(dir), QString());
+    }
+    qInfo("imports that saw the old folder: %d, the new one: %d", sawA, sawB);
+  }
+
+  void anExportCutShortIsFinishedOrUndone() {
+    // Killed at moments spread over the time an export of a large collection over
+    // another takes: the folder then imports as the old collection or the new one,
+    // and the next export goes through.
+    QTemporaryDir tmp;
+    const QString a = collectionA(true), b = tmp.filePath("B.rxdata");
+    QVERIFY(makeCollectionB(b, true));
+    const QByteArray bytesA = readFile(a), bytesB = readFile(b);
+    const QString timing = tmp.filePath("timing");
+    QCOMPARE(cli({"export", a, timing}).code, 0);
+    QElapsedTimer plain;
+    plain.start();
+    QCOMPARE(cli({"export", b, timing}).code, 0);
+    const qint64 step = plain.nsecsElapsed() * 6 / 5 / 40;
+    int killed = 0;
+    for (int round = 0; round < 40; ++round) {
+      const QString dir = tmp.filePath("round" + QString::number(round));
+      QCOMPARE(cli({"export", a, dir}).code, 0);
+      QProcess p;
+      p.start(QStringLiteral(SCRIVEL_CLI), {"export", b, dir});
+      QVERIFY(p.waitForStarted());
+      QElapsedTimer wait;
+      wait.start();
+      while (wait.nsecsElapsed() < round * step && p.state() == QProcess::Running) {
+      }
+      ::kill(pid_t(p.processId()), SIGKILL);
+      QVERIFY(p.waitForFinished(60000));
+      if (p.exitStatus() == QProcess::CrashExit) ++killed;
+      const QByteArray got = importedFrom(dir, tmp.filePath("back.rxdata"));
+      QVERIFY2(got == bytesA || got == bytesB, "round " + QByteArray::number(round) + ": " + got.left(300));
+      QCOMPARE(strays(dir), QString());
+      if (round % 8 == 0) {
+        QCOMPARE(cli({"export", b, dir}).code, 0);
+        QVERIFY(importedFrom(dir, tmp.filePath("back.rxdata")) == bytesB);
+        QCOMPARE(strays(dir), QString());
+      }
+    }
+    QVERIFY(killed > 0);
   }
 
   void checkListsSyntaxErrors_data() {
