@@ -457,10 +457,11 @@ module ScriptFiles
         write_file(File.join(stage, f), text)
         written += 1
       end
-      write_file(File.join(stage, gone_list_name), gone.map { |f| f + "\n" }.join.b)
-      # The staged manifest is the point of no return: once it is whole, the export is
-      # finished, by this program or by the next export or import of the folder.
       write_file(File.join(stage, manifest_name), manifest)
+      # The list of files to remove, written last, is the point of no return: once it
+      # is there, the export is finished, by this program or by the next export or
+      # import of the folder.
+      write_file(File.join(stage, gone_list_name), gone.map { |f| f + "\n" }.join.b)
     rescue StandardError
       remove_staging(stage)
       raise
@@ -469,8 +470,8 @@ module ScriptFiles
   end
 
   # --- Writing a folder so that it is the old one or the new one ---------------
-  # An export writes its new and changed files, the list of files to remove and
-  # then the manifest into a hidden folder inside the folder; only then are the
+  # An export writes its new and changed files, the manifest and then the list of
+  # files to remove into a hidden folder inside the folder; only then are the
   # files moved into place, the manifest last, and the files of scripts that are
   # gone removed after it. Exports and imports hold the folder's lock meanwhile, so
   # neither sees the folder half written, and each first finishes what an export
@@ -546,12 +547,12 @@ module ScriptFiles
     false
   end
 
-  # What an export cut short left: finished when its manifest was staged, else
-  # thrown away.
+  # What an export cut short left: finished when its list of files to remove was
+  # written, else thrown away.
   def finish_cut_short(dir)
     stage = staging_path(dir)
     st = lstat(stage) or return
-    if st.directory? && lstat(File.join(stage, manifest_name))
+    if st.directory? && lstat(File.join(stage, gone_list_name))
       finish_staged(dir)
     else
       remove_staging(stage)
@@ -564,13 +565,17 @@ module ScriptFiles
   def finish_staged(dir)
     stage = staging_path(dir)
     staged_manifest = File.join(stage, manifest_name)
-    entries = read_manifest(staged_manifest)
     gone = read_file(File.join(stage, gone_list_name), "", StoreBounds::SCRIPT_TEXT).split("\n")
-    entries.each do |e|
-      from = File.join(stage, e.file)
-      File.rename(from, File.join(dir, e.file)) if lstat(from)
+    # Still staged: the files go first, the manifest after them. Once it has moved,
+    # the files have too.
+    if lstat(staged_manifest)
+      read_manifest(staged_manifest).each do |e|
+        from = File.join(stage, e.file)
+        File.rename(from, File.join(dir, e.file)) if lstat(from)
+      end
+      File.rename(staged_manifest, manifest_path(dir))
     end
-    File.rename(staged_manifest, manifest_path(dir))
+    entries = read_manifest(manifest_path(dir))
     listed = entries.map(&:file)
     listed_set = listed.to_h { |f| [f, true] }
     loose = loose_index(listed)
