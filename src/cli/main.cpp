@@ -2,7 +2,6 @@
 // data-model script and expressions as the window program.
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
@@ -13,6 +12,7 @@
 
 #include "cli/CliTexts.h"
 #include "store/GlobalSearchPattern.h"
+#include "store/NativeFile.h"
 #include "store/Backups.h"
 #include "store/Expressions.h"
 #include "store/Ruby18Syntax.h"
@@ -91,8 +91,8 @@ class Cli {
   }
   QByteArray scriptFilesError() const { return m_files.ErrorMessage(); }
 
-  int load(const QString& file) {
-    m_ruby.EvalString(Expr::LoadScriptsKeepingIds(QFile::encodeName(file)));
+  int load(const QByteArray& file) {
+    m_ruby.EvalString(Expr::LoadScriptsKeepingIds(file));
     if (!m_ruby.Succeeded()) return fail(CliText::LoadFailed, m_ruby.ErrorMessage());
     sayLeftBehind();
     return 0;
@@ -162,7 +162,7 @@ class Cli {
     return broken > 0 ? kFailed : 0;
   }
 
-  int save(const QString& file) {
+  int save(const QByteArray& file) {
     keepBackup(file);
     m_ruby.EvalString(Expr::SaveScripts(file));
     if (!m_ruby.Succeeded()) return fail(CliText::SaveFailed, m_ruby.ErrorMessage());
@@ -170,7 +170,7 @@ class Cli {
     return 0;
   }
 
-  int exportFiles(const QString& dir) {
+  int exportFiles(const QByteArray& dir) {
     const QList<EvalValue> counts = m_files.EvalString(Expr::ExportScriptFiles(dir)).toArray();
     if (!m_files.Succeeded() || counts.size() != 3) return fail(CliText::ExportFailed, m_files.ErrorMessage());
     writeOut(CliText::Exported(counts[0].toInteger(), counts[1].toInteger(), counts[2].toInteger()));
@@ -179,9 +179,9 @@ class Cli {
 
   // The file's records, where there is one, give their compressed bytes to scripts
   // whose text is unchanged.
-  int importFiles(const QString& dir, const QString& file, bool addNew) {
-    if (QFileInfo::exists(file)) {
-      m_ruby.EvalString(Expr::LoadScriptsKeepingIds(QFile::encodeName(file)));
+  int importFiles(const QByteArray& dir, const QByteArray& file, bool addNew) {
+    if (NativeFile::Stat(file).Exists) {
+      m_ruby.EvalString(Expr::LoadScriptsKeepingIds(file));
       if (!m_ruby.Succeeded()) return fail(CliText::ImportTargetUnreadable, m_ruby.ErrorMessage());
     }
     const QList<EvalValue> counts = m_files.EvalString(Expr::ImportScriptFiles(dir, addNew)).toArray();
@@ -231,7 +231,7 @@ class Cli {
 
   // Puts version N back through the same safe write as a save, the file it replaces
   // kept first.
-  int restore(const QString& file, int number) {
+  int restore(const QByteArray& file, int number) {
     const std::optional<TBackups::Version> version = TBackups(file).Find(number);
     if (!version) return fail(CliText::NoSuchBackup);
     // Keeping the current file may drop the oldest version, which may be this one.
@@ -275,12 +275,12 @@ class Cli {
   }
 
   // A cache that cannot take the copy never stops the save; it is said once.
-  std::optional<int> keepBackup(const QString& file) {
+  std::optional<int> keepBackup(const QByteArray& file) {
     QString why;
     const std::optional<int> kept = TBackups(file).Keep(&why);
     if (!kept && !m_backupReported) {
       m_backupReported = true;
-      std::fprintf(stderr, "scrivel-cli: %s %s\n", CliText::NoBackup, why.toLocal8Bit().constData());
+      std::fprintf(stderr, "scrivel-cli: %s %s\n", CliText::NoBackup, why.toUtf8().constData());
     }
     return kept;
   }
@@ -295,7 +295,7 @@ class Cli {
   bool m_backupReported = false;
 };
 
-int listBackups(const QString& file) {
+int listBackups(const QByteArray& file) {
   const QList<TBackups::Version> versions = TBackups(file).List();
   if (versions.isEmpty()) {
     std::fprintf(stderr, "scrivel-cli: %s\n", CliText::NoBackups);
@@ -312,24 +312,39 @@ int listBackups(const QString& file) {
 }
 
 // A backup number as backups lists it: decimal digits, no sign, from 1.
-std::optional<int> parseNumber(const QString& text) {
+std::optional<int> parseNumber(const QByteArray& text) {
   static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,8}$"));
-  if (!digits.match(text).hasMatch()) return std::nullopt;
+  if (!digits.match(QString::fromLatin1(text)).hasMatch()) return std::nullopt;
   return text.toInt();
 }
 
-int run(const QStringList& args) {
+// The arguments as the system gave them: paths are opened and written exactly as
+// they are, also names that are no UTF-8. On Windows the wide command line, each
+// argument as UTF-8 (what the file functions take there).
+QByteArrayList programArguments(int argc, char** argv) {
+  QByteArrayList args;
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  for (const QString& a : QCoreApplication::arguments().mid(1)) args << QFile::encodeName(a);
+#else
+  for (int i = 1; i < argc; ++i) args << QByteArray(argv[i]);
+#endif
+  return args;
+}
+
+int run(const QByteArrayList& args) {
   if (args.contains("--help") || args.contains("-h")) {
     std::printf("%s\n%s\n", CliText::Usage, CliText::Help);
     return 0;
   }
   if (args.isEmpty()) return usage();
-  const QString command = args.first();
-  QStringList positional;
+  const QByteArray command = args.first();
+  QByteArrayList positional;
   bool regex = false, caseSensitive = false, addNew = false, allowRuby18 = false, optionsEnd = false;
   double timeout = kDefaultTimeoutSeconds;
   for (qsizetype i = 1; i < args.size(); ++i) {
-    const QString& a = args[i];
+    const QByteArray& a = args[i];
     if (!optionsEnd && a == "--") {
       optionsEnd = true;
     } else if (!optionsEnd && command == "search" && a == "--regex") {
@@ -353,10 +368,11 @@ int run(const QStringList& args) {
       positional << a;
     }
   }
-  const QStringList one = {"list", "backups", "check"}, two = {"cat", "search", "resave", "restore", "export", "import"};
+  const QByteArrayList one = {"list", "backups", "check"},
+                      two = {"cat", "search", "resave", "restore", "export", "import"};
   const int wanted = one.contains(command) ? 1 : two.contains(command) ? 2 : -1;
   if (wanted < 0 || positional.size() != wanted) return usage();
-  const std::optional<ScriptId> id = command == "cat" ? ScriptId::Parse(positional[1].toLatin1()) : std::nullopt;
+  const std::optional<ScriptId> id = command == "cat" ? ScriptId::Parse(positional[1]) : std::nullopt;
   if (command == "cat" && !id) {
     std::fprintf(stderr, "scrivel-cli: %s\n", CliText::BadId);
     return usage();
@@ -380,7 +396,8 @@ int run(const QStringList& args) {
   if (int r = cli.load(positional[0])) return r;
   if (command == "list") return cli.list();
   if (command == "cat") return cli.cat(*id);
-  if (command == "search") return cli.search(positional[1], regex, caseSensitive, timeout);
+  // The text searched for is text, not a path.
+  if (command == "search") return cli.search(QString::fromUtf8(positional[1]), regex, caseSensitive, timeout);
   if (g_signal) return stopped();
   if (command == "export") return cli.exportFiles(positional[1]);
   if (command == "check") return cli.check(allowRuby18);
@@ -397,7 +414,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  const int rc = run(app.arguments().mid(1));
+  const int rc = run(programArguments(argc, argv));
   std::fflush(stdout);
   return rc;
 }

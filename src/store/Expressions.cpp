@@ -22,6 +22,7 @@ QByteArray QuoteRubyString(const QByteArray& text) {
 }
 
 QByteArray QuoteRubyPath(const QString& path) { return QuoteRubyString(QFile::encodeName(path)); }
+QByteArray QuoteRubyPath(const QByteArray& nativePath) { return QuoteRubyString(nativePath); }
 
 namespace Expr {
 namespace {
@@ -31,11 +32,12 @@ QByteArray call(const char* fn, const QByteArray& args) { return QByteArray(fn) 
 
 QByteArray LoadScripts(const QString& path) { return call("load_scripts", QuoteRubyPath(path)); }
 QByteArray LoadScriptsKeepingIds(const QByteArray& nativePath) {
-  return call("load_scripts", QuoteRubyString(nativePath) + ", false");
+  return call("load_scripts", QuoteRubyPath(nativePath) + ", false");
 }
 QByteArray LeftBehindNote() { return "$left_behind_note"; }
 QByteArray SaveScripts(const QString& path) { return call("save_scripts", QuoteRubyPath(path)); }
-QByteArray RestoreScripts(const QString& path, const QString& version) {
+QByteArray SaveScripts(const QByteArray& nativePath) { return call("save_scripts", QuoteRubyPath(nativePath)); }
+QByteArray RestoreScripts(const QByteArray& path, const QString& version) {
   return call("restore_scripts", QuoteRubyPath(path) + ", " + QuoteRubyPath(version));
 }
 QByteArray GetScriptNames() { return "get_script_names"; }

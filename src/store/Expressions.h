@@ -10,6 +10,8 @@
 QByteArray QuoteRubyString(const QByteArray& text);
 // A path in the platform's file-name encoding, quoted.
 QByteArray QuoteRubyPath(const QString& path);
+// A path as the system's bytes (the command line's), quoted as it is.
+QByteArray QuoteRubyPath(const QByteArray& nativePath);
 
 namespace Expr {
 // Duplicate ids get fresh ones, the same for the same file every time (the window
@@ -22,8 +24,9 @@ QByteArray LoadScriptsKeepingIds(const QByteArray& nativePath);
 // (nil when there are none).
 QByteArray LeftBehindNote();
 QByteArray SaveScripts(const QString& path);
+QByteArray SaveScripts(const QByteArray& nativePath);
 // Writes a kept version back over the file, byte for byte.
-QByteArray RestoreScripts(const QString& path, const QString& version);
+QByteArray RestoreScripts(const QByteArray& nativePath, const QString& version);
 QByteArray GetScriptNames();
 QByteArray RecordId(int pos);                                // "$scripts[%d][0]"
 QByteArray RecordName(int pos);                              // "$scripts[%d][1]"

@@ -6,7 +6,9 @@
 
 namespace Expr {
 QByteArray ExportScriptFiles(const QString& dir);                // [scripts, written, removed]
+QByteArray ExportScriptFiles(const QByteArray& nativeDir);
 QByteArray ImportScriptFiles(const QString& dir, bool addNew);   // [scripts, edited, added]
+QByteArray ImportScriptFiles(const QByteArray& nativeDir, bool addNew);
 QByteArray UnlistedScriptFiles(const QString& dir);              // the file names
 QByteArray RestoreReplacedScripts();  // the collection an import replaced comes back
 QByteArray ForgetReplacedScripts();

@@ -385,6 +385,63 @@ class TestCli : public QObject {
     QVERIFY(readFile(kept.next()) == readFile(fixture("rmxp105-default/Data/Scripts.rxdata")));
   }
 
+  void pathsAreBytes_data() {
+    // Names that are no UTF-8, as file systems hold them; each read as text would be
+    // U+FFFD, the name of another file that stands beside them.
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Latin-1 \\xfe") << QByteArray("T\xfe.rxdata");
+    QTest::newRow("Latin-1 \\xe9 in the folder") << QByteArray("L\xe9/Scripts.rxdata");
+    QTest::newRow("cut-off UTF-8") << QByteArray("\xc3.rxdata");
+  }
+  void pathsAreBytes() {
+    QFETCH(QByteArray, name);
+    QTemporaryDir dir;
+    // Names Qt cannot give back are removed by their bytes.
+    struct RemovedByBytes {
+      QString path;
+      ~RemovedByBytes() { QProcess::execute("rm", {"-rf", path}); }
+    } removed{dir.path()};
+    const QByteArray root = QFile::encodeName(dir.path()) + "/";
+    const QByteArray path = root + name;
+    const QString lossy = QFile::decodeName(path);  // what a path read as text names
+    QVERIFY(lossy.contains(QChar(0xFFFD)));
+    QVERIFY(QDir().mkpath(QFileInfo(lossy).path()));
+    {
+      QFile other(lossy);
+      QVERIFY(other.open(QIODevice::WriteOnly));
+      other.write("an unrelated file");
+    }
+    if (name.contains('/')) QCOMPARE(::mkdir((root + name.left(name.indexOf('/'))).constData(), 0700), 0);
+    const QByteArray source = QFile::encodeName(fixture("rmxp105-default/Data/Scripts.rxdata"));
+    const QByteArray cache = QFile::encodeName(m_tmp.filePath("cache-bytes"));
+    qputenv("XDG_CACHE_HOME", cache);
+    // Written and read back at exactly that name; the other file is left alone.
+    Run saved = cliBytes({"resave", source, path});
+    QVERIFY2(saved.code == 0, saved.err.constData());
+    QCOMPARE(readFile(lossy), QByteArray("an unrelated file"));
+    struct stat st {};
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    Run listed = cliBytes({"list", path});
+    QCOMPARE(listed.code, 0);
+    QCOMPARE(listed.out.count('\n'), 90);
+    // Saved again: the version it replaced is kept under that name too, and put back.
+    QCOMPARE(cliBytes({"resave", QFile::encodeName(fixture("rpganimation/Data/Scripts.rxdata")), path}).code, 0);
+    Run backups = cliBytes({"backups", path});
+    QCOMPARE(backups.code, 0);
+    QVERIFY2(backups.out.contains("  90 scripts\n"), backups.out.constData());
+    Run restored = cliBytes({"restore", path, "1"});
+    QVERIFY2(restored.code == 0, restored.err.constData());
+    QCOMPARE(cliBytes({"list", path}).out.count('\n'), 90);
+    // Exported to a folder of such a name and imported back.
+    const QByteArray folder = root + "D\xff";
+    QCOMPARE(cliBytes({"export", path, folder}).code, 0);
+    Run imported = cliBytes({"import", folder, path + ".back"});
+    QVERIFY2(imported.code == 0, imported.err.constData());
+    QCOMPARE(cliBytes({"list", path + ".back"}).out, cliBytes({"list", path}).out);
+    QCOMPARE(readFile(lossy), QByteArray("an unrelated file"));
+    qunsetenv("XDG_CACHE_HOME");
+  }
+
   void failures_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
