@@ -25,9 +25,11 @@ inline constexpr const char* Help =
     "                       when more lines match than a search gives, the first are shown and\n"
     "                       standard error says so\n"
     "  resave FILE OUT      load FILE and save the collection as OUT\n"
-    "  backups FILE         the versions of FILE that saves replaced, oldest first: number, when\n"
-    "                       that version was written, size and script count; the last 20 are kept\n"
-    "                       in the cache folder (XDG_CACHE_HOME, else ~/.cache), under scrivel/backups\n"
+    "  backups FILE         the versions of FILE that saves replaced, oldest first, after a line\n"
+    "                       naming the file and where they are kept: number, when that version was\n"
+    "                       written, size and script count, and (another file) for versions kept\n"
+    "                       for a file that lay at that path before; the last 20 are kept in the\n"
+    "                       cache folder (XDG_CACHE_HOME, else ~/.cache), under scrivel/backups\n"
     "  restore FILE N       put version N back into FILE, byte for byte; the file it replaces\n"
     "                       becomes a version itself\n"
     "  export FILE DIR      one .rb file per script in DIR, named by position and name, and\n"
@@ -67,6 +69,19 @@ inline constexpr const char* NoBackup = "No backup could be kept before saving; 
 inline constexpr const char* NoBackups = "No backups of this file.";
 inline constexpr const char* NoSuchBackup = "No backup of this file has that number.";
 inline constexpr const char* RestoreFailed = "The backup could not be put back.";
+inline QByteArray VersionsOf(const QByteArray& file, const QByteArray& folder) {
+  return "Versions of " + file + ", kept in " + folder + ":\n";
+}
+inline constexpr const char* AnotherFile = "(another file)";
+inline constexpr const char* AnotherFileNote =
+    "Versions marked (another file) were kept for a file that lay at this path before: the folder it lies in "
+    "has been made anew since (another project, or a copy put in its place). Restore one of them only if it "
+    "is the project you mean.";
+inline QByteArray RestoringAnotherFile(int number) {
+  return "Backup " + QByteArray::number(number) +
+         " was kept for another file that lay at this path before (its folder has been made anew since); it is "
+         "put back all the same, and the file it replaces is kept.";
+}
 inline constexpr const char* NotACollection = "not a script collection";
 inline constexpr const char* ScriptFilesFailed = "Error loading the script files part.";
 inline constexpr const char* ExportFailed = "The scripts could not be exported.";

@@ -234,6 +234,7 @@ class Cli {
   int restore(const QByteArray& file, int number) {
     const std::optional<TBackups::Version> version = TBackups(file).Find(number);
     if (!version) return fail(CliText::NoSuchBackup);
+    if (version->OtherFile) std::fprintf(stderr, "scrivel-cli: %s\n", CliText::RestoringAnotherFile(number).constData());
     // Keeping the current file may drop the oldest version, which may be this one.
     // Read as a script file is read: a regular file, no more than one may hold.
     QString why;
@@ -296,18 +297,25 @@ class Cli {
 };
 
 int listBackups(const QByteArray& file) {
-  const QList<TBackups::Version> versions = TBackups(file).List();
+  const TBackups backups(file);
+  const QList<TBackups::Version> versions = backups.List();
   if (versions.isEmpty()) {
     std::fprintf(stderr, "scrivel-cli: %s\n", CliText::NoBackups);
     return 0;
   }
-  QByteArray out;
+  // Where: the file the versions were kept for, and the folder that holds them.
+  QByteArray out = CliText::VersionsOf(NativeFile::Shown(backups.KeyPath()).toUtf8(), backups.Folder().toUtf8());
+  bool other = false;
   for (const TBackups::Version& v : versions) {
     out += QByteArray::number(v.Number) + "  " + v.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8() +
            "  " + QByteArray::number(v.Size) + " bytes  " +
-           (v.Scripts >= 0 ? QByteArray::number(v.Scripts) + " scripts" : QByteArray(CliText::NotACollection)) + "\n";
+           (v.Scripts >= 0 ? QByteArray::number(v.Scripts) + " scripts" : QByteArray(CliText::NotACollection)) +
+           (v.OtherFile ? QByteArray("  ") + CliText::AnotherFile : QByteArray()) + "\n";
+    other = other || v.OtherFile;
   }
   writeOut(out);
+  std::fflush(stdout);
+  if (other) std::fprintf(stderr, "scrivel-cli: %s\n", CliText::AnotherFileNote);
   return 0;
 }
 

@@ -188,9 +188,10 @@ class TestCli : public QObject {
   QList<QByteArrayList> listed(const QString& file, const QString& cache) {
     Run r = cli({"backups", file}, cache);
     QList<QByteArrayList> rows;
-    for (const QByteArray& line : r.out.split('\n'))
+    // After the line that names the file and the folder they are kept in.
+    for (const QByteArray& line : r.out.split('\n').mid(1))
       if (!line.isEmpty()) rows << line.split(' ');
-    return r.code == 0 ? rows : QList<QByteArrayList>{};
+    return r.code == 0 && r.out.startsWith("Versions of ") ? rows : QList<QByteArrayList>{};
   }
 
   void savesKeepTheLastTwentyVersions() {
@@ -278,6 +279,51 @@ class TestCli : public QObject {
     Run missing = cli({"restore", out, "31"}, cache);
     QCOMPARE(missing.code, 1);
     QVERIFY(missing.err.contains("No backup of this file has that number."));
+  }
+
+  void versionsOfAnotherFileAtThePathAreSaidSo() {
+    // A project's versions, then the project folder made anew at the same path (a
+    // new game copied there) and its file saved once.
+    QTemporaryDir dir;
+    const QString cache = dir.filePath("cache");
+    const QString project = dir.filePath("Game"), out = project + "/Data/Scripts.rxdata";
+    QVERIFY(QDir().mkpath(project + "/Data"));
+    QCOMPARE(cli({"resave", fixture("rmxp105-default/Data/Scripts.rxdata"), out}, cache).code, 0);
+    QCOMPARE(cli({"resave", fixture("rpganimation/Data/Scripts.rxdata"), out}, cache).code, 0);
+    QCOMPARE(cli({"resave", fixture("rmxp105-default/Data/Scripts.rxdata"), out}, cache).code, 0);
+    QVERIFY(QDir().rename(project, dir.filePath("Game.old")));  // the new folder gets another inode
+    QVERIFY(QDir().mkpath(project + "/Data"));
+    QVERIFY(QDir(dir.filePath("Game.old")).removeRecursively());
+    QVERIFY(QFile::copy(fixture("nf-testbed/Data/Scripts.rxdata"), out));
+    QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(cli({"resave", fixture("rpganimation/Data/Scripts.rxdata"), out}, cache).code, 0);
+
+    Run r = cli({"backups", out}, cache);
+    QCOMPARE(r.code, 0);
+    const QByteArrayList lines = r.out.split('\n');
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    const TBackups backups(out);
+    qunsetenv("XDG_CACHE_HOME");
+    QCOMPARE(lines[0], "Versions of " + QFile::encodeName(QFileInfo(out).canonicalFilePath()) + ", kept in " +
+                           backups.Folder().toUtf8() + ":");
+    QCOMPARE(lines.size(), 5);  // the three versions and the empty rest
+    QVERIFY2(lines[1].startsWith("1 ") && lines[1].endsWith("  (another file)"), lines[1].constData());
+    QVERIFY2(lines[2].startsWith("2 ") && lines[2].endsWith("  (another file)"), lines[2].constData());
+    QVERIFY2(lines[3].startsWith("3 ") && lines[3].endsWith(" scripts"), lines[3].constData());  // the file open now
+    QVERIFY(r.err.startsWith("scrivel-cli: Versions marked (another file) were kept for a file that lay at this "
+                             "path before"));
+    // A restore of one says so; the file it replaces is kept.
+    const QByteArray now = readFile(out);
+    Run restored = cli({"restore", out, "2"}, cache);
+    QCOMPARE(restored.code, 0);
+    QVERIFY2(restored.err.contains("Backup 2 was kept for another file that lay at this path before"),
+             restored.err.constData());
+    QVERIFY(readFile(out) == readFile(fixture("rpganimation/Data/Scripts.rxdata")));
+    QVERIFY(readFile(backups.Folder() + "/4.rxdata") == now);
+    // Versions of the file open now restore without a word.
+    Run own = cli({"restore", out, "4"}, cache);
+    QCOMPARE(own.code, 0);
+    QCOMPARE(own.err, QByteArray());
   }
 
   void versionsAreReadLikeScriptFiles_data() {
