@@ -62,6 +62,11 @@ QByteArray ResultsCapped() { return "$results_capped"; }
 QByteArray CollectSearchGarbage() { return "GC.start(full_mark: false, immediate_sweep: true)"; }
 QByteArray InflateScripts() { return "inflate_scripts"; }
 QByteArray DumpCollection() { return "dump_bytes($scripts)"; }
+QByteArray DumpCollectionWithTexts(const QList<std::pair<ScriptId, QByteArray>>& texts) {
+  QByteArray hash = "{";
+  for (const auto& [id, text] : texts) hash += id.Text() + " => " + QuoteRubyString(text) + ", ";
+  return call("dump_bytes_with_texts", hash + "}");
+}
 QByteArray FreezeCaches() { return "freeze_caches"; }
 QByteArray ThawCaches() { return "thaw_caches"; }
 QByteArray LoadScriptData(const char* globalWithoutDollar, const QByteArray& what) {

@@ -2,7 +2,9 @@
 // The Ruby expressions through which the window side works on the collection.
 // Every text that goes into one is made a literal by QuoteRubyString.
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <utility>
 
 #include "store/ScriptId.h"
 
@@ -48,6 +50,8 @@ QByteArray CollectSearchGarbage();
 QByteArray InflateScripts();
 // Guarding the collection during a script run.
 QByteArray DumpCollection();                                  // "dump_bytes($scripts)"
+// The dump as it would be with these texts stored; the collection stays as it is.
+QByteArray DumpCollectionWithTexts(const QList<std::pair<ScriptId, QByteArray>>& texts);
 QByteArray FreezeCaches();
 QByteArray ThawCaches();
 QByteArray LoadScriptData(const char* globalWithoutDollar, const QByteArray& what);

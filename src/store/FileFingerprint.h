@@ -12,8 +12,9 @@ struct TFileFingerprint {
   qint64 MetadataChanged = 0;  // ms since the epoch; moves with every write and replacement
   QByteArray Hash;             // of the bytes; empty when they could not be read
 
-  // Reads the file whole.
-  static TFileFingerprint Of(const QString& path);
+  // Reads the file whole; bytes, when given, gets what was read (up to maxBytes;
+  // left empty past that).
+  static TFileFingerprint Of(const QString& path, QByteArray* bytes = nullptr, qint64 maxBytes = 0);
   // Size and times only, without reading the file.
   static TFileFingerprint StatOf(const QString& path);
 

@@ -634,6 +634,20 @@ def dump_bytes(value)
   Marshal.dump(value.is_a?(Array) ? value.map { |s| dump_record(s, copies) } : value)
 end
 
+# The dump of the collection as it would be with these texts (id => text) stored,
+# for keeping a version of what the window holds unsaved; the collection itself is
+# not changed.
+def dump_bytes_with_texts(texts)
+  copy = $scripts.map do |s|
+    text = s.is_a?(Array) ? texts[s[0]] : nil
+    next s unless text
+    r = s.dup # the marks (instance variables) come along
+    r[2] = Zlib::Deflate.deflate(text.b)
+    r
+  end
+  dump_bytes(copy)
+end
+
 # A failure names the user's file and the system's reason, not the temporary file
 # or the place in this program.
 def save_scripts(filename)

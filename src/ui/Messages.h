@@ -65,8 +65,39 @@ inline constexpr const char* OverwrittenOutside =
 inline constexpr const char* OverwriteQuestion =
     "%s was changed by another program since Scrivel read or saved it.\nDo you want to overwrite the other "
     "program's version with yours?";
+inline constexpr const char* DeletedOutside =
+    "%s was deleted or moved away by another program. Scrivel still has its scripts: save to write them back.";
+inline constexpr const char* ReplacedByFolderOutside =
+    "Another program put a folder where %s was. Scrivel still has its scripts: move the folder away, then save.";
+inline constexpr const char* ReplacedOutside =
+    "Another program put something that is not a file where %s was. Scrivel still has its scripts: move it away, "
+    "then save.";
+// Reloading after an outside change; %1 the file's name, %2 where Scrivel's version is kept.
 inline constexpr const char* ReloadDropsChanges =
-    "Reloading %s drops the unsaved changes of the script list and of the open scripts.\nReload anyway?";
+    "Reloading %1 drops the unsaved changes of the script list and of the open scripts from the window.\n%2\n"
+    "Reload anyway?";
+inline constexpr const char* ReloadDropsOurSave =
+    "Reloading %1 drops your last save from Scrivel from the window, which then shows the other program's "
+    "version.\n%2\nReload anyway?";
+// %1 the backup's number, %2 the folder it is in, %3 the script file's path.
+inline constexpr const char* KeptAsBackup =
+    "Scrivel's version is kept as backup %1 in\n%2\n(scrivel-cli restore \"%3\" %1 puts it back).";
+inline constexpr const char* NotKeptAsBackup = "Scrivel's version could not be kept as a backup: %1";
+// %s: the script file's path
+inline constexpr const char* ReloadMissing =
+    "%s is missing: it was deleted or moved away.\nNothing was reloaded, and Scrivel keeps its scripts: save them "
+    "to write the file again.";
+inline constexpr const char* ReloadNotAFile =
+    "%s is no file now: a folder or something else stands in its place.\nNothing was reloaded, and Scrivel keeps its "
+    "scripts: move that away, then save them to write the file again.";
+inline constexpr const char* SaveOverNonFile =
+    "%s cannot be saved: a folder or something else that is no file stands in its place now.\nMove it away or "
+    "rename it, then save again. Scrivel keeps your changes until then.";
+inline constexpr const char* LeftBehindCopies =
+    "A save of the script file was cut short earlier, and copies it made are still beside the file:\n\n%s";
+inline constexpr const char* PathNotText =
+    "%s\ncannot be used: its name holds bytes that are no text (UTF-8), so Scrivel cannot open or save it by that "
+    "name.\nRename the file or folder, then try again.";
 inline constexpr const char* BackupFailed =
     "Scrivel could not keep a backup of the script file before saving:\n%s\nSaving goes on without "
     "backups. This message is shown once.";
@@ -85,10 +116,16 @@ inline constexpr const char* ImportUnlisted =
     "The folder holds script files that its manifest does not list:\n\n%1\n\nAdd them as new scripts above the "
     "last script (Main)? If not, nothing is imported.";
 inline constexpr const char* ImportUnsaved =
-    "Importing replaces every script with the folder's files and saves them to the script file.\nThere are "
-    "unsaved changes. Save them first? If not, they are dropped.";
+    "Importing replaces every script and the script list with the folder's files and saves them to %1.\nThere are "
+    "unsaved changes: the import replaces them too. Scrivel keeps them as a backup first.\nImport anyway?";
 inline constexpr const char* ImportDone =
     "Imported %1 scripts from\n%2\n\n%3 compressed anew (changed or new to the file), %4 added.";
+// %1 the backup's number, %2 the folder it is in, %3 the script file's path.
+inline constexpr const char* ImportKeptFile =
+    "\n\nThe script file as it was is kept as backup %1 in\n%2\n(scrivel-cli restore \"%3\" %1 puts it back).";
+inline constexpr const char* ImportKeptChanges =
+    "\n\nYour unsaved changes are kept as backup %1 in\n%2\n(scrivel-cli restore \"%3\" %1 puts them back).";
+inline constexpr const char* ImportNotKept = "Your unsaved changes could not be kept as a backup:\n%s\n\nNothing was imported.";
 // Script runs
 inline constexpr const char* MainNotExecutable = "Main cannot be executed. Try testplaying the game.";
 inline constexpr const char* SaveBeforeExecuting =
@@ -124,6 +161,7 @@ class Messages {
     Kind kind;
     Buttons buttons;
     QString text;
+    Result defaultButton = Yes;  // what Enter answers
   };
   // Tests answer the boxes instead of a user; nothing is shown while one is set.
   using Responder = std::function<int(const Request&)>;

@@ -38,14 +38,26 @@ TFileChangeBar::TFileChangeBar(QWidget* parent) : QFrame(parent) {
   hide();
 }
 
-void TFileChangeBar::ShowNotice(TScriptFileGuard::Notice notice, const QString& fileName) {
+void TFileChangeBar::ShowNotice(TScriptFileGuard::Notice notice, TScriptFileGuard::Cause cause,
+                                const QString& fileName, bool replacedByFolder) {
   using N = TScriptFileGuard::Notice;
+  using C = TScriptFileGuard::Cause;
   if (notice == N::None) {
     hide();
     return;
   }
   const bool changed = notice == N::Changed;
-  Text->setText(changed ? FormatMessage(Msg::ChangedOutside, fileName) : QString::fromUtf8(Msg::OverwrittenOutside));
+  QString text;
+  switch (cause) {
+    case C::Changed:
+      text = changed ? FormatMessage(Msg::ChangedOutside, fileName) : QString::fromUtf8(Msg::OverwrittenOutside);
+      break;
+    case C::Deleted: text = FormatMessage(Msg::DeletedOutside, fileName); break;
+    case C::NotAFile:
+      text = FormatMessage(replacedByFolder ? Msg::ReplacedByFolderOutside : Msg::ReplacedOutside, fileName);
+      break;
+  }
+  Text->setText(text);
   ReloadBtn->setVisible(changed);
   KeepMineBtn->setVisible(changed);
   SaveAgainBtn->setVisible(!changed);

@@ -13,8 +13,10 @@ class TFileChangeBar : public QFrame {
   Q_OBJECT
  public:
   explicit TFileChangeBar(QWidget* parent = nullptr);
-  // Hidden for Notice::None; fileName is the script file's own name.
-  void ShowNotice(TScriptFileGuard::Notice notice, const QString& fileName);
+  // Hidden for Notice::None; fileName is the script file's own name. The words follow
+  // the cause, the buttons the notice.
+  void ShowNotice(TScriptFileGuard::Notice notice, TScriptFileGuard::Cause cause, const QString& fileName,
+                  bool replacedByFolder = false);
 
   QLabel* Text;
   QPushButton* ReloadBtn;      // "Reload"

@@ -1,6 +1,7 @@
 #include "workspace/Project.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
@@ -44,8 +45,44 @@ TProject::TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCl
 
 QString TProject::FileName() const { return QFileInfo(ScriptsPath).fileName(); }
 
+bool TProject::NotRepresentable(const QString& path) {
+  return path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
+}
+
 void TProject::ShowNotice() {
-  if (W.ChangeBar) W.ChangeBar->ShowNotice(Guard->Current(), FileName());
+  // What the window read or last wrote may now exist nowhere else: it is kept
+  // before the bar shows.
+  if (Guard->Current() != TScriptFileGuard::Notice::None && !Guard->KnownBytes().isEmpty()) {
+    NoticeKeptError.clear();
+    NoticeKept = TBackups(ScriptsPath).KeepBytes(Guard->KnownBytes(), Guard->KnownTime(), &NoticeKeptError);
+  }
+  if (W.ChangeBar)
+    W.ChangeBar->ShowNotice(Guard->Current(), Guard->CurrentCause(), FileName(), QFileInfo(ScriptsPath).isDir());
+}
+
+QString TProject::KeptSentence(const std::optional<int>& number, const QString& why) const {
+  if (!number || *number == 0) return QString::fromUtf8(Msg::NotKeptAsBackup).arg(why);
+  return QString::fromUtf8(Msg::KeptAsBackup)
+      .arg(*number)
+      .arg(QDir::toNativeSeparators(TBackups(ScriptsPath).Folder()), QDir::toNativeSeparators(ScriptsPath));
+}
+
+std::optional<int> TProject::KeepWindowVersion(QString* why) {
+  const EvalValue dump = Ruby->EvalString(Expr::DumpCollectionWithTexts(Tabs->UnsavedTexts()));
+  if (!Ruby->Succeeded() || !dump.isBytes()) {
+    if (why) *why = QString::fromUtf8(Ruby->ErrorMessage());
+    return std::nullopt;
+  }
+  return TBackups(ScriptsPath).KeepBytes(dump.toBytes(), QDateTime::currentDateTime(), why);
+}
+
+QString TProject::LoadFailureText() const {
+  const QFileInfo info(ScriptsPath);
+  if (!ScriptsPath.isEmpty() && !info.exists() && !info.isSymLink())
+    return FormatMessage(Msg::ReloadMissing, QDir::toNativeSeparators(ScriptsPath));
+  if (!ScriptsPath.isEmpty() && !info.isFile())
+    return FormatMessage(Msg::ReloadNotAFile, QDir::toNativeSeparators(ScriptsPath));
+  return QString::fromUtf8(Msg::LoadFailed);
 }
 
 QString TProject::FindIgnoringCase(const QString& dir, const QString& relative) {
@@ -93,6 +130,11 @@ void TProject::OpenProjectExecute() {
 }
 
 void TProject::OpenPath(const QString& path) {
+  // Opening it would open another file, or none; the open project stays.
+  if (NotRepresentable(path)) {
+    Messages::Show(FormatMessage(Msg::PathNotText, QDir::toNativeSeparators(path)));
+    return;
+  }
   if (!ScriptsPath.isEmpty()) {
     CloseProjectExecute();
     if (!ScriptsPath.isEmpty()) return;
@@ -136,10 +178,13 @@ void TProject::OpenPath(const QString& path) {
 
 bool TProject::ReloadScripts() {
   // Taken before the read: a change while reading shows as a change afterwards.
-  const TFileFingerprint held = TFileFingerprint::Of(ScriptsPath);
+  QByteArray bytes;
+  const TFileFingerprint held = TFileFingerprint::Of(ScriptsPath, &bytes, TScriptFileGuard::MaxBytes);
   const qint64 renumbered = Ruby->EvalString(Expr::LoadScripts(ScriptsPath)).toInteger();
   if (!Ruby->Succeeded()) return false;
-  Guard->Read(ScriptsPath, held);
+  Guard->Read(ScriptsPath, held, bytes);
+  if (const EvalValue note = Ruby->EvalString(Expr::LeftBehindNote()); Ruby->Succeeded() && note.isBytes())
+    Messages::Show(FormatMessage(Msg::LeftBehindCopies, note.toBytes()));
   if (!List->ReloadScriptList(-1)) return false;
   // Scripts that got new ids differ from the file until the list is saved.
   List->ScriptListChanged(renumbered > 0);
@@ -148,12 +193,19 @@ bool TProject::ReloadScripts() {
 }
 
 bool TProject::WriteScripts() {
+  LastKept = 0;
+  // A folder (or anything but a file) in its place is not replaced: that is said
+  // before any question.
+  if (const QFileInfo info(ScriptsPath); (info.exists() || info.isSymLink()) && !info.isFile()) {
+    Messages::Show(FormatMessage(Msg::SaveOverNonFile, QDir::toNativeSeparators(ScriptsPath)));
+    return false;
+  }
   // Nothing is written over another program's version without the user's word.
   if (Guard->ChangedOnDisk() &&
       Messages::Dialog(Messages::Kind::Warning, Messages::Buttons::YesNo,
                        FormatMessage(Msg::OverwriteQuestion, FileName()), Messages::No) != Messages::Yes)
     return false;
-  KeepBackup();
+  LastKept = KeepBackup();
   Ruby->EvalString(Expr::SaveScripts(ScriptsPath));
   if (!Ruby->Succeeded()) {
     Messages::Show(FormatMessage(Msg::SaveFailed, Ruby->ErrorMessage()));
@@ -163,23 +215,45 @@ bool TProject::WriteScripts() {
   return true;
 }
 
-void TProject::KeepBackup() {
+int TProject::KeepBackup() {
   QString why;
-  if (TBackups(ScriptsPath).Keep(&why) || BackupFailureShown) return;
-  BackupFailureShown = true;
-  Messages::Show(FormatMessage(Msg::BackupFailed, why));
+  const std::optional<int> kept = TBackups(ScriptsPath).Keep(&why);
+  if (kept) return *kept;
+  if (!BackupFailureShown) {
+    BackupFailureShown = true;
+    Messages::Show(FormatMessage(Msg::BackupFailed, why));
+  }
+  return 0;
 }
 
 void TProject::ReloadFromDisk() {
   if (!IsOpen()) return;
-  const bool unsaved = List->ListModified || List->NameModified || Tabs->AnyTabModified();
-  if (unsaved && Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
-                                  FormatMessage(Msg::ReloadDropsChanges, FileName())) != Messages::Yes)
+  // A file that is not there any more is not read: nothing is dropped.
+  if (const QFileInfo info(ScriptsPath); !info.isFile()) {
+    Messages::Show(LoadFailureText());
     return;
+  }
+  const bool unsaved = List->ListModified || List->NameModified || Tabs->AnyTabModified();
+  const bool ours = Guard->Current() == TScriptFileGuard::Notice::Overwritten;
+  if (unsaved || ours) {
+    // Unsaved changes exist only in the window: kept now, with them. Scrivel's last
+    // save was kept when the change was seen.
+    QString why = NoticeKeptError;
+    const std::optional<int> kept = unsaved ? KeepWindowVersion(&why) : NoticeKept;
+    const QString where = KeptSentence(kept, why);
+    const QString question = QString::fromUtf8(unsaved ? Msg::ReloadDropsChanges : Msg::ReloadDropsOurSave);
+    if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo, question.arg(FileName(), where),
+                         Messages::No) != Messages::Yes)
+      return;
+  }
   List->ReloadFromFile(true);
 }
 
-void TProject::KeepMine() { Guard->KeepMine(); }
+void TProject::KeepMine() {
+  if (!IsOpen()) return;
+  Guard->KeepMine();
+  List->ScriptListChanged(true);
+}
 
 void TProject::SaveAgain() {
   if (!IsOpen()) return;

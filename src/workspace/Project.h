@@ -4,6 +4,8 @@
 // states.
 #include <QObject>
 #include <QString>
+#include <optional>
+#include <utility>
 
 #include "workspace/OpenDialog.h"
 
@@ -54,17 +56,34 @@ class TProject : public QObject {
   // another program changed the file meanwhile the user is asked first; false when
   // they cancel, or the write failed (shown here).
   bool WriteScripts();
+  // The backup that holds the file the last WriteScripts replaced; 0 when none.
+  int LastBackup() const { return LastKept; }
 
   // The answers on the bar when another program changed the file.
-  // Reads the file again, asking first when the list or a tab has unsaved changes.
+  // Reads the file again. When that drops what only the window has (unsaved changes,
+  // or Scrivel's last save the other program wrote over), that is kept as a backup
+  // first and the user is asked, told where it is kept.
   void ReloadFromDisk();
-  // Scrivel's version goes over the other program's at the next save, without a question.
+  // Scrivel's version goes over the other program's at the next save, without a
+  // question; the project counts as unsaved, since the file does not hold it.
   void KeepMine();
   // Writes the collection again over the other program's version.
   void SaveAgain();
   TScriptFileGuard* FileGuard() const { return Guard; }
   void ProjectOpened(bool opened, bool viaProjectFile);
   bool IsOpen() const { return !ScriptsPath.isEmpty(); }
+  // Why reading the script file failed, as a message: missing, no file, or damaged.
+  QString LoadFailureText() const;
+  // Keeps what the window holds, unsaved changes of the tabs included, as a backup:
+  // its number, or none with the reason.
+  std::optional<int> KeepWindowVersion(QString* why);
+  // Where a version is kept (backup number, folder, how to put it back), or why it
+  // could not be kept, as a sentence of a message.
+  QString KeptSentence(const std::optional<int>& number, const QString& why) const;
+
+  // A path the window holds as text that names no file by that text: its name had
+  // bytes that are no UTF-8, which a QString cannot carry.
+  static bool NotRepresentable(const QString& path);
 
   static inline const QString ProjectExt = QStringLiteral(".rxproj");
   static inline const QString ScriptsFileName = QStringLiteral("Scripts.rxdata");
@@ -89,8 +108,12 @@ class TProject : public QObject {
   bool BackupFailureShown = false;  // a cache that takes no backups is said once a session
 
   QString FileName() const;
-  void KeepBackup();
+  // The number of the version that holds the file replaced, 0 when none was kept.
+  int KeepBackup();
   void ShowNotice();
+  int LastKept = 0;
+  std::optional<int> NoticeKept;  // the version the guard's last notice kept
+  QString NoticeKeptError;
 };
 
 // A command run from code does nothing while it is disabled.

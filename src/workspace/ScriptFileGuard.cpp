@@ -10,12 +10,13 @@ TScriptFileGuard::TScriptFileGuard(QObject* parent) : QObject(parent) {
   connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { changeArrived(false); });
 }
 
-void TScriptFileGuard::Read(const QString& path, const TFileFingerprint& held) {
+void TScriptFileGuard::Read(const QString& path, const TFileFingerprint& held, const QByteArray& heldBytes) {
   if (path != m_path) {
     Stop();
     m_path = path;
   }
   m_known = held;
+  m_knownBytes = heldBytes;
   m_lastWasWrite = false;
   m_kept.reset();
   watch();
@@ -25,7 +26,7 @@ void TScriptFileGuard::Read(const QString& path, const TFileFingerprint& held) {
 void TScriptFileGuard::Written() {
   // Read back rather than taken from what was written: the bytes come from the
   // interpreter. Another write in between would be taken for Scrivel's own.
-  m_known = TFileFingerprint::Of(m_path);
+  m_known = TFileFingerprint::Of(m_path, &m_knownBytes, MaxBytes);
   m_lastWasWrite = true;
   m_kept.reset();
   watch();
@@ -38,6 +39,7 @@ void TScriptFileGuard::Stop() {
   m_settle.stop();
   m_path.clear();
   m_known = {};
+  m_knownBytes.clear();
   m_kept.reset();
   setNotice(Notice::None);
 }
@@ -81,7 +83,14 @@ void TScriptFileGuard::look() {
   // and times look the same (they only move in steps of the system's clock).
   const TFileFingerprint onDisk = now(m_fileEvent);
   m_fileEvent = false;
-  setNotice(!differs(onDisk) ? Notice::None : m_lastWasWrite ? Notice::Overwritten : Notice::Changed);
+  setNotice(!differs(onDisk) ? Notice::None : m_lastWasWrite ? Notice::Overwritten : Notice::Changed, causeNow());
+}
+
+TScriptFileGuard::Cause TScriptFileGuard::causeNow() const {
+  QFileInfo info(m_path);
+  info.setCaching(false);
+  if (!info.exists() && !info.isSymLink()) return Cause::Deleted;
+  return info.isFile() ? Cause::Changed : Cause::NotAFile;
 }
 
 bool TScriptFileGuard::ChangedOnDisk() {
@@ -95,8 +104,9 @@ void TScriptFileGuard::KeepMine() {
   setNotice(Notice::None);
 }
 
-void TScriptFileGuard::setNotice(Notice notice) {
-  if (notice == m_notice) return;
+void TScriptFileGuard::setNotice(Notice notice, Cause cause) {
+  if (notice == m_notice && cause == m_cause) return;
   m_notice = notice;
+  m_cause = cause;
   emit NoticeChanged(notice);
 }

@@ -245,8 +245,9 @@ void TScriptListPanel::SaveListExecute() {
 }
 
 void TScriptListPanel::ReloadListExecute() {
-  if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
-                       QString::fromUtf8(Msg::ReloadQuestion)) != Messages::Yes)
+  // It may drop unsaved changes: Enter keeps them.
+  if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo, QString::fromUtf8(Msg::ReloadQuestion),
+                       Messages::No) != Messages::Yes)
     return;
   ReloadFromFile(false);
 }
@@ -254,7 +255,7 @@ void TScriptListPanel::ReloadListExecute() {
 bool TScriptListPanel::ReloadFromFile(bool dropTabEdits) {
   NameModified = false;  // the names come back from the file
   if (!Project->ReloadScripts()) {
-    Messages::Show(QString::fromUtf8(Msg::LoadFailed));
+    Messages::Show(Project->LoadFailureText());
     return false;
   }
   for (const ScriptId id : Tabs->OpenScriptIds()) {

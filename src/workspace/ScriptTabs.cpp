@@ -167,6 +167,19 @@ void ScriptTabs::RefreshTabNames() {
   }
 }
 
+QList<std::pair<ScriptId, QByteArray>> ScriptTabs::UnsavedTexts() {
+  QList<std::pair<ScriptId, QByteArray>> out;
+  const int remembered = m_ctx.tabs->ActiveIndex();
+  for (int i = 0; i < tabCount(); ++i) {
+    const auto id = IdOf(m_ctx.tabs->Document(i));
+    if (!id || !TabModified(i)) continue;
+    if (i != m_ctx.tabs->ActiveIndex()) showTab(i);
+    out.append({*id, m_ctx.editor->Lines()});
+  }
+  if (m_ctx.tabs->ActiveIndex() != remembered) showTab(remembered);
+  return out;
+}
+
 void ScriptTabs::ReloadScriptTexts(bool dropEdits) {
   TSciDocumentTabControl* tabs = m_ctx.tabs;
   TScintilla* editor = m_ctx.editor;

@@ -56,6 +56,8 @@ class ScriptTabs : public QObject, public TTabHooks, public TNavigation {
   void CloseScriptDocument(ScriptId id) override;
   QList<ScriptId> OpenScriptIds() const override;
   bool AnyTabModified() const override { return AnyModified(); }
+  // Shows each such tab for a moment to read it; the tab shown stays shown.
+  QList<std::pair<ScriptId, QByteArray>> UnsavedTexts() override;
   bool TabsHoldOnlyPlaceholder() const override;
   void RefreshTabNames() override;
   // The texts are replaced as an edit would replace them: undo brings a tab's

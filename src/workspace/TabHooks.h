@@ -1,8 +1,10 @@
 #pragma once
 // What project handling and the script list need of the script tabs, which
 // implement it (ScriptTabs).
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <utility>
 
 #include "store/ScriptId.h"
 
@@ -19,6 +21,8 @@ class TTabHooks {
   // The ids of every open script tab, in tab order (the placeholder holds none).
   virtual QList<ScriptId> OpenScriptIds() const = 0;
   virtual bool AnyTabModified() const = 0;
+  // The texts of the tabs with unsaved edits, by script.
+  virtual QList<std::pair<ScriptId, QByteArray>> UnsavedTexts() = 0;
   // True when the tab control holds nothing but its untitled placeholder.
   virtual bool TabsHoldOnlyPlaceholder() const = 0;
   // Every tab's caption read again from the collection (after the list was reloaded).

@@ -2,6 +2,7 @@
 // above the tabs, its answers, the question before a save, and the backups the
 // window's saves keep. The other program is a real second process.
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include "store/RubyEval.h"
 #include "workspace/FileChangeBar.h"
 #include "workspace/ScriptTabs.h"
+#include "workspace/ScriptFileGuard.h"
 
 namespace {
 constexpr int kNoticeWithin = 1000;  // ms from the other program's exit to the bar
@@ -79,6 +81,17 @@ class TestFileChanges : public QObject {
     return other;
   }
   bool barSays(const QString& text) { return bar()->isVisible() && bar()->Text->text() == text; }
+  // The question before a reload that drops what only the window has, naming the
+  // backup that keeps it (the newest version).
+  QString reloadQuestion(const char* text, const QString& file) {
+    const QList<TBackups::Version> kept = TBackups(file).List();
+    const QString where = kept.isEmpty() ? QString("<no backup>") : form->Project->KeptSentence(kept.last().Number, {});
+    return QString::fromUtf8(text).arg(QFileInfo(file).fileName(), where);
+  }
+  QByteArray newestVersion(const QString& file) {
+    const QList<TBackups::Version> kept = TBackups(file).List();
+    return kept.isEmpty() ? QByteArray() : ReadAll(kept.last().Path);
+  }
   QString changedText(const QString& name = QStringLiteral("Scripts.rxdata")) {
     return FormatMessage(Msg::ChangedOutside, name);
   }
@@ -217,7 +230,11 @@ class TestFileChanges : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(bar()->isVisible(), kNoticeWithin);
     answers.boxAnswers = {answer};
     QTest::mouseClick(bar()->ReloadBtn, Qt::LeftButton);
-    QCOMPARE(answers.texts(), QStringList{FormatMessage(Msg::ReloadDropsChanges, QStringLiteral("Scripts.rxdata"))});
+    // Before it asks, what the window holds, unsaved changes included, is kept.
+    QCOMPARE(answers.texts(), QStringList{reloadQuestion(Msg::ReloadDropsChanges, file)});
+    QCOMPARE(answers.shown[0].defaultButton, Messages::No);
+    QCOMPARE(inFile(TBackups(file).List().last().Path, "s.size.to_s"), QByteArray(inList ? "91" : "90"));
+    if (!inList) QVERIFY(textInFile(TBackups(file).List().last().Path, changed).startsWith("edit "));
     QCOMPARE(form->Tabs->CurrentScript(), std::optional<ScriptId>(changed));
     if (answer == Messages::Yes) {
       QVERIFY(!bar()->isVisible());
@@ -331,7 +348,7 @@ class TestFileChanges : public QObject {
     } else {
       answers.boxAnswers = {int(Messages::Yes)};
       QTest::mouseClick(bar()->ReloadFileBtn, Qt::LeftButton);
-      QCOMPARE(answers.texts(), QStringList{FormatMessage(Msg::ReloadDropsChanges, QStringLiteral("Scripts.rxdata"))});
+      QCOMPARE(answers.texts(), QStringList{reloadQuestion(Msg::ReloadDropsChanges, file)});
       QVERIFY(!bar()->isVisible());
       QVERIFY(ReadAll(file) == stale);
       QCOMPARE(Entries(form).size(), 90);
@@ -339,6 +356,186 @@ class TestFileChanges : public QObject {
       QVERIFY(!ed()->Lines().contains("saved "));
       QVERIFY(!form->Tabs->AnyModified());
     }
+  }
+
+  void ourOverwrittenSaveIsKeptBeforeTheBarShows() {
+    // Saved in Scrivel, then the other program writes its older copy over it: the
+    // saved version is nowhere but in the window, until the guard keeps it.
+    const QString file = openCopy();
+    const ScriptId id = openAt(3);
+    type("saved ");
+    cmd(Cmd::SaveScript)->trigger();
+    const QByteArray ours = ReadAll(file);
+    QVERIFY(writeOutside(Writer::InPlace, FixturePath("rmxp105-default/Data/Scripts.rxdata"), file));
+    QTRY_VERIFY_WITH_TIMEOUT(barSays(QString::fromUtf8(Msg::OverwrittenOutside)), kNoticeWithin);
+    QVERIFY(newestVersion(file) == ours);
+    const QByteArray theirs = ReadAll(file);
+
+    // Reload the file asks first, says where Scrivel's version is, and Enter keeps it.
+    answers.boxAnswers = {int(Messages::No)};
+    QTest::mouseClick(bar()->ReloadFileBtn, Qt::LeftButton);
+    QCOMPARE(answers.texts(), QStringList{reloadQuestion(Msg::ReloadDropsOurSave, file)});
+    QVERIFY(answers.texts()[0].contains("backup " + QString::number(TBackups(file).List().last().Number) + " in"));
+    QCOMPARE(answers.shown[0].defaultButton, Messages::No);
+    QVERIFY(bar()->isVisible());
+    QVERIFY(ed()->Lines().startsWith("saved "));
+    answers.clear();
+    answers.boxAnswers = {int(Messages::Yes)};
+    QTest::mouseClick(bar()->ReloadFileBtn, Qt::LeftButton);
+    QCOMPARE(answers.texts(), QStringList{reloadQuestion(Msg::ReloadDropsOurSave, file)});
+    QVERIFY(!bar()->isVisible());
+    QVERIFY(!ed()->Lines().startsWith("saved "));
+    QVERIFY(ReadAll(file) == theirs);
+    // And the kept version is the saved one, whole: restore puts it back.
+    QVERIFY(newestVersion(file) == ours);
+    QVERIFY(textInFile(TBackups(file).List().last().Path, id).startsWith("saved "));
+  }
+
+  void anOutsideChangeKeepsWhatScrivelRead() {
+    // Read, never saved from Scrivel: what the window shows is the file as read, and
+    // the other program's write leaves it nowhere else; it is kept too.
+    const QString file = openCopy();
+    const QByteArray read = ReadAll(file);
+    QVERIFY(TBackups(file).List().isEmpty());
+    QVERIFY(writeOutside(Writer::InPlace, otherVersion(file), file));
+    QTRY_VERIFY_WITH_TIMEOUT(barSays(changedText()), kNoticeWithin);
+    QCOMPARE(TBackups(file).List().size(), 1);
+    QVERIFY(newestVersion(file) == read);
+  }
+
+  void keepMineLeavesTheProjectUnsaved_data() {
+    // What the other program leaves at the path, how the bar says it, and whether a
+    // save can write there.
+    QTest::addColumn<QString>("outside");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("deleted") << "rm" << QString::fromUtf8(Msg::DeletedOutside);
+    QTest::newRow("replaced by a folder") << "folder" << QString::fromUtf8(Msg::ReplacedByFolderOutside);
+    QTest::newRow("replaced by a named pipe") << "fifo" << QString::fromUtf8(Msg::ReplacedOutside);
+    QTest::newRow("changed, nothing unsaved") << "cp" << QString::fromUtf8(Msg::ChangedOutside);
+  }
+  void keepMineLeavesTheProjectUnsaved() {
+    QFETCH(QString, outside);
+    QFETCH(QString, says);
+    const QString file = openCopy();
+    const QByteArray mine = ReadAll(file);
+    openAt(3);
+    QVERIFY(!list()->ListModified && !cmd(Cmd::SaveProject)->isEnabled());
+    if (outside == "cp") {
+      QVERIFY(writeOutside(Writer::InPlace, FixturePath("rpganimation/Data/Scripts.rxdata"), file));
+    } else {
+      QVERIFY(run(QStringLiteral("rm"), {file}));
+      if (outside == "folder") QVERIFY(run(QStringLiteral("mkdir"), {file}));
+      if (outside == "fifo") QVERIFY(run(QStringLiteral("mkfifo"), {file}));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(barSays(FormatMessage(says.toUtf8().constData(), QStringLiteral("Scripts.rxdata"))),
+                             kNoticeWithin);
+    QTest::mouseClick(bar()->KeepMineBtn, Qt::LeftButton);
+    QVERIFY(!bar()->isVisible());
+    // Unsaved now: the marker, Save enabled, and closing asks.
+    QVERIFY(list()->ListModified);
+    QCOMPARE(list()->ScriptLbl->text(), QStringLiteral("Script *"));
+    QVERIFY(cmd(Cmd::SaveList)->isEnabled() && cmd(Cmd::SaveProject)->isEnabled());
+    answers.closeAnswers = {int(TCloseTabForm::CancelResult)};
+    cmd(Cmd::CloseProject)->trigger();
+    QCOMPARE(answers.questions, QStringList{"There are unsaved changes in the script list.\nWhat do you want to do?"});
+    QVERIFY(form->Project->IsOpen());
+
+    // Ctrl+S in the list writes Scrivel's version back, asking nothing.
+    KeyTo(list()->ScriptList, Qt::Key_S, Qt::ControlModifier);
+    if (outside == "folder" || outside == "fifo") {
+      // Nothing is written over what stands there; it says so and what to do.
+      QCOMPARE(answers.texts(), QStringList{FormatMessage(Msg::SaveOverNonFile, file)});
+      QVERIFY(list()->ListModified);
+      QVERIFY(!QFileInfo(file).isFile());
+      QVERIFY(run(QStringLiteral("rm"), {"-r", file}));
+      answers.clear();
+      KeyTo(list()->ScriptList, Qt::Key_S, Qt::ControlModifier);
+    }
+    QVERIFY2(answers.shown.isEmpty(), qPrintable(answers.texts().join('|')));
+    QVERIFY(!list()->ListModified);
+    QVERIFY(ReadAll(file) == mine);
+  }
+
+  void reloadingAMissingFileSaysItIsMissing_data() {
+    QTest::addColumn<bool>("fromTheBar");  // or the list's own reload
+    QTest::addColumn<bool>("folder");      // a folder stands there, or nothing
+    QTest::newRow("bar, deleted") << true << false;
+    QTest::newRow("bar, a folder") << true << true;
+    QTest::newRow("list reload, deleted") << false << false;
+    QTest::newRow("list reload, a folder") << false << true;
+  }
+  void reloadingAMissingFileSaysItIsMissing() {
+    QFETCH(bool, fromTheBar);
+    QFETCH(bool, folder);
+    const QString file = openCopy();
+    openAt(3);
+    type("mine ");
+    if (!fromTheBar) {
+      list()->Select(10);
+      cmd(Cmd::Insert)->trigger();  // the list's reload is there for its changes
+    }
+    QVERIFY(run(QStringLiteral("rm"), {file}));
+    if (folder) QVERIFY(run(QStringLiteral("mkdir"), {file}));
+    QTRY_VERIFY_WITH_TIMEOUT(bar()->isVisible(), kNoticeWithin);
+    answers.boxAnswers = {int(Messages::Yes)};
+    if (fromTheBar)
+      QTest::mouseClick(bar()->ReloadBtn, Qt::LeftButton);
+    else
+      cmd(Cmd::ReloadList)->trigger();
+    const QString said = FormatMessage(folder ? Msg::ReloadNotAFile : Msg::ReloadMissing, file);
+    const QStringList expected = fromTheBar ? QStringList{said} : QStringList{QString::fromUtf8(Msg::ReloadQuestion), said};
+    QCOMPARE(answers.texts(), expected);
+    // Nothing dropped.
+    QVERIFY(form->Project->IsOpen());
+    QCOMPARE(Entries(form).size(), fromTheBar ? 90 : 91);
+    QVERIFY(ed()->Lines().startsWith("mine "));
+    QVERIFY(form->Tabs->AnyModified());
+  }
+
+  void questionsThatDropWorkDefaultToKeepingIt_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("reload with an unsaved tab") << "bar reload";
+    QTest::newRow("reload over our save") << "bar reload the file";
+    QTest::newRow("the list's reload") << "list reload";
+    QTest::newRow("save over the other program's version") << "save";
+  }
+  void questionsThatDropWorkDefaultToKeepingIt() {
+    QFETCH(QString, action);
+    const QString file = openCopy();
+    openAt(3);
+    type("mine ");
+    if (action == "bar reload the file") cmd(Cmd::SaveScript)->trigger();
+    if (action == "list reload") {
+      list()->Select(10);
+      cmd(Cmd::Insert)->trigger();
+    }
+    QVERIFY(writeOutside(Writer::InPlace, otherVersion(file), file));
+    QTRY_VERIFY_WITH_TIMEOUT(bar()->isVisible(), kNoticeWithin);
+    if (action == "bar reload") QTest::mouseClick(bar()->ReloadBtn, Qt::LeftButton);
+    if (action == "bar reload the file") QTest::mouseClick(bar()->ReloadFileBtn, Qt::LeftButton);
+    if (action == "list reload") cmd(Cmd::ReloadList)->trigger();
+    if (action == "save") cmd(Cmd::SaveScript)->trigger();
+    QCOMPARE(answers.shown.size(), 1);
+    QCOMPARE(answers.shown[0].defaultButton, Messages::No);
+  }
+
+  void copiesOfACutShortSaveAreNamedAtOpen() {
+    // A save killed between removing its copies left the one of what it was writing;
+    // the file holds the version before (its write was put back).
+    const QString dir = CopyFixture(*tmp, "rmxp105-default");
+    const QString file = dir + "/Data/Scripts.rxdata";
+    const qint64 gone = ReadAll("/proc/sys/kernel/pid_max").trimmed().toLongLong() + 1;
+    const QString copy = dir + "/Data/.Scripts.rxdata.scrivel-" + QSysInfo::machineHostName() + "-" +
+                         QString::number(gone) + "-00c0ffee.new";
+    QVERIFY(QFile::copy(FixturePath("rpganimation/Data/Scripts.rxdata"), copy));
+    answers.chosenFile = dir + "/Game.rxproj";
+    form->Project->OpenProjectExecute();
+    QVERIFY(form->Project->IsOpen());
+    QCOMPARE(answers.texts().size(), 1);
+    QVERIFY2(answers.texts()[0].startsWith(QString::fromUtf8(Msg::LeftBehindCopies).section("%s", 0, 0)) &&
+                 answers.texts()[0].contains("what was being saved in " + copy),
+             qPrintable(answers.texts()[0]));
+    QVERIFY(QFile::exists(copy));
   }
 
   void sameBytesAgainAreNoChange_data() {
@@ -371,7 +568,7 @@ class TestFileChanges : public QObject {
     const QString file = openCopy();
     QVERIFY(QFile::copy(file, tmp->filePath("same.rxdata")));
     QVERIFY(run(QStringLiteral("rm"), {file}));
-    QTRY_VERIFY_WITH_TIMEOUT(barSays(changedText()), kNoticeWithin);
+    QTRY_VERIFY_WITH_TIMEOUT(barSays(FormatMessage(Msg::DeletedOutside, QStringLiteral("Scripts.rxdata"))), kNoticeWithin);
     // Only the folder's watch sees the file come back; with the same bytes it is no change.
     QVERIFY(run(QStringLiteral("cp"), {tmp->filePath("same.rxdata"), file}));
     QTRY_VERIFY_WITH_TIMEOUT(!bar()->isVisible(), kNoticeWithin);

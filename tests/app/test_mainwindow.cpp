@@ -35,6 +35,7 @@ class TSpyTabs : public TTabHooks {
   }
   QList<ScriptId> OpenScriptIds() const override { return ids; }
   bool AnyTabModified() const override { return false; }
+  QList<std::pair<ScriptId, QByteArray>> UnsavedTexts() override { return {}; }
   bool TabsHoldOnlyPlaceholder() const override { return true; }
   void RefreshTabNames() override { ++refreshed; }
   void ReloadScriptTexts(bool dropEdits) override { textsReloaded << dropEdits; }
@@ -505,6 +506,8 @@ class TestMainWindow : public QObject {
                                           << QString::fromUtf8(Msg::SelectedMissing);
     QTest::newRow("file not writable") << QByteArray() << "save"
                                        << QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0);
+    QTest::newRow("a folder where the file was") << QByteArray() << "save over a folder"
+                                                 << QString::fromUtf8(Msg::SaveOverNonFile).section("%s", 1, 1);
   }
   void failureMessages() {
     QFETCH(QByteArray, setup);
@@ -530,20 +533,26 @@ class TestMainWindow : public QObject {
       list()->NameEdit->setText("New");
       KeyTo(list()->NameEdit, Qt::Key_Return);
     }
-    if (command == "save") {
-      QFile::remove(file);
-      QDir().mkpath(file);  // a folder where the file was
+    if (command.startsWith("save")) {
+      if (command == "save") {
+        // Made read-only on purpose: no save replaces it, not even as root.
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+      } else {
+        QFile::remove(file);
+        QDir().mkpath(file);
+      }
       list()->ScriptListChanged(true);
       form->Action(Cmd::SaveList)->trigger();
       QVERIFY(list()->ListModified);
     }
     const QStringList t = answers.texts();
     bool found = false;
-    for (const QString& s : t) found = found || s.startsWith(message);
+    for (const QString& s : t) found = found || (command == "save over a folder" ? s.contains(message) : s.startsWith(message));
     QVERIFY2(found, qPrintable(t.join(" | ")));
     // The Ruby message is shown: where it failed, or for a save the file and the reason.
     if (command == "rename") QVERIFY(t.join(' ').contains("(eval)"));
-    if (command == "save") QVERIFY2(t.join(' ').contains("Could not save " + file + ": Is a directory"), qPrintable(t.join(' ')));
+    if (command == "save") QVERIFY2(t.join(' ').contains("Could not save " + file + ": Permission denied"), qPrintable(t.join(' ')));
+    if (command == "save over a folder") QCOMPARE(t, QStringList{FormatMessage(Msg::SaveOverNonFile, file)});
     // The broken definitions go with a fresh data model.
     TRubyEval model;
     model.setExpressionFromFile(":/store/data_model.rb");
@@ -569,24 +578,17 @@ class TestMainWindow : public QObject {
     const QString file = openCopy("rmxp105-default");
     select(0);
     form->Action(Cmd::Insert)->trigger();
-    const QString saved = file + ".saved";
-    if (saveFails) {  // a folder where the file was
-      QVERIFY(QFile::rename(file, saved));
-      QVERIFY(QDir().mkpath(file));
-    }
+    // Made read-only on purpose: no save replaces it.
+    if (saveFails) QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     answers.clear();
     answers.closeAnswers = {answer};
-    // The folder is another program's change: the save asks first, and goes ahead.
-    if (saveFails) answers.boxAnswers = {int(Messages::Yes)};
     form->Action(Cmd::CloseProject)->trigger();
     QCOMPARE(answers.questions, QStringList{"There are unsaved changes in the script list.\nWhat do you want to do?"});
     QCOMPARE(form->Project->ScriptsPath.isEmpty(), closed);
-    QCOMPARE(answers.shown.size(), saveFails ? 2 : 0);
+    QCOMPARE(answers.shown.size(), saveFails ? 1 : 0);
     if (saveFails) {
-      QCOMPARE(answers.shown[0].text, FormatMessage(Msg::OverwriteQuestion, QStringLiteral("Scripts.rxdata")));
-      QVERIFY(answers.shown[1].text.startsWith(QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0)));
-      QVERIFY(QDir().rmdir(file));
-      QVERIFY(QFile::rename(saved, file));
+      QVERIFY(answers.shown[0].text.startsWith(QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0)));
+      QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
     }
     QCOMPARE(namesInFile(file).size(), written ? 91 : 90);
     if (closed) {

@@ -330,20 +330,15 @@ class TestWindowTabs : public QObject {
     openAt(2);
     const ScriptId id = openAt(3);
     type("x");
-    if (saveFails) {
-      QVERIFY(QFile::rename(file, file + ".away"));
-      QVERIFY(QDir().mkpath(file));  // a folder where the file was
-      answers.boxAnswers = {int(Messages::Yes)};  // overwrite what is there now
-    }
+    // Made read-only on purpose: no save replaces it.
+    if (saveFails) QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     answers.closeAnswers = {answer};
     form->Action(Cmd::CloseProject)->trigger();
     QCOMPARE(answers.questions, QStringList{tabsQuestion});
     if (saveFails) {
-      QCOMPARE(answers.shown.size(), 2);
-      QVERIFY(answers.shown[0].text.startsWith("Scripts.rxdata was changed by another program since"));
-      QVERIFY(answers.shown[1].text.startsWith("Strange save error occurred.\n"));
-      QVERIFY(QDir().rmdir(file));
-      QVERIFY(QFile::rename(file + ".away", file));
+      QCOMPARE(answers.shown.size(), 1);
+      QVERIFY(answers.shown[0].text.startsWith("Strange save error occurred.\n"));
+      QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
     } else {
       QVERIFY(answers.shown.isEmpty());
     }
