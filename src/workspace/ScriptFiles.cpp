@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "store/Backups.h"
 #include "store/ScriptFileExpressions.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
@@ -51,6 +52,11 @@ QString TScriptFiles::chooseFolder(const char* title) {
   } else {
     TOpenDlg::KeepQtSettingsAway();
     chosen = QFileDialog::getExistingDirectory(P.Window, QString::fromUtf8(title), start);
+  }
+  // A name the dialog could not give as it is would be another folder, or none.
+  if (TProject::NotRepresentable(chosen)) {
+    Messages::Show(FormatMessage(Msg::PathNotText, QDir::toNativeSeparators(chosen)));
+    return {};
   }
   if (!chosen.isEmpty()) LastFolder = chosen;
   return chosen;
@@ -112,11 +118,22 @@ void TScriptFiles::ImportScriptsExecute() {
       return;
     addNew = true;
   }
+  // The import replaces unsaved changes as it replaces everything: kept as a
+  // backup first, and only when the user says so.
+  QString keptChanges;
   if (anythingUnsaved()) {
-    const int answer =
-        Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNoCancel, QString::fromUtf8(Msg::ImportUnsaved));
-    if (answer == Messages::Cancel) return;
-    if (answer == Messages::Yes && !saveEverything()) return;
+    P.List->SettlePendingName();
+    if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
+                         arg(Msg::ImportUnsaved, {QDir::toNativeSeparators(P.Project->ScriptsPath)}),
+                         Messages::No) != Messages::Yes)
+      return;
+    QString why;
+    const std::optional<int> kept = P.Project->KeepWindowVersion(&why);
+    if (!kept) {
+      Messages::Show(FormatMessage(Msg::ImportNotKept, why));
+      return;
+    }
+    keptChanges = keptAs(Msg::ImportKeptChanges, *kept);
   }
   const QList<EvalValue> counts = Files.EvalString(Expr::ImportScriptFiles(dir, addNew)).toArray();
   if (!Files.Succeeded() || counts.size() != 3) {
@@ -130,8 +147,15 @@ void TScriptFiles::ImportScriptsExecute() {
   }
   Files.EvalString(Expr::ForgetReplacedScripts());
   followTheFile();
+  const QString keptFile = P.Project->LastBackup() > 0 ? keptAs(Msg::ImportKeptFile, P.Project->LastBackup()) : QString();
   Messages::Show(arg(Msg::ImportDone, {QString::number(counts[0].toInteger()), QDir::toNativeSeparators(dir),
-                                       QString::number(counts[1].toInteger()), QString::number(counts[2].toInteger())}));
+                                       QString::number(counts[1].toInteger()), QString::number(counts[2].toInteger())}) +
+                 keptFile + keptChanges);
+}
+
+QString TScriptFiles::keptAs(const char* text, int number) const {
+  return arg(text, {QString::number(number), QDir::toNativeSeparators(TBackups(P.Project->ScriptsPath).Folder()),
+                    QDir::toNativeSeparators(P.Project->ScriptsPath)});
 }
 
 // The list and the tabs follow the file just written: tabs of scripts that are gone

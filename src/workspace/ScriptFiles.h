@@ -28,8 +28,8 @@ class TScriptFiles : public QObject {
   // Writes what the collection in memory holds; unsaved tab edits are offered to be
   // saved first, since the collection does not have them.
   void ExportScriptsExecute();
-  // Asks first when anything is unsaved, replaces the collection, writes the file and
-  // brings the list and the tabs along.
+  // Asks first when anything is unsaved (kept as a backup before it is replaced),
+  // replaces the collection, writes the file and brings the list and the tabs along.
   void ImportScriptsExecute();
 
   // Tests choose the folder instead of a user: return its path, or an empty text to cancel.
@@ -42,6 +42,9 @@ class TScriptFiles : public QObject {
   bool anythingUnsaved() const;
   bool saveEverything();
   void followTheFile();
+  // A sentence of the import's messages naming a backup: its number, folder, and how
+  // to put it back.
+  QString keptAs(const char* text, int number) const;
 
   TRubyEval Files;  // carries script_files.rb
   Parts P;

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "GuiFixture.h"
+#include "store/Backups.h"
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
@@ -158,9 +159,8 @@ class TestWindowScriptFiles : public QObject {
 
   void importAsksAboutUnsavedChanges_data() {
     QTest::addColumn<int>("answer");
-    QTest::newRow("cancel") << int(Messages::Cancel);
-    QTest::newRow("drop them") << int(Messages::No);
-    QTest::newRow("save first") << int(Messages::Yes);
+    QTest::newRow("no: nothing imported") << int(Messages::No);
+    QTest::newRow("yes: kept as a backup, then replaced") << int(Messages::Yes);
   }
   void importAsksAboutUnsavedChanges() {
     QFETCH(int, answer);
@@ -170,25 +170,49 @@ class TestWindowScriptFiles : public QObject {
     const QByteArray exported = ReadAll(file);
     const ScriptId id = openAt(2);
     type("# typed ");
+    const QByteArray typed = ed()->Lines();
+    form->ListPanel->Select(10);
+    cmd(Cmd::Insert)->trigger();
     QVERIFY(form->Tabs->AnyModified());
 
     answers.clear();
     answers.boxAnswers = {answer};
     cmd(Cmd::ImportScripts)->trigger();
-    QCOMPARE(answers.texts().value(0).left(60), QString::fromUtf8(Msg::ImportUnsaved).left(60));
-    if (answer == Messages::Cancel) {
+    // It says plainly that the import replaces the unsaved changes; Enter imports nothing.
+    const QString question = QString::fromUtf8(Msg::ImportUnsaved).replace("%1", QDir::toNativeSeparators(file));
+    QCOMPARE(answers.texts().value(0), question);
+    QCOMPARE(answers.shown.value(0).defaultButton, Messages::No);
+    if (answer == Messages::No) {
       QCOMPARE(answers.texts().size(), 1);
       QVERIFY(form->Tabs->AnyModified());
+      QVERIFY(form->ListPanel->ListModified);
+      QCOMPARE(ed()->Lines(), typed);
       QVERIFY(ReadAll(file) == exported);
+      QVERIFY(TBackups(file).List().isEmpty());
       return;
     }
-    // Saved or dropped, the folder's text is what the script now has.
+    // The folder's text is what the script now has; the unsaved changes are in the
+    // backup the message names, the list's insert and the typed text both.
     QVERIFY2(answers.texts().last().startsWith("Imported 90 scripts"), qPrintable(answers.texts().join('|')));
     QVERIFY(!form->Tabs->AnyModified());
+    QVERIFY(!form->ListPanel->ListModified);
     QCOMPARE(tabTexts().value(0).second, inFile(file, "Zlib::Inflate.inflate(r[2][2])"));
-    QVERIFY(!tabTexts().value(0).second.startsWith("# typed"));
     QVERIFY(ReadAll(file) == exported);  // the folder holds the file as exported
     QCOMPARE(form->Tabs->OpenScriptIds(), QList<ScriptId>{id});
+    // Kept: the window's version with its changes, then the file the import replaced.
+    const QList<TBackups::Version> kept = TBackups(file).List();
+    QCOMPARE(kept.size(), 2);
+    auto sentence = [&](const char* text, int number) {
+      return QString::fromUtf8(text)
+          .arg(number)
+          .arg(QDir::toNativeSeparators(TBackups(file).Folder()), QDir::toNativeSeparators(file));
+    };
+    QVERIFY2(answers.texts().last().endsWith(sentence(Msg::ImportKeptFile, kept[1].Number) +
+                                             sentence(Msg::ImportKeptChanges, kept[0].Number)),
+             qPrintable(answers.texts().last()));
+    QCOMPARE(inFile(kept[0].Path, "r.size.to_s"), QByteArray("91"));
+    QCOMPARE(inFile(kept[0].Path, "Zlib::Inflate.inflate(r.find { |s| s[0] == " + id.Text() + " }[2])"), typed);
+    QVERIFY(ReadAll(kept[1].Path) == exported);
   }
 
   void exportOffersToSaveTabEdits_data() {
@@ -248,25 +272,38 @@ class TestWindowScriptFiles : public QObject {
   }
 
   void unwrittenImportPutsTheCollectionBack_data() {
-    // The script file became a folder that holds a file: to the window another
-    // program changed it, and no write can replace it.
-    QTest::addColumn<int>("overwrite");    // the answer to the question about that
+    // The import is read, but the script file is not written: it became a folder, or
+    // another program changed it and the user keeps that, or it is read-only.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("overwrite");      // the answer to the question about the other program's change
     QTest::addColumn<QStringList>("boxes");  // how the boxes shown begin
-    QTest::newRow("not overwritten") << int(Messages::No) << QStringList{"Scripts.rxdata was changed by another program"};
-    QTest::newRow("the write fails") << int(Messages::Yes)
-                                     << QStringList{"Scripts.rxdata was changed by another program",
-                                                    "Strange save error occurred."};
+    QTest::newRow("a folder in its place") << "folder" << int(Messages::Yes) << QStringList{"%file cannot be saved"};
+    QTest::newRow("changed, not overwritten")
+        << "changed" << int(Messages::No) << QStringList{"Scripts.rxdata was changed by another program"};
+    QTest::newRow("changed and read-only: the write fails")
+        << "read-only" << int(Messages::Yes)
+        << QStringList{"Scripts.rxdata was changed by another program", "Strange save error occurred."};
   }
   void unwrittenImportPutsTheCollectionBack() {
+    QFETCH(QString, how);
     QFETCH(int, overwrite);
     QFETCH(QStringList, boxes);
     const QString file = openCopy("rmxp105-default");
     folder = tmp->filePath("scripts");
     cmd(Cmd::ExportScripts)->trigger();
     QVERIFY(writeFile(folder + "/000-Game_Temp.rb", "# changed\r\n"));
-    QVERIFY(QFile::rename(file, file + ".away"));
-    QVERIFY(QDir().mkpath(file));
-    QVERIFY(writeFile(file + "/keep", "x"));
+    if (how == "folder") {
+      QVERIFY(QFile::rename(file, file + ".away"));
+      QVERIFY(QDir().mkpath(file));
+      QVERIFY(writeFile(file + "/keep", "x"));
+    } else {
+      QVERIFY(QFile::copy(FixturePath("rpganimation/Data/Scripts.rxdata"), file + ".other"));
+      QVERIFY(QFile::remove(file));
+      QVERIFY(QFile::rename(file + ".other", file));
+      QVERIFY(QFile::setPermissions(file, how == "read-only" ? QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther
+                                                             : QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QByteArray onDisk = how == "folder" ? QByteArray() : ReadAll(file);
     const QByteArray namesBefore = ruby.EvalString("get_script_names.join('|')").toBytes();
     const QByteArray textBefore = ruby.EvalString(Expr::GetScript(idAt(0))).toBytes();
     answers.clear();
@@ -274,11 +311,15 @@ class TestWindowScriptFiles : public QObject {
     cmd(Cmd::ImportScripts)->trigger();
     QCOMPARE(answers.texts().size(), boxes.size());
     for (int i = 0; i < boxes.size(); ++i)
-      QVERIFY2(answers.texts()[i].startsWith(boxes[i]), qPrintable(answers.texts()[i]));
+      QVERIFY2(answers.texts()[i].startsWith(QString(boxes[i]).replace("%file", QDir::toNativeSeparators(file))),
+               qPrintable(answers.texts()[i]));
     QCOMPARE(ruby.EvalString("get_script_names.join('|')").toBytes(), namesBefore);
     QCOMPARE(ruby.EvalString(Expr::GetScript(idAt(0))).toBytes(), textBefore);
     QVERIFY(ruby.EvalString("$replaced_scripts.nil?").toBool());
-    QCOMPARE(ReadAll(file + "/keep"), QByteArray("x"));
+    if (how == "folder")
+      QCOMPARE(ReadAll(file + "/keep"), QByteArray("x"));
+    else
+      QVERIFY(ReadAll(file) == onDisk);
   }
 };
 
