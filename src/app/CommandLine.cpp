@@ -4,7 +4,9 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include "store/NativeFile.h"
 #include "ui/Commands.h"
+#include "ui/Messages.h"
 #include "app/MainForm.h"
 #include "workspace/Project.h"
 
@@ -54,7 +56,25 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
 
 void TCommandLine::OpenPathIn(TMainForm* form) const {
   if (Path.isEmpty() || !form->Action(Cmd::OpenProject)->isEnabled()) return;
+  if (!PathIsText) {
+    Messages::Show(FormatMessage(Msg::PathNotText, NativeFile::Shown(GivenPath)));
+    return;
+  }
   form->Project->OpenPath(Path);
+}
+
+TCommandLine TCommandLine::FromProgram(int argc, char** argv) {
+  TCommandLine result = Parse(ProgramArguments(argc, argv));
+#ifndef Q_OS_WIN
+  // The argument that became the path, found by its text.
+  for (int i = 1; result.What == Action::Start && !result.Path.isEmpty() && i < argc; ++i) {
+    const QByteArray given(argv[i]);
+    if (QFile::decodeName(given) != result.Path || QFile::encodeName(result.Path) == given) continue;
+    result.PathIsText = false;
+    result.GivenPath = given;
+  }
+#endif
+  return result;
 }
 
 QStringList TCommandLine::ProgramArguments(int argc, char** argv) {

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   SCRIVEL_RUBY_INIT_STACK;
   // The command line is read before any window system is asked for, so --help
   // and --version work without a display.
-  const TCommandLine command = TCommandLine::Parse(TCommandLine::ProgramArguments(argc, argv));
+  const TCommandLine command = TCommandLine::FromProgram(argc, argv);
   switch (command.What) {
     case TCommandLine::Action::Help:
     case TCommandLine::Action::Version:

@@ -185,6 +185,38 @@ class TestCommandLine : public QObject {
     QCOMPARE(form->Action(Cmd::RunGame)->isVisible(), !projectDir.isEmpty());
   }
 
+  void aPathThatIsNoTextIsRefused() {
+    // Given as bytes that are no UTF-8; read as text the path would name the other
+    // file beside it, whose name holds U+FFFD.
+    const QString dir = CopyFixture(*tmp, "rmxp105-default");
+    const QString lossy = dir + QString::fromUtf8("/Data/Scripts\xef\xbf\xbd.rxdata");
+    QVERIFY(QFile::copy(dir + "/Data/Scripts.rxdata", lossy));
+    QByteArray given = QFile::encodeName(dir) + "/Data/Scripts\xfe.rxdata";
+    char program[] = "scrivel";
+    char* argv[] = {program, given.data(), nullptr};
+    const TCommandLine c = TCommandLine::FromProgram(2, argv);
+    QVERIFY(c.What == TCommandLine::Action::Start);
+    QVERIFY(!c.PathIsText);
+    c.OpenPathIn(form);
+    QCOMPARE(answers.texts(), QStringList{FormatMessage(Msg::PathNotText, dir + "/Data/Scripts\\xFE.rxdata")});
+    QVERIFY(!form->Project->IsOpen());
+    // The same path as the dialog gives it, as text.
+    answers.clear();
+    openArgument(QFile::decodeName(QFile::encodeName(dir) + "/Dat\xe1/Scripts.rxdata"));
+    QCOMPARE(answers.texts(), QStringList{FormatMessage(Msg::PathNotText, dir + QString::fromUtf8("/Dat\xef\xbf\xbd/Scripts.rxdata"))});
+    QVERIFY(!form->Project->IsOpen());
+    // A name that truly holds U+FFFD is text: it opens.
+    answers.clear();
+    QVERIFY(QDir().rename(dir + "/Data", dir + QString::fromUtf8("/Dat\xef\xbf\xbd")));
+    openArgument(dir + QString::fromUtf8("/Dat\xef\xbf\xbd/Scripts.rxdata"));
+    QVERIFY2(answers.texts().isEmpty(), qPrintable(answers.texts().join('|')));
+    QVERIFY(form->Project->IsOpen());
+    // Plain arguments are text.
+    char plain[] = "Game.rxproj";
+    char* plainArgv[] = {program, plain, nullptr};
+    QVERIFY(TCommandLine::FromProgram(2, plainArgv).PathIsText);
+  }
+
   void openProjectWithUnsavedListIsAskedAbout_data() {
     QTest::addColumn<int>("answer");
     QTest::newRow("cancel keeps the old project") << int(TCloseTabForm::CancelResult);
