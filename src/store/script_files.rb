@@ -454,10 +454,10 @@ module ScriptFiles
     begin
       # Unchanged files stay; one listed under another spelling is written anew.
       changed.each do |f, text, _|
-        write_file(File.join(stage, f), text)
+        write_staged(File.join(stage, f), text)
         written += 1
       end
-      write_file(File.join(stage, manifest_name), manifest)
+      write_staged(File.join(stage, manifest_name), manifest)
       # The list of files to remove, written last, is the point of no return: once it
       # is there, the export is finished, by this program or by the next export or
       # import of the folder.
@@ -540,6 +540,14 @@ module ScriptFiles
     refuse("#{shown(stage)}: #{system_message(e)} (left by an export that was cut short)")
   end
 
+  # Into the staging folder, which is this export's alone: a file cut short there is
+  # thrown away with it, so it needs no name of its own while it is written.
+  def write_staged(path, bytes)
+    File.open(path, File::WRONLY | File::CREAT | File::EXCL | File::BINARY, 0o666) { |f| f.write(bytes) }
+  rescue SystemCallError => e
+    refuse("#{shown(path)}: #{system_message(e)}")
+  end
+
   def same_file_bytes?(path, bytes)
     st = lstat(path)
     st && st.file? && st.size == bytes.bytesize && File.binread(path) == bytes
@@ -616,7 +624,8 @@ module ScriptFiles
   end
 
   # Builds the collection that dir describes. old: the records whose compressed
-  # code is kept where id and text are the same. Returns [records, edited, added].
+  # code is kept where id and text are the same. Returns [records, edited, added, the
+  # texts by code (for the collection's cache)].
   def import(dir, old, add_new)
     with_folder_lock(dir) { import_locked(dir, old, add_new) }
   end
@@ -643,12 +652,14 @@ module ScriptFiles
     end
     keys = record_keys(entries.map { |e| [e.id, e.name] })
     edited = 0
+    known = {}.compare_by_identity # the texts of the new codes, for the collection's cache
     records = entries.each_with_index.map do |e, i|
       text = texts[i]
       prior = before[keys[i]]
       same = prior && prior[2].is_a?(String) && (script_text(prior[2]) rescue nil) == text
       edited += 1 unless same
       record = [e.id, e.name, adopt_code(same ? prior[2] : Zlib::Deflate.deflate(text))]
+      known[record[2]] = text.freeze
       keep_marks(record, e.name_mark, e.code_mark)
       record
     end
@@ -663,9 +674,11 @@ module ScriptFiles
       taken[id] = true
       text = read_file(path, "", StoreBounds::SCRIPT_TEXT, script_too_large)
       check_total(total += text.bytesize, path, "")
-      records.insert(records.empty? ? 0 : records.size - 1, [id, name_from_file(f), adopt_code(Zlib::Deflate.deflate(text))])
+      code = adopt_code(Zlib::Deflate.deflate(text))
+      known[code] = text.freeze
+      records.insert(records.empty? ? 0 : records.size - 1, [id, name_from_file(f), code])
     end
-    [records, edited, records.size - entries.size]
+    [records, edited, records.size - entries.size, known]
   end
 
   # --- Syntax check -------------------------------------------------------------
@@ -709,11 +722,11 @@ end
 # $replaced_scripts (for restore_replaced_scripts when writing the file fails).
 # Returns [scripts, edited, added]; on any failure $scripts stays as it was.
 def import_script_files(dir, add_new = false)
-  records, edited, added = ScriptFiles.import(dir, $scripts, add_new)
+  records, edited, added, texts = ScriptFiles.import(dir, $scripts, add_new)
   $replaced_scripts = $scripts
   $scripts = records
   $script_index = nil
-  $script_texts = {}.compare_by_identity
+  $script_texts = texts
   [records.size, edited, added]
 end
 
