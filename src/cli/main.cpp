@@ -234,7 +234,8 @@ class Cli {
   int restore(const QByteArray& file, int number) {
     const std::optional<TBackups::Version> version = TBackups(file).Find(number);
     if (!version) return fail(CliText::NoSuchBackup);
-    if (version->OtherFile) std::fprintf(stderr, "scrivel-cli: %s\n", CliText::RestoringAnotherFile(number).constData());
+    if (version->OtherFile)
+      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::RestoringAnotherFile(number).constData());
     // Keeping the current file may drop the oldest version, which may be this one.
     // Read as a script file is read: a regular file, no more than one may hold.
     QString why;
@@ -377,7 +378,7 @@ int run(const QByteArrayList& args) {
     }
   }
   const QByteArrayList one = {"list", "backups", "check"},
-                      two = {"cat", "search", "resave", "restore", "export", "import"};
+                       two = {"cat", "search", "resave", "restore", "export", "import"};
   const int wanted = one.contains(command) ? 1 : two.contains(command) ? 2 : -1;
   if (wanted < 0 || positional.size() != wanted) return usage();
   const std::optional<ScriptId> id = command == "cat" ? ScriptId::Parse(positional[1]) : std::nullopt;

@@ -90,8 +90,8 @@ QList<TBackups::Version> TBackups::versions(bool withCounts) const {
     if (withCounts) {
       // Read without waiting: it was a regular file a moment ago, but may not be now.
       v.Scripts = ScriptCountOf(NativeFile::ReadHead(nativeOf(v.Path), 16, false));
-      const auto note = NativeFile::ReadRegular(nativeOf(m_folder + QLatin1Char('/') + noteName(v.Number)), 4096,
-                                                false, nullptr);
+      const auto note =
+          NativeFile::ReadRegular(nativeOf(m_folder + QLatin1Char('/') + noteName(v.Number)), 4096, false, nullptr);
       const QByteArray then = note ? note->split('\n').value(0) : QByteArray();
       v.OtherFile = !then.isEmpty() && !here.isEmpty() && then != here;
     }

@@ -12,9 +12,9 @@ namespace NativeFile {
 
 struct Info {
   bool Exists = false;
-  bool IsFile = false;    // a regular file
+  bool IsFile = false;  // a regular file
   bool IsFolder = false;
-  bool IsLink = false;    // only when links are not followed
+  bool IsLink = false;  // only when links are not followed
   qint64 Size = 0;
   QDateTime Modified;
 };

@@ -9,7 +9,9 @@ QByteArray ExportScriptFiles(const QString& dir) { return ExportScriptFiles(QFil
 QByteArray ExportScriptFiles(const QByteArray& nativeDir) {
   return "export_script_files(" + QuoteRubyPath(nativeDir) + ")";
 }
-QByteArray ImportScriptFiles(const QString& dir, bool addNew) { return ImportScriptFiles(QFile::encodeName(dir), addNew); }
+QByteArray ImportScriptFiles(const QString& dir, bool addNew) {
+  return ImportScriptFiles(QFile::encodeName(dir), addNew);
+}
 QByteArray ImportScriptFiles(const QByteArray& nativeDir, bool addNew) {
   return "import_script_files(" + QuoteRubyPath(nativeDir) + (addNew ? ", true)" : ", false)");
 }

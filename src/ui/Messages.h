@@ -125,7 +125,8 @@ inline constexpr const char* ImportKeptFile =
     "\n\nThe script file as it was is kept as backup %1 in\n%2\n(scrivel-cli restore \"%3\" %1 puts it back).";
 inline constexpr const char* ImportKeptChanges =
     "\n\nYour unsaved changes are kept as backup %1 in\n%2\n(scrivel-cli restore \"%3\" %1 puts them back).";
-inline constexpr const char* ImportNotKept = "Your unsaved changes could not be kept as a backup:\n%s\n\nNothing was imported.";
+inline constexpr const char* ImportNotKept =
+    "Your unsaved changes could not be kept as a backup:\n%s\n\nNothing was imported.";
 // Script runs
 inline constexpr const char* MainNotExecutable = "Main cannot be executed. Try testplaying the game.";
 inline constexpr const char* SaveBeforeExecuting =

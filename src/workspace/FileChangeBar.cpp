@@ -38,8 +38,8 @@ TFileChangeBar::TFileChangeBar(QWidget* parent) : QFrame(parent) {
   hide();
 }
 
-void TFileChangeBar::ShowNotice(TScriptFileGuard::Notice notice, TScriptFileGuard::Cause cause,
-                                const QString& fileName, bool replacedByFolder) {
+void TFileChangeBar::ShowNotice(TScriptFileGuard::Notice notice, TScriptFileGuard::Cause cause, const QString& fileName,
+                                bool replacedByFolder) {
   using N = TScriptFileGuard::Notice;
   using C = TScriptFileGuard::Cause;
   if (notice == N::None) {
@@ -52,7 +52,9 @@ void TFileChangeBar::ShowNotice(TScriptFileGuard::Notice notice, TScriptFileGuar
     case C::Changed:
       text = changed ? FormatMessage(Msg::ChangedOutside, fileName) : QString::fromUtf8(Msg::OverwrittenOutside);
       break;
-    case C::Deleted: text = FormatMessage(Msg::DeletedOutside, fileName); break;
+    case C::Deleted:
+      text = FormatMessage(Msg::DeletedOutside, fileName);
+      break;
     case C::NotAFile:
       text = FormatMessage(replacedByFolder ? Msg::ReplacedByFolderOutside : Msg::ReplacedOutside, fileName);
       break;

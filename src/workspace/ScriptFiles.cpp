@@ -147,10 +147,12 @@ void TScriptFiles::ImportScriptsExecute() {
   }
   Files.EvalString(Expr::ForgetReplacedScripts());
   followTheFile();
-  const QString keptFile = P.Project->LastBackup() > 0 ? keptAs(Msg::ImportKeptFile, P.Project->LastBackup()) : QString();
-  Messages::Show(arg(Msg::ImportDone, {QString::number(counts[0].toInteger()), QDir::toNativeSeparators(dir),
-                                       QString::number(counts[1].toInteger()), QString::number(counts[2].toInteger())}) +
-                 keptFile + keptChanges);
+  const QString keptFile =
+      P.Project->LastBackup() > 0 ? keptAs(Msg::ImportKeptFile, P.Project->LastBackup()) : QString();
+  Messages::Show(
+      arg(Msg::ImportDone, {QString::number(counts[0].toInteger()), QDir::toNativeSeparators(dir),
+                            QString::number(counts[1].toInteger()), QString::number(counts[2].toInteger())}) +
+      keptFile + keptChanges);
 }
 
 QString TScriptFiles::keptAs(const char* text, int number) const {

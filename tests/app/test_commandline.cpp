@@ -203,7 +203,8 @@ class TestCommandLine : public QObject {
     // The same path as the dialog gives it, as text.
     answers.clear();
     openArgument(QFile::decodeName(QFile::encodeName(dir) + "/Dat\xe1/Scripts.rxdata"));
-    QCOMPARE(answers.texts(), QStringList{FormatMessage(Msg::PathNotText, dir + QString::fromUtf8("/Dat\xef\xbf\xbd/Scripts.rxdata"))});
+    QCOMPARE(answers.texts(),
+             QStringList{FormatMessage(Msg::PathNotText, dir + QString::fromUtf8("/Dat\xef\xbf\xbd/Scripts.rxdata"))});
     QVERIFY(!form->Project->IsOpen());
     // A name that truly holds U+FFFD is text: it opens.
     answers.clear();

@@ -17,8 +17,8 @@
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "workspace/FileChangeBar.h"
-#include "workspace/ScriptTabs.h"
 #include "workspace/ScriptFileGuard.h"
+#include "workspace/ScriptTabs.h"
 
 namespace {
 constexpr int kNoticeWithin = 1000;  // ms from the other program's exit to the bar
@@ -483,7 +483,8 @@ class TestFileChanges : public QObject {
     else
       cmd(Cmd::ReloadList)->trigger();
     const QString said = FormatMessage(folder ? Msg::ReloadNotAFile : Msg::ReloadMissing, file);
-    const QStringList expected = fromTheBar ? QStringList{said} : QStringList{QString::fromUtf8(Msg::ReloadQuestion), said};
+    const QStringList expected =
+        fromTheBar ? QStringList{said} : QStringList{QString::fromUtf8(Msg::ReloadQuestion), said};
     QCOMPARE(answers.texts(), expected);
     // Nothing dropped.
     QVERIFY(form->Project->IsOpen());
@@ -568,7 +569,8 @@ class TestFileChanges : public QObject {
     const QString file = openCopy();
     QVERIFY(QFile::copy(file, tmp->filePath("same.rxdata")));
     QVERIFY(run(QStringLiteral("rm"), {file}));
-    QTRY_VERIFY_WITH_TIMEOUT(barSays(FormatMessage(Msg::DeletedOutside, QStringLiteral("Scripts.rxdata"))), kNoticeWithin);
+    QTRY_VERIFY_WITH_TIMEOUT(barSays(FormatMessage(Msg::DeletedOutside, QStringLiteral("Scripts.rxdata"))),
+                             kNoticeWithin);
     // Only the folder's watch sees the file come back; with the same bytes it is no change.
     QVERIFY(run(QStringLiteral("cp"), {tmp->filePath("same.rxdata"), file}));
     QTRY_VERIFY_WITH_TIMEOUT(!bar()->isVisible(), kNoticeWithin);

@@ -506,8 +506,8 @@ class TestMainWindow : public QObject {
                                           << QString::fromUtf8(Msg::SelectedMissing);
     QTest::newRow("file not writable") << QByteArray() << "save"
                                        << QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0);
-    QTest::newRow("a folder where the file was") << QByteArray() << "save over a folder"
-                                                 << QString::fromUtf8(Msg::SaveOverNonFile).section("%s", 1, 1);
+    QTest::newRow("a folder where the file was")
+        << QByteArray() << "save over a folder" << QString::fromUtf8(Msg::SaveOverNonFile).section("%s", 1, 1);
   }
   void failureMessages() {
     QFETCH(QByteArray, setup);
@@ -547,11 +547,13 @@ class TestMainWindow : public QObject {
     }
     const QStringList t = answers.texts();
     bool found = false;
-    for (const QString& s : t) found = found || (command == "save over a folder" ? s.contains(message) : s.startsWith(message));
+    for (const QString& s : t)
+      found = found || (command == "save over a folder" ? s.contains(message) : s.startsWith(message));
     QVERIFY2(found, qPrintable(t.join(" | ")));
     // The Ruby message is shown: where it failed, or for a save the file and the reason.
     if (command == "rename") QVERIFY(t.join(' ').contains("(eval)"));
-    if (command == "save") QVERIFY2(t.join(' ').contains("Could not save " + file + ": Permission denied"), qPrintable(t.join(' ')));
+    if (command == "save")
+      QVERIFY2(t.join(' ').contains("Could not save " + file + ": Permission denied"), qPrintable(t.join(' ')));
     if (command == "save over a folder") QCOMPARE(t, QStringList{FormatMessage(Msg::SaveOverNonFile, file)});
     // The broken definitions go with a fresh data model.
     TRubyEval model;

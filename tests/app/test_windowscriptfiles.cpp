@@ -5,10 +5,10 @@
 #include <QFile>
 
 #include "GuiFixture.h"
-#include "store/Backups.h"
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
+#include "store/Backups.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "workspace/ScriptFiles.h"
@@ -203,9 +203,8 @@ class TestWindowScriptFiles : public QObject {
     const QList<TBackups::Version> kept = TBackups(file).List();
     QCOMPARE(kept.size(), 2);
     auto sentence = [&](const char* text, int number) {
-      return QString::fromUtf8(text)
-          .arg(number)
-          .arg(QDir::toNativeSeparators(TBackups(file).Folder()), QDir::toNativeSeparators(file));
+      return QString::fromUtf8(text).arg(number).arg(QDir::toNativeSeparators(TBackups(file).Folder()),
+                                                     QDir::toNativeSeparators(file));
     };
     QVERIFY2(answers.texts().last().endsWith(sentence(Msg::ImportKeptFile, kept[1].Number) +
                                              sentence(Msg::ImportKeptChanges, kept[0].Number)),

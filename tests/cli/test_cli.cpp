@@ -310,8 +310,9 @@ class TestCli : public QObject {
     QVERIFY2(lines[1].startsWith("1 ") && lines[1].endsWith("  (another file)"), lines[1].constData());
     QVERIFY2(lines[2].startsWith("2 ") && lines[2].endsWith("  (another file)"), lines[2].constData());
     QVERIFY2(lines[3].startsWith("3 ") && lines[3].endsWith(" scripts"), lines[3].constData());  // the file open now
-    QVERIFY(r.err.startsWith("scrivel-cli: Versions marked (another file) were kept for a file that lay at this "
-                             "path before"));
+    QVERIFY(
+        r.err.startsWith("scrivel-cli: Versions marked (another file) were kept for a file that lay at this "
+                         "path before"));
     // A restore of one says so; the file it replaces is kept.
     const QByteArray now = readFile(out);
     Run restored = cli({"restore", out, "2"}, cache);
@@ -331,8 +332,10 @@ class TestCli : public QObject {
     QTest::addColumn<QString>("planted");
     QTest::addColumn<bool>("shown");          // listed by backups
     QTest::addColumn<QByteArray>("message");  // why restore refuses it
-    QTest::newRow("link to an endless device") << "link:/dev/zero" << false << QByteArray("No backup of this file has that number.");
-    QTest::newRow("link to a good collection") << "link:good" << false << QByteArray("No backup of this file has that number.");
+    QTest::newRow("link to an endless device")
+        << "link:/dev/zero" << false << QByteArray("No backup of this file has that number.");
+    QTest::newRow("link to a good collection")
+        << "link:good" << false << QByteArray("No backup of this file has that number.");
     QTest::newRow("named pipe") << "fifo" << false << QByteArray("No backup of this file has that number.");
     QTest::newRow("3 GB, sparse") << "sparse" << true << QByteArray("5.rxdata: larger than 64 MB");
   }
@@ -535,10 +538,12 @@ class TestCli : public QObject {
 
   void duplicateIdsStayAsTheFileHasThem_data() {
     QTest::addColumn<QByteArray>("records");
-    QTest::newRow("two scripts share an id") << QByteArray("[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, "
-                                                           "Zlib::Deflate.deflate('y')], [4, 'Main'.b, Zlib::Deflate.deflate('')]]");
-    QTest::newRow("all share one, Main too") << QByteArray("[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, "
-                                                           "Zlib::Deflate.deflate('y')], [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QTest::newRow("two scripts share an id") << QByteArray(
+        "[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, "
+        "Zlib::Deflate.deflate('y')], [4, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QTest::newRow("all share one, Main too") << QByteArray(
+        "[[3, 'a'.b, Zlib::Deflate.deflate('x')], [3, 'b'.b, "
+        "Zlib::Deflate.deflate('y')], [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
   }
   void duplicateIdsStayAsTheFileHasThem() {
     QFETCH(QByteArray, records);

@@ -234,9 +234,10 @@ class TestScriptFiles : public QObject {
     // Ids as some games have them: shared by several scripts, Main's too.
     QTemporaryDir tmp;
     const QString file = tmp.filePath("Scripts.rxdata");
-    QVERIFY(writeCollection(file, "[[7, 'a'.b, Zlib::Deflate.deflate('1')], [7, 'b'.b, Zlib::Deflate.deflate('2')],"
-                                  " [9, 'c'.b, Zlib::Deflate.deflate('3')], [7, 'd'.b, Zlib::Deflate.deflate('4')],"
-                                  " [9, 'Main'.b, Zlib::Deflate.deflate('5')]]"));
+    QVERIFY(writeCollection(file,
+                            "[[7, 'a'.b, Zlib::Deflate.deflate('1')], [7, 'b'.b, Zlib::Deflate.deflate('2')],"
+                            " [9, 'c'.b, Zlib::Deflate.deflate('3')], [7, 'd'.b, Zlib::Deflate.deflate('4')],"
+                            " [9, 'Main'.b, Zlib::Deflate.deflate('5')]]"));
     const QString dir = tmp.filePath("out");
     QCOMPARE(cli({"export", file, dir}).code, 0);
     const QByteArray manifest = readFile(dir + "/manifest.txt");
@@ -259,8 +260,9 @@ class TestScriptFiles : public QObject {
     QCOMPARE(im.out, QByteArray("imported 5 scripts: 0 compressed anew (changed or new to the file), 0 added\n"));
     QVERIFY(readFile(file) == before);
     // A script whose id others share keeps its file when one before it goes.
-    QVERIFY(writeCollection(file, "[[7, 'b'.b, Zlib::Deflate.deflate('2')], [9, 'c'.b, Zlib::Deflate.deflate('3')],"
-                                  " [7, 'd'.b, Zlib::Deflate.deflate('4')], [9, 'Main'.b, Zlib::Deflate.deflate('5')]]"));
+    QVERIFY(writeCollection(file,
+                            "[[7, 'b'.b, Zlib::Deflate.deflate('2')], [9, 'c'.b, Zlib::Deflate.deflate('3')],"
+                            " [7, 'd'.b, Zlib::Deflate.deflate('4')], [9, 'Main'.b, Zlib::Deflate.deflate('5')]]"));
     Run del = cli({"export", file, dir});
     QCOMPARE(del.code, 0);
     QVERIFY2(del.out.endsWith(" removed\n"), del.out.constData());
@@ -288,18 +290,21 @@ class TestScriptFiles : public QObject {
                                   << QByteArray("manifest.txt:3: the name mark \"UTF-99\"");
     // Marks of encodings a fresh program has not loaded: the loader refuses them, so
     // a file saved with one would not open again.
-    QTest::newRow("mark of an encoding not loaded") << a + "1\t22\tEUC-TW\t-\tb\t001-b.rb\n" + m << ""
-                                                    << QByteArray("manifest.txt:3: the name mark \"EUC-TW\" is no encoding");
+    QTest::newRow("mark of an encoding not loaded")
+        << a + "1\t22\tEUC-TW\t-\tb\t001-b.rb\n" + m << ""
+        << QByteArray("manifest.txt:3: the name mark \"EUC-TW\" is no encoding");
     QTest::newRow("dummy mark") << a + "1\t22\t-\tUTF-16\tb\t001-b.rb\n" + m << ""
                                 << QByteArray("manifest.txt:3: the code mark \"UTF-16\" is no encoding");
     QTest::newRow("script past 16 MB") << QByteArray() << "16 MB and a byte"
-                                       << QByteArray("001-b.rb (manifest.txt line 4): larger than 16 MB, the most one "
-                                                     "script may hold");
+                                       << QByteArray(
+                                              "001-b.rb (manifest.txt line 4): larger than 16 MB, the most one "
+                                              "script may hold");
     QTest::newRow("3 GB script, sparse") << QByteArray() << "3 GB"
                                          << QByteArray("001-b.rb (manifest.txt line 4): larger than 16 MB");
     QTest::newRow("scripts past 64 MB together") << QByteArray() << "5 times 15 MB"
-                                                 << QByteArray("big4.rb (manifest.txt line 6): with it the scripts' texts are "
-                                                               "larger than 64 MB together");
+                                                 << QByteArray(
+                                                        "big4.rb (manifest.txt line 6): with it the scripts' texts are "
+                                                        "larger than 64 MB together");
     QTest::newRow("named pipe") << QByteArray() << "fifo" << QByteArray("001-b.rb (manifest.txt line 4): not a file");
     QTest::newRow("machine-dependent mark") << a + "1\t22\t-\tlocale\tb\t001-b.rb\n" + m << ""
                                             << QByteArray("manifest.txt:3: the code mark \"locale\"");
@@ -539,9 +544,11 @@ class TestScriptFiles : public QObject {
     return fixture(large ? "essentials-gen5-v17.2/Data/Scripts.rxdata" : "rmxp105-default/Data/Scripts.rxdata");
   }
   bool makeCollectionB(const QString& file, bool large = false) {
-    return writeCollection(file, "begin r = " + records(collectionA(large)) + "; r.each { |s| s[2] = Zlib::Deflate.deflate(Zlib::"
-                                 "Inflate.inflate(s[2]) + \"# B\\n\") }; [40, 30, 20, 10, 5].each { |i| r.delete_at(i) };"
-                                 " [3, 7, 11].each { |i| r[i][1] = r[i][1] + ' B' }; r end");
+    return writeCollection(file,
+                           "begin r = " + records(collectionA(large)) +
+                               "; r.each { |s| s[2] = Zlib::Deflate.deflate(Zlib::"
+                               "Inflate.inflate(s[2]) + \"# B\\n\") }; [40, 30, 20, 10, 5].each { |i| r.delete_at(i) };"
+                               " [3, 7, 11].each { |i| r[i][1] = r[i][1] + ' B' }; r end");
   }
   // The bytes the folder imports to, or why it did not.
   QByteArray importedFrom(const QString& dir, const QString& out) {

@@ -436,7 +436,8 @@ class TestDataModel : public QObject {
     // id after its own that no record has (going round past the last id Scrivel
     // gives), the first of each keeps its own; the same every time the file loads.
     const QString file = tmp("duplicates.rxdata");
-    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump([0, 0, 5, 0, 5, 1, 99999999, 99999999]"
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) +
+            ", Marshal.dump([0, 0, 5, 0, 5, 1, 99999999, 99999999]"
             ".each_with_index.map { |id, i| [id, \"s#{i}\".b, Zlib::Deflate.deflate(\"text #{i}\")] }))");
     const QList<qint64> fresh = {0, 2, 5, 3, 6, 1, 99999999, 4};
     for (int round = 0; round < 2; ++round) {
@@ -791,7 +792,8 @@ class TestDataModel : public QObject {
       QVERIFY(note.isEmpty());
       return;
     }
-    QVERIFY2(note.toBytes().startsWith(QFile::encodeName(out) + ": a save of it was cut short"), note.toBytes().constData());
+    QVERIFY2(note.toBytes().startsWith(QFile::encodeName(out) + ": a save of it was cut short"),
+             note.toBytes().constData());
     for (const QString& kind : copies) QVERIFY(note.toBytes().contains(QFile::encodeName(stem + kind)));
     // Named again by the next open, as long as they stay.
     RUBY_OK(Expr::LoadScripts(out));
@@ -803,12 +805,16 @@ class TestDataModel : public QObject {
     QTest::addColumn<QByteArray>("spoil");
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("mark of an encoding loaded since the start")
-        << QByteArray("Encoding.find('EUC-TW'); $scripts[0].instance_variable_set(:@marks, [Encoding::EUC_TW, nil, $scripts[0][1]])")
-        << QByteArray("it would not open again: found the encoding \"EUC-TW\", which is not one of the loaded encodings");
-    QTest::newRow("a text past 16 MB") << QByteArray("$scripts[1][2] = Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))")
+        << QByteArray(
+               "Encoding.find('EUC-TW'); $scripts[0].instance_variable_set(:@marks, [Encoding::EUC_TW, nil, "
+               "$scripts[0][1]])")
+        << QByteArray(
+               "it would not open again: found the encoding \"EUC-TW\", which is not one of the loaded encodings");
+    QTest::newRow("a text past 16 MB") << QByteArray(
+                                              "$scripts[1][2] = Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))")
                                        << QByteArray("it would not open again: Script 'r1' (id ");
-    QTest::newRow("a record that is none") << QByteArray("$scripts[1] = [1, 'two']")
-                                           << QByteArray("it would not open again: record 1: it has 2 fields");
+    QTest::newRow("a record that is none")
+        << QByteArray("$scripts[1] = [1, 'two']") << QByteArray("it would not open again: record 1: it has 2 fields");
   }
   void nothingIsSavedThatWouldNotOpenAgain() {
     QFETCH(QByteArray, spoil);
