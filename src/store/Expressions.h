@@ -35,9 +35,7 @@ QByteArray ResultsCapped();  // true when the last search matched more lines tha
 // now, in a few milliseconds, not later in a full collection of a grown heap.
 QByteArray CollectSearchGarbage();
 QByteArray InflateScripts();
-// Guarding the collection during a script run.
-QByteArray DumpCollection();                                  // "dump_bytes($scripts)"
-QByteArray FreezeCaches();
-QByteArray ThawCaches();
-QByteArray LoadScriptData(const char* globalWithoutDollar, const QByteArray& what);
+// Every record as three flat values: id as text, name, text (for a script run).
+QByteArray InflatedScriptsFlat();
+QByteArray ScriptPosition(ScriptId id);  // the record's position; nil when no record has the id
 }  // namespace Expr

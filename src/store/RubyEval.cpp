@@ -567,13 +567,6 @@ void ClearOutput() {
   if (g_listener) g_listener(g_output);
 }
 
-void RestoreStandardStreams() {
-  if (!Started()) return;
-  rb_stdin = g_streamObject;
-  rb_stdout = g_streamObject;
-  rb_stderr = g_streamObject;
-}
-
 void SetOutputListener(std::function<void(const QByteArray&)> listener) {
   g_listener = std::move(listener);
 }

@@ -1,6 +1,7 @@
-// The stand-in game library: what scripts find when they run inside the editor.
+// The stand-in game library: what scripts find when they run. Evaluated here into
+// the test's own interpreter, as the runner evaluates it into its own.
 #include "TestMain.h"
-#include "exec/NullRgss.h"
+#include "run/GameLibrary.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 
@@ -58,9 +59,9 @@ end
 
 }  // namespace
 
-class TestNullRgss : public QObject {
+class TestGameLibrary : public QObject {
   Q_OBJECT
-  TRubyEval RGSS, RPG, ruby;
+  TRubyEval ruby;
 
   // The inspect text of an expression, or the error.
   QByteArray inspect(const QByteArray& expr) {
@@ -70,17 +71,18 @@ class TestNullRgss : public QObject {
 
  private slots:
   void initTestCase() {
-    NullRgss::Load(RGSS, RPG);
-    QVERIFY2(RGSS.Succeeded(), RGSS.ErrorMessage().constData());
-    QVERIFY2(RPG.Succeeded(), RPG.ErrorMessage().constData());
+    QByteArray error;
+    QVERIFY2(GameLibrary::Load(&error), error.constData());
     ruby.EvalString(kHelpers);
     QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
   }
 
-  void libraryIsSharedByEveryComponent() {
-    // Defined through the two components, visible through a third; the RPG part
-    // builds on the library's classes.
+  void partsBuildOnEachOther() {
+    // The RPG part builds on the library's classes, and each part is named in
+    // backtraces by its file.
     QCOMPARE(ruby.EvalString("RPG::Sprite.superclass == ::Sprite && RPG::Weather.new.is_a?(RPG::Weather)").toBool(), true);
+    QCOMPARE(inspect("begin; Rect.new; rescue ArgumentError => e; e.backtrace_locations.first.path; end"),
+             QByteArray("\"rgss.rb\""));
   }
 
   void neutralValues_data() {
@@ -498,5 +500,5 @@ class TestNullRgss : public QObject {
   }
 };
 
-SCRIVEL_TEST_MAIN(TestNullRgss)
-#include "test_nullrgss.moc"
+SCRIVEL_TEST_MAIN(TestGameLibrary)
+#include "test_gamelibrary.moc"
