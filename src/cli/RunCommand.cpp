@@ -83,6 +83,10 @@ int Run(TRubyEval& dataModel, TRubyEval& files, const QString& scriptsPath, cons
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
   });
+  QObject::connect(&run, &TScriptRun::Notice, [](const QString& text) {
+    std::fflush(stdout);
+    err("scrivel-cli: note: " + text.toUtf8());
+  });
   QObject::connect(&run, &TScriptRun::Finished, [&](const TRunOutcome& o) {
     outcome = o;
     loop.quit();

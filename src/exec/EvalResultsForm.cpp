@@ -139,6 +139,7 @@ TEvalResultsForm::TEvalResultsForm(QWidget* mainWindow)
   connect(&m_flush, &QTimer::timeout, this, [this] { flushOutput(false); });
   connect(&m_run, &TScriptRun::ScriptBegan, this, &TEvalResultsForm::began);
   connect(&m_run, &TScriptRun::Output, this, &TEvalResultsForm::output);
+  connect(&m_run, &TScriptRun::Notice, this, &TEvalResultsForm::notice);
   connect(&m_run, &TScriptRun::Finished, this, &TEvalResultsForm::finished);
 
   ErrorPanel->hide();
@@ -255,6 +256,16 @@ void TEvalResultsForm::flushOutput(bool all) {
   OutputBox->setUpdatesEnabled(true);
   if (m_outputCut) m_pending.clear();
   if (!wasEmpty || OutputBox->count() > 0) OutputBox->scrollToBottom();
+}
+
+void TEvalResultsForm::notice(const QString& note) {
+  flushOutput(true);
+  auto* item = new QListWidgetItem(note);
+  QFont f = OutputBox->font();
+  f.setItalic(true);
+  item->setFont(f);
+  item->setForeground(palette().color(QPalette::PlaceholderText));
+  OutputBox->addItem(item);
 }
 
 void TEvalResultsForm::showError(const QString& caption, const QStringList& lines, qint64 position) {

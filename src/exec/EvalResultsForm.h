@@ -80,6 +80,7 @@ class TEvalResultsForm : public QDialog {
  private:
   void began(qint64 position);
   void output(const QByteArray& bytes);
+  void notice(const QString& text);
   void finished(const TRunOutcome& outcome);
   void flushOutput(bool all);
   void addOutputLine(const QByteArray& line);

@@ -5,7 +5,8 @@
 namespace GameLibrary {
 
 const QStringList& Parts() {
-  static const QStringList parts = {QStringLiteral("rgss.rb"), QStringLiteral("rpg.rb")};
+  static const QStringList parts = {QStringLiteral("rgss.rb"), QStringLiteral("rpg.rb"),
+                                    QStringLiteral("win32api.rb"), QStringLiteral("game_data.rb")};
   return parts;
 }
 

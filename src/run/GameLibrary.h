@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in game library that scripts run against: the game's modules and
-// classes with methods that do nothing, and the RPG data classes. Each part is a
-// Ruby program of its own, evaluated under its file name, so backtraces name it.
+// classes with methods that do nothing, the RPG data classes, an inert Win32API,
+// and the game's functions for its data files. Each part is a Ruby program of its
+// own, evaluated under its file name, so backtraces name it.
 #include <QByteArray>
 #include <QStringList>
 

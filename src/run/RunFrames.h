@@ -22,11 +22,13 @@ inline constexpr const char* Run = "run";
 inline constexpr const char* Script = "script";
 inline constexpr const char* End = "end";
 // The frames the runner sends back (the scripts' output takes a way of its own):
-// ready once the game library is in place, begin per script (its position), then
-// one of error (the run's first error), exit (a script ended the run), fail (the
-// runner could not do its work), and done after the last.
+// ready once the game library is in place, begin per script (its position), notice
+// for a note of the runner's own, then one of error (the run's first error), exit
+// (a script ended the run), fail (the runner could not do its work), and done
+// after the last.
 inline constexpr const char* Ready = "ready";
 inline constexpr const char* Begin = "begin";
+inline constexpr const char* Notice = "notice";
 inline constexpr const char* Error = "error";
 inline constexpr const char* Exit = "exit";
 inline constexpr const char* Fail = "fail";

@@ -178,6 +178,8 @@ void TScriptRun::take(const QByteArrayList& frame) {
   } else if (tag == RunFrames::Begin && n == 1) {
     m_outcome.Running = number(0);
     emit ScriptBegan(m_outcome.Running);
+  } else if (tag == RunFrames::Notice && n == 1) {
+    emit Notice(NoticeText(frame[1]));
   } else if (tag == RunFrames::Error && n >= RunFrames::ErrTrace) {
     TRunError& e = m_outcome.Error;
     e.Position = number(RunFrames::ErrPosition);
@@ -260,4 +262,9 @@ QString TScriptRun::Describe(const TRunOutcome& o, const TRunLimits& limits) {
     case TRunEnd::Broken: return QString::fromUtf8(o.Detail);
   }
   return {};
+}
+
+QString TScriptRun::NoticeText(const QByteArray& what) {
+  if (what == "win32api") return QString::fromUtf8(RunText::Win32ApiStandIn);
+  return QString::fromUtf8(what);
 }

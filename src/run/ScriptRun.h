@@ -85,11 +85,14 @@ class TScriptRun : public QObject {
   // The texts for how a run ended that has no error of a script's own; empty for
   // Completed and Failed.
   static QString Describe(const TRunOutcome& outcome, const TRunLimits& limits);
+  static QString NoticeText(const QByteArray& what);
 
  signals:
   void Ready();
   void ScriptBegan(qint64 position);
   void Output(const QByteArray& bytes);
+  // A note of the runner's own (the text to show), once per run.
+  void Notice(const QString& text);
   void Finished(const TRunOutcome& outcome);
 
  private:

@@ -127,6 +127,10 @@ class Runner {
       m_eval.EvalString("ScrivelRun::NAMES[" + QByteArray::number(s.position) + "] = $scrivel_name");
     }
     RubyWrapper::AssignGlobal("scrivel_name", RubyWrapper::Nil());
+    RubyWrapper::AssignGlobal("scrivel_folder", RubyWrapper::NewString(input.saveFolder));
+    m_eval.EvalString("ScrivelGameData.save_folder = $scrivel_folder.empty? ? nil : $scrivel_folder; "
+                      "$scrivel_folder = nil");
+    if (!m_eval.Succeeded()) failed(m_eval.ErrorMessage());
   }
 
   // False when the run ends with this script.
@@ -140,6 +144,8 @@ class Runner {
     const QByteArray failure = m_eval.ErrorMessage();
     RubyWrapper::AssignGlobal("scrivel_text", RubyWrapper::Nil());
     RubyWrapper::AssignGlobal("scrivel_label", RubyWrapper::Nil());
+    for (const EvalValue& used : m_eval.EvalString("ScrivelRun.take_used").toArray())
+      send(RunFrames::Notice, {used.toBytes()});
     if (ran && result.isEmpty()) return true;
 
     const QList<EvalValue> facts = result.toArray();

@@ -11,7 +11,10 @@ module ScrivelRun
   ARRAY_AT = Array.instance_method(:[])
   ARRAY_SIZE = Array.instance_method(:size)
   ARRAY_PUSH = Array.instance_method(:push)
+  ARRAY_CLEAR = Array.instance_method(:clear)
+  ARRAY_DUP = Kernel.instance_method(:dup)
   HASH_AT = Hash.instance_method(:[])
+  HASH_SET = Hash.instance_method(:[]=)
   STRING_GSUB = String.instance_method(:gsub)
   STRING_TO_I = String.instance_method(:to_i)
   IS_A = Kernel.instance_method(:is_a?)
@@ -28,6 +31,8 @@ module ScrivelRun
   TOP = TOPLEVEL_BINDING
 
   NAMES = {}  # position => the name the user knows the script by
+  USED = {}
+  NEWLY_USED = []
 
   # Script names in place of their labels at the start of each line.
   def self.named(text)
@@ -36,6 +41,19 @@ module ScrivelRun
       name = HASH_AT.bind_call(NAMES, STRING_TO_I.bind_call($1))
       name.nil? ? $& : name
     end
+  end
+
+  # A feature of the stand-in library that a script used, for the runner to note once.
+  def self.used(what)
+    return if HASH_AT.bind_call(USED, what)
+    HASH_SET.bind_call(USED, what, true)
+    ARRAY_PUSH.bind_call(NEWLY_USED, what.to_s)
+  end
+
+  def self.take_used
+    taken = ARRAY_DUP.bind_call(NEWLY_USED)
+    ARRAY_CLEAR.bind_call(NEWLY_USED)
+    taken
   end
 
   # nil when the script ran to its end; else ['exit', status, trace...] or

@@ -6,6 +6,7 @@
 #include "GuiFixture.h"
 #include "TestMain.h"
 #include "exec/EvalResultsForm.h"
+#include "run/RunTexts.h"
 
 class TestExecuteFixtures : public QObject {
   Q_OBJECT
@@ -17,20 +18,22 @@ class TestExecuteFixtures : public QObject {
     QTest::addColumn<QString>("caption");     // empty: the run reached the last script
     QTest::addColumn<QString>("firstError");  // how the first line of the message ends
     QTest::addColumn<bool>("noted");          // the note on Ruby 1.8 follows the message
-    QTest::newRow("rmxp105-default") << "rmxp105-default" << QString() << QString() << false;
-    QTest::newRow("reverseworld") << "reverseworld" << QString() << QString() << false;
+    QTest::addColumn<bool>("win32api");       // the output notes the stand-in Win32API
+    QTest::newRow("rmxp105-default") << "rmxp105-default" << QString() << QString() << false << false;
+    QTest::newRow("reverseworld") << "reverseworld" << QString() << QString() << false << false;
     QTest::newRow("nf-testbed") << "nf-testbed" << "Error occurred in line 738 of SBABS 1."
-                                << "else without rescue is useless" << true;
+                                << "else without rescue is useless" << true << false;
     QTest::newRow("rpganimation") << "rpganimation" << "Error occurred in line 2 of #77."
-                                  << "syntax error, unexpected ':', expecting `end'" << false;
-    QTest::newRow("essentials") << "essentials-gen5-v17.2" << "Error occurred in line 3 of Win32API."
-                                << "wrong number of arguments (given 4, expected 0)" << false;
+                                  << "syntax error, unexpected ':', expecting `end'" << false << false;
+    QTest::newRow("essentials") << "essentials-gen5-v17.2" << "Error occurred in line 196 of AnimatedBitmapWrapper."
+                                << "superclass mismatch for class AnimatedSpriteWrapper" << false << true;
   }
   void executeAll() {
     QFETCH(QString, fixture);
     QFETCH(QString, caption);
     QFETCH(QString, firstError);
     QFETCH(bool, noted);
+    QFETCH(bool, win32api);
 
     QTemporaryDir tmp;
     TAnswers answers;
@@ -51,6 +54,7 @@ class TestExecuteFixtures : public QObject {
       QVERIFY2(errors.first().endsWith(firstError), qPrintable(errors.first()));
       QCOMPARE(errors.value(1).startsWith("Ruby 1.8 (used by RPG Maker XP) accepts"), noted);
     }
+    QCOMPARE(output.count(QString::fromUtf8(RunText::Win32ApiStandIn)), win32api ? 1 : 0);
     QVERIFY(answers.shown.isEmpty());
     CloseMainWindow(form);
   }

@@ -13,6 +13,7 @@
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "exec/EvalResultsForm.h"
+#include "run/RunTexts.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
@@ -331,12 +332,14 @@ class TestExecution : public QObject {
                "Audio.se_play('Audio/SE/001-System01')\n"
                "a = RPG::AudioFile.new; p [a.name, a.volume, a.pitch]\n"
                "p RPG::Troop.new.pages.map(&:class), RPG::Actor.new.final_level\n"
-               "p Font.new.color.equal?(Font.new.color)\n");
+               "p Font.new.color.equal?(Font.new.color)\n"
+               "Sprite.new.color.set(0, 0, 0, 0)\np Win32API.new('user32', 'ShowCursor', 'L', 'L').call(0)\n");
     form->Action(Cmd::Execute)->trigger();
     runEnds();
     QVERIFY2(!errorPanel(), qPrintable(errors().join('\n')));
     QCOMPARE(output(), (QStringList{"13", "40", "\"Arial\"", "22", "0", "true", "1", "255", "0", "[\"\", 100, 100]",
-                                    "[RPG::Troop::Page]", "99", "true"}));
+                                    "[RPG::Troop::Page]", "99", "true", "0",
+                                    QString::fromUtf8(RunText::Win32ApiStandIn)}));
   }
 
   // A script that ends, replaces, copies or signals its process, or changes its

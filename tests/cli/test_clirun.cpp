@@ -70,7 +70,10 @@ class TestCliRun : public QObject {
                                   << QByteArrayList{"#77:2: syntax error, unexpected ':', expecting `end'"};
     QTest::newRow("essentials")
         << "essentials-gen5-v17.2" << 1
-        << QByteArrayList{"Win32API:3: wrong number of arguments (given 4, expected 0)"};
+        << QByteArrayList{"scrivel-cli: note: Win32API is a stand-in here: scripts can make and call one, but nothing "
+                          "is called and every call returns 0.",
+                          "AnimatedBitmapWrapper:196: superclass mismatch for class AnimatedSpriteWrapper",
+                          "    from AnimatedBitmapWrapper:196:in `<main>'"};
   }
   void fixtures() {
     QFETCH(QString, fixture);
@@ -83,6 +86,8 @@ class TestCliRun : public QObject {
     QByteArrayList lines = r.err.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     QCOMPARE(lines.mid(0, err.size()), err);
+    if (fixture.startsWith("essentials"))
+      QVERIFY(r.out.startsWith("MiscData:124: warning: already initialized constant MetadataHome\n"));
   }
 
   // Output on standard output as it comes; the error with its backtrace, each

@@ -10,6 +10,7 @@ struct TRunRecord {
   bool ready = false;
   QList<qint64> began;
   QByteArray output;
+  QStringList notices;
   int finished = 0;
   TRunOutcome outcome;
   qint64 ms = 0;
@@ -35,6 +36,7 @@ inline TRunRecord RunAndWait(const QString& folder, const QList<TRunScript>& scr
     if (started && r.began.size() == 1) started(run);
   });
   QObject::connect(&run, &TScriptRun::Output, [&](const QByteArray& b) { r.output += b; });
+  QObject::connect(&run, &TScriptRun::Notice, [&](const QString& n) { r.notices << n; });
   QObject::connect(&run, &TScriptRun::Finished, [&](const TRunOutcome& o) {
     ++r.finished;
     r.outcome = o;

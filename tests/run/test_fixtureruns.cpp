@@ -7,6 +7,7 @@
 
 #include "RunFixture.h"
 #include "TestMain.h"
+#include "run/RunTexts.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 
@@ -42,17 +43,19 @@ class TestFixtureRuns : public QObject {
     QTest::addColumn<int>("line");
     QTest::addColumn<QByteArray>("message");  // the start of the error's message
     QTest::addColumn<bool>("noted");          // the note on Ruby 1.8
-    QTest::newRow("rmxp105-default") << "rmxp105-default" << QByteArray() << -1 << QByteArray() << false;
-    QTest::newRow("reverseworld") << "reverseworld" << QByteArray() << -1 << QByteArray() << false;
+    QTest::addColumn<bool>("win32api");       // the stand-in Win32API is noted
+    QTest::newRow("rmxp105-default") << "rmxp105-default" << QByteArray() << -1 << QByteArray() << false << false;
+    QTest::newRow("reverseworld") << "reverseworld" << QByteArray() << -1 << QByteArray() << false << false;
     // Runs in the game; the embedded Ruby refuses its `else` without `rescue`.
     QTest::newRow("nf-testbed") << "nf-testbed" << QByteArray("SBABS 1") << 738
-                                << QByteArray("else without rescue is useless") << true;
+                                << QByteArray("else without rescue is useless") << true << false;
     // A script the game could not load either (an unnamed one, named by its position).
     QTest::newRow("rpganimation") << "rpganimation" << QByteArray("#77") << 2
-                                  << QByteArray("syntax error, unexpected ':'") << false;
-    // The game's Ruby brings Win32API, which the stand-in library does not have.
-    QTest::newRow("essentials") << "essentials-gen5-v17.2" << QByteArray("Win32API") << 3
-                                << QByteArray("wrong number of arguments (given 4, expected 0)") << false;
+                                  << QByteArray("syntax error, unexpected ':'") << false << false;
+    // Past Win32API; two scripts define AnimatedSpriteWrapper with different
+    // superclasses, which the game's Ruby refuses as well.
+    QTest::newRow("essentials") << "essentials-gen5-v17.2" << QByteArray("AnimatedBitmapWrapper") << 196
+                                << QByteArray("superclass mismatch for class AnimatedSpriteWrapper") << false << true;
   }
   void runAllButLast() {
     QFETCH(QString, fixture);
@@ -60,6 +63,7 @@ class TestFixtureRuns : public QObject {
     QFETCH(int, line);
     QFETCH(QByteArray, message);
     QFETCH(bool, noted);
+    QFETCH(bool, win32api);
 
     QTemporaryDir tmp;
     const QString project = copyProject(tmp, fixture);
@@ -77,6 +81,7 @@ class TestFixtureRuns : public QObject {
     qInfo("%s: %s %s:%d: %s%s%s (%lld ms, runner ready after %lld ms)", qPrintable(fixture), EndName(r.outcome.End),
           name.constData(), e.Line, e.Message.split('\n').first().constData(), e.Note.isEmpty() ? "" : "\n  ",
           e.Note.constData(), r.ms, r.outcome.StartupMs);
+    QCOMPARE(r.notices.contains(QString::fromUtf8(RunText::Win32ApiStandIn)), win32api);
     if (stopsIn.isNull()) {
       QCOMPARE(EndName(r.outcome.End), "Completed");
       QCOMPARE(r.began.size(), scripts.size());

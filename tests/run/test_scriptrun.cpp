@@ -13,6 +13,7 @@
 #include "RunFixture.h"
 #include "TestMain.h"
 #include "run/RunnerPlatform.h"
+#include "run/RunTexts.h"
 
 namespace {
 bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
@@ -116,13 +117,29 @@ class TestScriptRun : public QObject {
     const TRunRecord r = run({{"Look",
                                "p Dir.pwd\np File.read('Game.ini').lines[1].chomp\nload 'extra.rb'\np $extra\n"
                                "p ENV.key?('SCRIVEL_TEST_SECRET'), ENV.keys.grep(/\\ARUBY/)\n"
-                               "p !ENV['TMPDIR'].start_with?(Dir.pwd), File.directory?(ENV['TMPDIR'])\n"
+                               "p ENV['TMPDIR'] == ScrivelGameData.save_folder, File.directory?(ENV['TMPDIR'])\n"
                                "p defined?(get_script), $scripts\n"}});
     qunsetenv("SCRIVEL_TEST_SECRET");
     qunsetenv("RUBYOPT");
     QCOMPARE(EndName(r.outcome.End), "Completed");
     QCOMPARE(r.output, QByteArray("\"" + QFile::encodeName(QDir(folder()).canonicalPath()) +
                                   "\"\n\"Title=Hello\"\n:loaded\nfalse\n[]\ntrue\ntrue\nnil\nnil\n"));
+  }
+
+  // What save_data writes lives in the run's own folder, which is gone after the
+  // run; the project gets nothing.
+  void savedDataGoesWithTheRun() {
+    const TRunRecord r = run({{"Save",
+                               "save_data({hp: 5}, 'Data/Save1.rxdata')\np load_data('Data/Save1.rxdata')\n"
+                               "print ScrivelGameData.save_folder\n"}});
+    QCOMPARE(EndName(r.outcome.End), "Completed");
+    const QByteArrayList lines = r.output.split('\n');
+    QCOMPARE(lines.value(0), QByteArray("{:hp=>5}"));
+    const QString saved = QFile::decodeName(lines.value(1));
+    QVERIFY(!saved.isEmpty());
+    QVERIFY(!saved.startsWith(QDir(folder()).canonicalPath()));
+    QVERIFY(!QFileInfo::exists(saved));
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
   }
 
   // A script that ends, replaces, copies or signals its process ends only the
@@ -246,6 +263,15 @@ class TestScriptRun : public QObject {
     QCOMPARE(r.outcome.Error.Class, QByteArray("NoMemoryError"));
     // Ruby raises it without a backtrace: the script is known, not the line.
     QCOMPARE(r.outcome.Error.Position, 0);
+  }
+
+  // Used at all, the stand-in Win32API is noted once per run.
+  void win32ApiIsNotedOnce() {
+    const TRunRecord r = run({{"One", "A = Win32API.new('user32', 'GetSystemMetrics', 'I', 'I')\np A.call(0)\n"},
+                              {"Two", "p Win32API.new('kernel32', 'Sleep', 'L', 'V').Call(5)\n"}});
+    QCOMPARE(EndName(r.outcome.End), "Completed");
+    QCOMPARE(r.output, QByteArray("0\n0\n"));
+    QCOMPARE(r.notices, QStringList{QString::fromUtf8(RunText::Win32ApiStandIn)});
   }
 
   // Scripts of the game's time redefine core methods; the report does not depend
