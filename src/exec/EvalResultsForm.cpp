@@ -129,9 +129,13 @@ TEvalResultsForm::TEvalResultsForm(QWidget* mainWindow)
   all->setContentsMargins(8, 8, 8, 8);
   all->setSpacing(3);
   all->addWidget(OutputLbl);
-  all->addWidget(OutputBox, 1);
-  all->addWidget(ErrorPanel, 1);
+  // The two lists share the height as the window's first layout had them, the
+  // error list under its caption and label; their own wishes do not count.
+  all->addWidget(OutputBox, 2);
+  all->addWidget(ErrorPanel, 3);
   all->addLayout(buttons);
+  OutputBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  ErrorBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   OutputBox->setMinimumHeight(40);
   ErrorBox->setMinimumHeight(60);
 

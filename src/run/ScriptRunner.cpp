@@ -4,6 +4,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,9 @@ void Main() {
 #ifndef Q_OS_WIN
   std::signal(SIGHUP, SIG_DFL);
 #endif
+  // File names and the like in the encoding of the locale it was given, as the
+  // editor has them.
+  std::setlocale(LC_ALL, "");
   const Input input = readInput();
   // The scripts read nothing more of what the run was given, and their output
   // takes its own way back.

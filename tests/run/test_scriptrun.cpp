@@ -126,6 +126,17 @@ class TestScriptRun : public QObject {
                                   "\"\n\"Title=Hello\"\n:loaded\nfalse\n[]\ntrue\ntrue\nnil\nnil\n"));
   }
 
+  // File names come in the locale the editor was given, as text.
+  void fileNamesInTheLocale() {
+    const QString odd = dir->filePath(QStringLiteral("Odd ü $x"));
+    QVERIFY(QDir().mkpath(odd));
+    qputenv("LC_ALL", "C.UTF-8");
+    const TRunRecord r = RunAndWait(odd, Scripts({{"Where", "p Dir.pwd.encoding, File.basename(Dir.pwd)\n"}}));
+    qunsetenv("LC_ALL");
+    QCOMPARE(EndName(r.outcome.End), "Completed");
+    QCOMPARE(r.output, QByteArray("#<Encoding:UTF-8>\n\"Odd ü $x\"\n"));
+  }
+
   // What save_data writes lives in the run's own folder, which is gone after the
   // run; the project gets nothing.
   void savedDataGoesWithTheRun() {
