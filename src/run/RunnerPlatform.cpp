@@ -23,14 +23,16 @@ QProcessEnvironment Environment(const QString& temp) {
   for (const QString& name : host.keys())
     if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") || name.startsWith(QLatin1String("LC_")))
       keep(name);
+#if defined(__SANITIZE_ADDRESS__)
   // A sanitizer build's runner needs its options as the editor had them.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) keep(QString::fromLatin1(name));
+#endif
 #ifdef Q_OS_WIN
+  // Windows finds the program's libraries through PATH.
   for (const char* name : {"PATH", "PATHEXT", "SystemRoot", "WINDIR", "COMSPEC"}) keep(QString::fromLatin1(name));
   env.insert(QStringLiteral("TEMP"), temp);
   env.insert(QStringLiteral("TMP"), temp);
 #else
-  keep(QStringLiteral("LD_LIBRARY_PATH"));
   env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
   env.insert(QStringLiteral("TMPDIR"), temp);
 #endif

@@ -8,7 +8,7 @@ struct TRunLimits;
 
 namespace RunnerPlatform {
 
-// Only what Ruby and the locale need, and the program loader's own search path; a
+// Only what Ruby and the locale need (on Windows also where its libraries are); a
 // run's temporary files go to `temp`.
 QProcessEnvironment Environment(const QString& temp);
 // Makes the runner, once started, a group of its own with the limits set, so it
