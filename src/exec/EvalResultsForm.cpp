@@ -170,6 +170,7 @@ void TEvalResultsForm::Run(const QString& folder, const QList<Script>& scripts, 
   ErrorScriptId.clear();
   ErrorLine = -1;
   m_pending.clear();
+  m_skipLine = false;
   m_outputLines = 0;
   m_outputCut = false;
   OutputBox->clear();
@@ -228,7 +229,21 @@ void TEvalResultsForm::began(qint64 position) {
 
 void TEvalResultsForm::output(const QByteArray& bytes) {
   if (m_outputCut) return;
-  m_pending += bytes;
+  qsizetype from = 0;
+  if (m_skipLine) {
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0) return;
+    m_skipLine = false;
+    from = end + 1;
+  }
+  m_pending += bytes.mid(from);
+  // A line that does not end is shown as far as it is kept, the rest passed over.
+  if (m_pending.size() > OutputLineBytes && m_pending.lastIndexOf('\n') < 0) {
+    addOutputLine(m_pending);
+    m_pending.clear();
+    m_skipLine = true;
+    return;
+  }
   if (!m_flush.isActive()) m_flush.start(30);
 }
 

@@ -30,6 +30,7 @@ class TEvalResultsForm : public QDialog {
   // What the output list keeps of a run.
   static constexpr int OutputLines = 10000;
   static constexpr int OutputLineChars = 2000;
+  static constexpr int OutputLineBytes = 64 * 1024;  // of a line still without its end
 
   explicit TEvalResultsForm(QWidget* mainWindow);
 
@@ -95,6 +96,7 @@ class TEvalResultsForm : public QDialog {
   QList<Script> m_scripts;
   bool m_current = false;
   QByteArray m_pending;  // output not yet in the list
+  bool m_skipLine = false;  // the rest of a line too long to keep
   int m_outputLines = 0;
   bool m_outputCut = false;
   QTimer m_flush;

@@ -173,6 +173,48 @@ class TestExecution : public QObject {
     QCOMPARE(results()->ErrorLine, -1);
   }
 
+  // What the list keeps of a run is bounded, a line without an end too; the run
+  // goes on meanwhile.
+  void outputIsBounded_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("many lines") << QByteArray("20_000.times { |i| puts i }\n") << TEvalResultsForm::OutputLines + 1
+                                << "0" << "(more output, not shown)";
+    QTest::newRow("a long line") << QByteArray("print 'x' * 3_000_000\nputs\np :after\n") << 2
+                                 << QString(TEvalResultsForm::OutputLineChars, 'x') + " ..." << ":after";
+    QTest::newRow("a long line in pieces") << QByteArray("3000.times { print 'y' * 1000 }\nputs 'z'\np :after\n") << 2
+                                           << QString(TEvalResultsForm::OutputLineChars, 'y') + " ..." << ":after";
+  }
+  void outputIsBounded() {
+    QFETCH(QByteArray, script);
+    QFETCH(int, items);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    openProject({{11, "First", "x = 1\n"}, {12, "Main", "main\n"}});
+    editScript(11, script);
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QVERIFY2(!errorPanel(), qPrintable(errors().join('\n')));
+    QCOMPARE(results()->OutputBox->count(), items);
+    QCOMPARE(output().first(), first);
+    QCOMPARE(output().last(), last);
+  }
+
+  // A line that does not end shows as far as it is kept, while the run goes on;
+  // the rest of it is not kept.
+  void longLineShowsWhileRunning() {
+    openProject({{11, "First", "x = 1\n"}, {12, "Main", "main\n"}});
+    editScript(11, "print 'x' * 200_000\n$stdout.flush\nloop { print 'x' * 1000; sleep 0.001 }\n");
+    form->Action(Cmd::Execute)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(results()->OutputBox->count(), 1, 30000);
+    QVERIFY(results()->Running());
+    QCOMPARE(output().first(), QString(TEvalResultsForm::OutputLineChars, 'x') + " ...");
+    results()->Stop();
+    QCOMPARE(results()->OutputBox->count(), 1);
+  }
+
   void mainIsNotExecuted() {
     openProject({{11, "First", "x = 1\n"}, {12, "Last", "p :last_ran\n"}});
     editScript(12, "p :last_ran\n");
