@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "run/RunTexts.h"
@@ -179,8 +181,10 @@ void TEvalResultsForm::Run(const QString& folder, const QList<Script>& scripts, 
   ErrorPanel->hide();
   StatusLbl->setText(QString::fromUtf8(Msg::RunStarting));
   StopBtn->setEnabled(true);
+  // The size the user gave, or the small one; the error panel makes it grow.
+  layout()->activate();  // the panel's height no longer counts
+  resizeOwn(m_size.width(), m_size.height());
   if (!isVisible()) {
-    resizeOwn(m_size.width(), m_size.height());
     CentreOver(this, parentWidget());
     show();
   }
@@ -263,7 +267,9 @@ void TEvalResultsForm::addOutputLine(const QByteArray& line) {
 
 void TEvalResultsForm::flushOutput(bool all) {
   qsizetype start = 0;
-  const bool wasEmpty = OutputBox->count() == 0;
+  // The list follows the output unless the user scrolled up to read.
+  const QScrollBar* bar = OutputBox->verticalScrollBar();
+  const bool follow = bar->value() == bar->maximum();
   OutputBox->setUpdatesEnabled(false);
   for (qsizetype end; (end = m_pending.indexOf('\n', start)) >= 0; start = end + 1)
     addOutputLine(m_pending.mid(start, end - start));
@@ -274,7 +280,7 @@ void TEvalResultsForm::flushOutput(bool all) {
   }
   OutputBox->setUpdatesEnabled(true);
   if (m_outputCut) m_pending.clear();
-  if (!wasEmpty || OutputBox->count() > 0) OutputBox->scrollToBottom();
+  if (follow) OutputBox->scrollToBottom();
 }
 
 void TEvalResultsForm::notice(const QString& note) {
@@ -294,7 +300,11 @@ void TEvalResultsForm::showError(const QString& caption, const QStringList& line
   ErrorBox->clear();
   ErrorBox->addItems(lines);
   ErrorAnnounceLbl->setText(caption);
+  // Showing the panel grows the window to the panel's least height first: not the
+  // user's size either.
+  m_ownResize = true;
   ErrorPanel->show();
+  m_ownResize = false;
   if (height() < HeightWithError) resizeOwn(width(), HeightWithError);
   OutputBox->scrollToBottom();
 }

@@ -242,6 +242,7 @@ void TScriptRun::ended() {
   }
   if (o.End == TRunEnd::Killed || o.End == TRunEnd::Ended || o.End == TRunEnd::Broken)
     if (o.Detail.isEmpty()) o.Detail = m_stderr.trimmed();
+  process->disconnect(this);
   process->deleteLater();
   m_saveFolder.reset();
   emit Finished(o);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWindow>
 
 #include "GuiFixture.h"
@@ -213,6 +214,28 @@ class TestExecution : public QObject {
     QCOMPARE(output().first(), QString(TEvalResultsForm::OutputLineChars, 'x') + " ...");
     results()->Stop();
     QCOMPARE(results()->OutputBox->count(), 1);
+  }
+
+  // The output list follows the output, unless the user scrolled up to read.
+  void outputListFollows_data() {
+    QTest::addColumn<bool>("scrolledUp");
+    QTest::newRow("left alone") << false;
+    QTest::newRow("scrolled up") << true;
+  }
+  void outputListFollows() {
+    QFETCH(bool, scrolledUp);
+    openProject({{11, "First", "x = 1\n"}, {12, "Main", "main\n"}});
+    // The rest comes once the test has done its part.
+    editScript(11, "100.times { |i| puts i }\nsleep 0.01 until File.exist?('go')\n100.times { |i| puts i }\n");
+    form->Action(Cmd::Execute)->trigger();
+    QScrollBar* bar = results()->OutputBox->verticalScrollBar();
+    QTRY_COMPARE_WITH_TIMEOUT(results()->OutputBox->count(), 100, 30000);
+    QVERIFY(bar->maximum() > 0);
+    if (scrolledUp) bar->setValue(0);
+    QFile(project + "/go").open(QIODevice::WriteOnly);
+    runEnds();
+    QCOMPARE(results()->OutputBox->count(), 200);
+    QCOMPARE(bar->value(), scrolledUp ? 0 : bar->maximum());
   }
 
   void mainIsNotExecuted() {
@@ -538,13 +561,22 @@ class TestExecution : public QObject {
     QVERIFY(!results()->Running());
   }
 
-  // The window keeps the size the user gives it, with and without an error.
+  // Until the user sizes the window it has the small height without an error and
+  // the large one with it, also when it stays open from run to run; then it keeps
+  // the size the user gave it, with and without an error.
   void windowKeepsItsSize() {
     openProject({{86, "First", "p 1\n"}, {87, "Broken", "raise 'x'\n"}, {88, "Main", "main\n"}});
     form->Action(Cmd::Execute)->trigger();  // the placeholder: nothing runs
+    QVERIFY(results()->isHidden());
+    QVERIFY(form->Tabs->OpenScript(ScriptId(87)));
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QCOMPARE(results()->height(), TEvalResultsForm::HeightWithError);
     QVERIFY(form->Tabs->OpenScript(ScriptId(86)));
     form->Action(Cmd::Execute)->trigger();
     runEnds();
+    QVERIFY(results()->isVisible());
+    QCOMPARE(results()->size(), QSize(TEvalResultsForm::DefaultWidth, TEvalResultsForm::HeightWithoutError));
     results()->resize(640, 420);
     QVERIFY(form->Tabs->OpenScript(ScriptId(87)));
     form->Action(Cmd::Execute)->trigger();
