@@ -285,6 +285,25 @@ class TestScriptRun : public QObject {
     QCOMPARE(r.notices, QStringList{QString::fromUtf8(RunText::Win32ApiStandIn)});
   }
 
+  // What the runner reports comes after the output written before it, however
+  // much there is: the note on Win32API after the first script's output, the
+  // second script's start after it too.
+  void reportKeepsItsPlaceInTheOutput() {
+    TScriptRun::SetRunnerProgram(QStringLiteral(SCRIVEL_CLI));
+    TScriptRun run;
+    QList<QByteArray> events;
+    qsizetype bytes = 0;
+    QObject::connect(&run, &TScriptRun::Output, [&](const QByteArray& b) { bytes += b.size(); });
+    QObject::connect(&run, &TScriptRun::Notice, [&](const QString&) { events << "notice " + QByteArray::number(bytes); });
+    QObject::connect(&run, &TScriptRun::ScriptBegan,
+                     [&](qint64 p) { events << "begin " + QByteArray::number(p) + " " + QByteArray::number(bytes); });
+    run.Start(folder(), Scripts({{"Lots", "4.times { $stdout.write('x' * 100_000) }\nWin32API.new('a', 'b', 'c', 'd')\n"},
+                                 {"After", "print 'y'\n"}}));
+    QVERIFY(run.WaitForFinished(60000));
+    QCOMPARE(events, (QList<QByteArray>{"begin 0 0", "notice 400000", "begin 1 400000"}));
+    QCOMPARE(bytes, 400001);
+  }
+
   // Scripts of the game's time redefine core methods; the report does not depend
   // on them.
   void coreMethodsRedefinedByScripts() {
