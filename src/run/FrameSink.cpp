@@ -30,7 +30,9 @@ bool TFrameSink::Original() const { return currentPid() == m_pid; }
 
 void TFrameSink::Write(const QByteArray& frame) {
   if (m_gone || !Original()) return;
-  RunnerStreams::WaitUntilRead(m_streams, kOutputWaitMs);
+  // Output written before the frame arrives before it, output written after it
+  // arrives after it.
+  RunnerStreams::WaitUntilRead(m_streams.output, kOutputWaitMs);
   const char* p = frame.constData();
   qsizetype left = frame.size();
   while (left > 0) {
@@ -47,4 +49,5 @@ void TFrameSink::Write(const QByteArray& frame) {
     p += n;
     left -= n;
   }
+  RunnerStreams::WaitUntilRead(m_streams.frames, kOutputWaitMs);
 }

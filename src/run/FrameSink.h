@@ -1,6 +1,7 @@
 #pragma once
-// Where a runner's frames go, each after all output written before it. A copy of
-// the process that a script made (fork) writes none.
+// Where a runner's frames go, each after all output written before it and before
+// all output written after it. A copy of the process that a script made (fork)
+// writes none.
 #include <QByteArray>
 
 #include "run/RunnerStreams.h"

@@ -25,7 +25,7 @@ bool Split(TStreams* s) {
 
 // An anonymous pipe tells only its reader what it holds: the order of output and
 // frames is kept as closely as a short pause keeps it.
-void WaitUntilRead(const TStreams&, int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void WaitUntilRead(int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 #else
 bool Split(TStreams* s) {
   s->frames = fcntl(2, F_DUPFD_CLOEXEC, 3);
@@ -34,12 +34,12 @@ bool Split(TStreams* s) {
   return s->output >= 0;
 }
 
-void WaitUntilRead(const TStreams& s, int ms) {
+void WaitUntilRead(int pipe, int ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (auto pause = std::chrono::microseconds(50);; pause = std::min(pause * 2, std::chrono::microseconds(2000))) {
     int waiting = 0;
     // A pipe says on either end how much it holds.
-    if (ioctl(s.output, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+    if (ioctl(pipe, FIONREAD, &waiting) != 0 || waiting <= 0) return;
     if (std::chrono::steady_clock::now() >= until) return;
     std::this_thread::sleep_for(pause);
   }

@@ -13,8 +13,9 @@ struct TStreams {
 
 // Rearranges descriptors 1 and 2; false if the system refused.
 bool Split(TStreams* streams);
-// Waits, at most `ms`, until the editor has read everything written to the output
-// pipe, so a frame that follows arrives after it.
-void WaitUntilRead(const TStreams& streams, int ms);
+// Waits, at most `ms`, until the editor has read everything written to one of the
+// pipes (streams.output or streams.frames): what is written to the other after it
+// then arrives after it.
+void WaitUntilRead(int pipe, int ms);
 
 }  // namespace RunnerStreams

@@ -75,7 +75,8 @@ void TScriptRun::Start(const QString& folder, const QList<TRunScript>& scripts, 
   QProcess* process = m_process;
   // The scripts' output comes on the runner's standard output, the report on its
   // standard error. The runner sends a frame only once this side has read the
-  // output written before it, so handling each as it comes keeps their order.
+  // output written before it, and goes on only once the frame is read, so handling
+  // each as it comes keeps their order.
   connect(process, &QProcess::readyReadStandardOutput, this, &TScriptRun::readOutput);
   connect(process, &QProcess::readyReadStandardError, this, &TScriptRun::readFrames);
   connect(process, &QProcess::finished, this, &TScriptRun::ended);
