@@ -2,17 +2,19 @@
 # PLANT checks the check: it counts as one more include of <header> in <lib>.
 cmake_minimum_required(VERSION 3.25)
 # Includes between the libraries under src/ only point downwards:
-#   app -> search, exec -> workspace -> editor -> ui, store   (cli: store only)
+#   app -> search, exec -> workspace -> editor -> ui, store
+#   exec -> run -> store; cli -> run, store
 # Fails with every include that points up or sideways.
 set(allowed_store store)
+set(allowed_run run store)
 set(allowed_ui ui)
 set(allowed_editor editor ui store)
 set(allowed_workspace workspace editor ui store)
 set(allowed_search search workspace editor ui store)
-set(allowed_exec exec workspace editor ui store)
-set(allowed_app app search exec workspace editor ui store)
-set(allowed_cli cli store)
-set(libraries store ui editor workspace search exec app cli)
+set(allowed_exec exec run workspace editor ui store)
+set(allowed_app app search exec run workspace editor ui store)
+set(allowed_cli cli run store)
+set(libraries store run ui editor workspace search exec app cli)
 
 file(GLOB dirs LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
 set(bad "")

@@ -117,7 +117,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   JumpForm = new TJumpForm(this);
   GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
   EvalResultsForm = new TEvalResultsForm(this);
-  Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, this);
+  Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, *Project, this);
   Launcher = new TGameLauncher(*Project, *Actions, this);
 }
 

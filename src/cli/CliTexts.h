@@ -10,7 +10,8 @@ namespace CliText {
 inline constexpr const char* Usage =
     "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] [--timeout SECONDS] "
     "FILE TEXT | resave FILE OUT | backups FILE | restore FILE N | export FILE DIR | "
-    "import [--add-new] DIR FILE | check [--allow-ruby18] FILE | --help";
+    "import [--add-new] DIR FILE | check [--allow-ruby18] FILE | "
+    "run [--all | --script NAME] [--timeout SECONDS] FILE | --help";
 inline constexpr const char* Help =
     "scrivel-cli: the script collection of an RPG Maker XP project (Scripts.rxdata) from the command line.\n"
     "\n"
@@ -49,12 +50,24 @@ inline constexpr const char* Help =
     "                       error as \"name:line: message\"; an error on a construct that\n"
     "                       Ruby 1.8 (the game's) accepts gets a \"name:line: note:\" line\n"
     "                       after it, and with --allow-ruby18 such errors do not count\n"
+    "  run [--all | --script NAME] [--timeout SECONDS] FILE\n"
+    "                       run every script but the last (--all, the default), or the script\n"
+    "                       named NAME alone, as Execute all and Execute do in the window: in a\n"
+    "                       process of their own, in the project folder (the one above Data),\n"
+    "                       against a stand-in of the game library; what they print goes to\n"
+    "                       standard output, the first error to standard error as\n"
+    "                       \"name:line: message\" (and the note on Ruby 1.8 where it applies),\n"
+    "                       then its backtrace; stopped after SECONDS (default 30, 0: no limit)\n"
+    "  runner               what the window and run start for a run: the scripts come framed on\n"
+    "                       standard input; what they print goes to standard output, the\n"
+    "                       report of the run framed to standard error\n"
     "  --help               this text\n"
     "\n"
     "Exit status: 0 success, 1 failure (message on standard error; a search that had to pass over\n"
-    "damaged scripts prints its rows and names them) or syntax errors found, 2 wrong call, 128 + N\n"
-    "stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP): a search at once, other commands\n"
-    "before they change anything; a save that has begun runs to its end and reports its own result.";
+    "damaged scripts prints its rows and names them), syntax errors found or a run that did not\n"
+    "reach its end, 2 wrong call, 128 + N stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP):\n"
+    "a search and a run at once, other commands before they change anything; a save that has begun\n"
+    "runs to its end and reports its own result.";
 inline constexpr const char* RubyInitFailed = "Error initializing the Ruby part.";
 inline constexpr const char* LoadFailed = "Error loading the scripts from file.";
 inline constexpr const char* NamesFailed = "Error reading the script names.";
@@ -90,6 +103,10 @@ inline constexpr const char* ImportTargetUnreadable =
     "FILE exists and could not be read as a script collection; it was not changed.";
 inline constexpr const char* CheckFailed = "The scripts could not be checked.";
 inline constexpr const char* BadTimeout = "--timeout needs a number of seconds (0: no limit).";
+inline constexpr const char* RunNotReady = "The scripts could not be made ready to run.";
+inline constexpr const char* MainNotRun = "Main cannot be executed. Try testplaying the game.";
+inline QByteArray NoSuchScript(const QByteArray& name) { return "No script is named '" + name + "'."; }
+inline QByteArray WhileRunning(const QByteArray& name) { return "(while '" + name + "' ran)"; }
 inline QByteArray SignalName(int sig) {
   switch (sig) {
     case SIGINT: return "Ctrl+C";
@@ -99,6 +116,7 @@ inline QByteArray SignalName(int sig) {
   }
 }
 inline QByteArray SearchStopped(int sig) { return "The search was stopped (" + SignalName(sig) + ")."; }
+inline QByteArray RunStopped(int sig) { return "The run was stopped (" + SignalName(sig) + ")."; }
 inline QByteArray Stopped(int sig) { return "Stopped (" + SignalName(sig) + "); nothing was changed."; }
 inline QByteArray SearchTimedOut(double seconds) {
   return "The search took longer than " + QByteArray::number(seconds) + " seconds and was stopped (--timeout).";

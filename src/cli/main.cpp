@@ -9,8 +9,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/CliTexts.h"
+#include "cli/RunCommand.h"
+#include "run/ScriptRunner.h"
 #include "store/GlobalSearchPattern.h"
 #include "store/NativeFile.h"
 #include "store/Backups.h"
@@ -229,6 +232,10 @@ class Cli {
     return failed ? kFailed : 0;
   }
 
+  int runScripts(const QString& file, const RunCommand::Options& options) {
+    return RunCommand::Run(m_ruby, m_files, file, options, g_signal);
+  }
+
   // Puts version N back through the same safe write as a save, the file it replaces
   // kept first.
   int restore(const QByteArray& file, int number) {
@@ -352,6 +359,8 @@ int run(const QByteArrayList& args) {
   QByteArrayList positional;
   bool regex = false, caseSensitive = false, addNew = false, allowRuby18 = false, optionsEnd = false;
   double timeout = kDefaultTimeoutSeconds;
+  RunCommand::Options runOptions;
+  int runChoices = 0;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QByteArray& a = args[i];
     if (!optionsEnd && a == "--") {
@@ -360,7 +369,14 @@ int run(const QByteArrayList& args) {
       regex = true;
     } else if (!optionsEnd && command == "search" && a == "--case-sensitive") {
       caseSensitive = true;
-    } else if (!optionsEnd && command == "search" && a == "--timeout") {
+    } else if (!optionsEnd && command == "run" && a == "--all") {
+      runOptions.all = true;
+      ++runChoices;
+    } else if (!optionsEnd && command == "run" && a == "--script" && i + 1 < args.size()) {
+      runOptions.all = false;
+      runOptions.script = QString::fromUtf8(args[++i]);
+      ++runChoices;
+    } else if (!optionsEnd && (command == "search" || command == "run") && a == "--timeout") {
       bool ok = false;
       timeout = args.value(++i).toDouble(&ok);
       if (!ok || !(timeout >= 0)) {
@@ -377,10 +393,10 @@ int run(const QByteArrayList& args) {
       positional << a;
     }
   }
-  const QByteArrayList one = {"list", "backups", "check"},
+  const QByteArrayList one = {"list", "backups", "check", "run"},
                        two = {"cat", "search", "resave", "restore", "export", "import"};
   const int wanted = one.contains(command) ? 1 : two.contains(command) ? 2 : -1;
-  if (wanted < 0 || positional.size() != wanted) return usage();
+  if (wanted < 0 || positional.size() != wanted || runChoices > 1) return usage();
   const std::optional<ScriptId> id = command == "cat" ? ScriptId::Parse(positional[1]) : std::nullopt;
   if (command == "cat" && !id) {
     std::fprintf(stderr, "scrivel-cli: %s\n", CliText::BadId);
@@ -399,7 +415,7 @@ int run(const QByteArrayList& args) {
   if (g_signal && command != "search") return stopped();
   // The file to restore need not load: it may be the reason to restore.
   if (command == "restore") return cli.restore(positional[0], *number);
-  const bool files = command == "export" || command == "import" || command == "check";
+  const bool files = command == "export" || command == "import" || command == "check" || command == "run";
   if (files && !cli.startScriptFiles()) return fail(CliText::ScriptFilesFailed, cli.scriptFilesError());
   if (command == "import") return cli.importFiles(positional[0], positional[1], addNew);
   if (int r = cli.load(positional[0])) return r;
@@ -410,6 +426,10 @@ int run(const QByteArrayList& args) {
   if (g_signal) return stopped();
   if (command == "export") return cli.exportFiles(positional[1]);
   if (command == "check") return cli.check(allowRuby18);
+  if (command == "run") {
+    runOptions.timeoutSeconds = timeout;
+    return cli.runScripts(QFile::decodeName(positional[0]), runOptions);
+  }
   return cli.save(positional[1]);
 }
 
@@ -417,6 +437,8 @@ int run(const QByteArrayList& args) {
 
 int main(int argc, char** argv) {
   SCRIVEL_RUBY_INIT_STACK;
+  // The child of a run: nothing of the command line's own is needed.
+  if (argc == 2 && std::strcmp(argv[1], "runner") == 0) ScriptRunner::Main();
   // Before anything else: the interpreter keeps a handler that is already there.
   for (int sig : kStopSignals) std::signal(sig, onStopSignal);
   QCoreApplication app(argc, argv);

@@ -4,34 +4,29 @@
 
 #include "exec/EvalResultsForm.h"
 #include "exec/SaveFirst.h"
-#include "store/DataModelGuard.h"
+#include "run/ScriptRun.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
-#include "store/RubyWrapper.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
 #include "workspace/Navigation.h"
-
-namespace {
-// A Ruby value that only the window side holds, kept from the collector.
-struct KeptValue {
-  RubyValue value = 0;
-  KeptValue() { RubyWrapper::Protect(&value); }
-  ~KeptValue() { RubyWrapper::Unprotect(&value); }
-  KeptValue(const KeptValue&) = delete;
-  KeptValue& operator=(const KeptValue&) = delete;
-};
-
-void reportChangedCollection(bool intact) {
-  if (!intact) Messages::Show(QString::fromUtf8(Msg::CollectionRestored));
-}
-}  // namespace
+#include "workspace/Project.h"
 
 TScriptExecution::TScriptExecution(TRubyEval& ruby, TNavigation& navigation, TEvalResultsForm& results,
-                                   const TActions& actions, QObject* parent)
-    : QObject(parent), Ruby(ruby), Navigation(navigation), Results(results), Actions(actions) {
+                                   const TActions& actions, const TProject& project, QObject* parent)
+    : QObject(parent), Ruby(ruby), Navigation(navigation), Results(results), Actions(actions), Project(project) {
   connect(Actions[Cmd::Execute], &QAction::triggered, this, &TScriptExecution::ExecuteExecute);
   connect(Actions[Cmd::ExecuteAll], &QAction::triggered, this, &TScriptExecution::ExecuteAllExecute);
+  connect(&Results, &TEvalResultsForm::JumpRequested, this,
+          [this](ScriptId id, int line) { Navigation.GotoLine(id, qMax(1, line), 0, 0); });
+  // A run belongs to the project it was started in.
+  connect(&Project, &TProject::StateChanged, this, [this] {
+    if (!Project.IsOpen()) Results.Stop();
+  });
+}
+
+QString TScriptExecution::RunFolder() const {
+  return Project.ProjectDir.isEmpty() ? TScriptRun::ProjectFolderOf(Project.ScriptsPath) : Project.ProjectDir;
 }
 
 void TScriptExecution::ExecuteExecute() {
@@ -42,39 +37,28 @@ void TScriptExecution::ExecuteExecute() {
     Messages::Show(QString::fromUtf8(Msg::MainNotExecutable));
     return;
   }
-  const QByteArray text = Navigation.CurrentScriptText();
-  int result = TEvalResultsForm::CancelResult;
-  bool intact = true;
-  {
-    TDataModelGuard guard(Ruby);
-    result = Results.RunCurrentScript(text);
-    RubyWrapper::ClearOutput();
-    intact = guard.Restore();
-  }
-  reportChangedCollection(intact);
-  if (result == TEvalResultsForm::OkResult) Navigation.GotoLine(*id, qMax(1, Results.ErrorLine), 0, 0);
+  TEvalResultsForm::Script script{*id, {}};
+  script.Run.Position = qMax<qint64>(0, Ruby.EvalString(Expr::ScriptPosition(*id)).toInteger());
+  script.Run.Name = Ruby.EvalString(Expr::GetScriptName(*id)).toBytes();
+  script.Run.Text = Navigation.CurrentScriptText();
+  Results.Run(RunFolder(), {script}, true);
 }
 
 void TScriptExecution::ExecuteAllExecute() {
   if (!Actions[Cmd::ExecuteAll]->isEnabled()) return;
   if (!SaveFirst::Ask(Actions)) return;
-  KeptValue scripts;
-  scripts.value = Ruby.EvalRaw(Expr::InflateScripts());
+  const QList<EvalValue> flat = Ruby.EvalString(Expr::InflatedScriptsFlat()).toArray();
   if (!Ruby.Succeeded()) {  // a damaged script text: the message names the script
     Messages::Dialog(Messages::Kind::Error, Messages::Buttons::Ok,
                      FormatMessage(Msg::ScriptsNotReadable, Ruby.ErrorMessage()));
     return;
   }
-  int result = TEvalResultsForm::CancelResult;
-  bool intact = true;
-  {
-    TDataModelGuard guard(Ruby);
-    result = Results.RunAllScripts(scripts.value);
-    RubyWrapper::ClearOutput();
-    intact = guard.Restore();
+  QList<TEvalResultsForm::Script> scripts;
+  const qsizetype count = flat.size() / 3;
+  for (qsizetype i = 0; i + 1 < count; ++i) {
+    const std::optional<ScriptId> id = ScriptId::Parse(flat[3 * i].toBytes());
+    if (!id) continue;
+    scripts.append({*id, {i, flat[3 * i + 1].toBytes(), flat[3 * i + 2].toBytes()}});
   }
-  reportChangedCollection(intact);
-  if (result != TEvalResultsForm::OkResult) return;
-  if (const auto id = ScriptId::Parse(Results.ErrorScriptId))
-    Navigation.GotoLine(*id, qMax(1, Results.ErrorLine), 0, 0);
+  Results.Run(RunFolder(), scripts, false);
 }

@@ -61,15 +61,11 @@ QByteArray GlobalSearch(const QByteArray& patternLiteral) { return call("global_
 QByteArray ResultsCapped() { return "$results_capped"; }
 QByteArray CollectSearchGarbage() { return "GC.start(full_mark: false, immediate_sweep: true)"; }
 QByteArray InflateScripts() { return "inflate_scripts"; }
-QByteArray DumpCollection() { return "dump_bytes($scripts)"; }
 QByteArray DumpCollectionWithTexts(const QList<std::pair<ScriptId, QByteArray>>& texts) {
   QByteArray hash = "{";
   for (const auto& [id, text] : texts) hash += id.Text() + " => " + QuoteRubyString(text) + ", ";
   return call("dump_bytes_with_texts", hash + "}");
 }
-QByteArray FreezeCaches() { return "freeze_caches"; }
-QByteArray ThawCaches() { return "thaw_caches"; }
-QByteArray LoadScriptData(const char* globalWithoutDollar, const QByteArray& what) {
-  return call("load_script_data", "$" + QByteArray(globalWithoutDollar) + ", " + QuoteRubyString(what));
-}
+QByteArray InflatedScriptsFlat() { return "inflate_scripts.flatten(1)"; }
+QByteArray ScriptPosition(ScriptId id) { return "$scripts.index { |s| s[0] == " + id.Text() + " }"; }
 }  // namespace Expr

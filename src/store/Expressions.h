@@ -48,11 +48,9 @@ QByteArray ResultsCapped();  // true when the last search matched more lines tha
 // now, in a few milliseconds, not later in a full collection of a grown heap.
 QByteArray CollectSearchGarbage();
 QByteArray InflateScripts();
-// Guarding the collection during a script run.
-QByteArray DumpCollection();                                  // "dump_bytes($scripts)"
 // The dump as it would be with these texts stored; the collection stays as it is.
 QByteArray DumpCollectionWithTexts(const QList<std::pair<ScriptId, QByteArray>>& texts);
-QByteArray FreezeCaches();
-QByteArray ThawCaches();
-QByteArray LoadScriptData(const char* globalWithoutDollar, const QByteArray& what);
+// Every record as three flat values: id as text, name, text (for a script run).
+QByteArray InflatedScriptsFlat();
+QByteArray ScriptPosition(ScriptId id);  // the record's position; nil when no record has the id
 }  // namespace Expr

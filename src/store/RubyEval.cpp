@@ -236,13 +236,16 @@ VALUE protect(VALUE (*body)(VALUE), VALUE arg, int* state) {
 struct EvalArgs {
   const char* data;
   long size;
+  const QByteArray* label;
 };
+
+VALUE labelValue(const QByteArray& label) { return rb_str_new(label.constData(), label.size()); }
 
 VALUE evalBody(VALUE argp) {
   auto* args = reinterpret_cast<EvalArgs*>(argp);
   // Source text is bytes: evaluate it as binary so every literal keeps its bytes.
   VALUE src = rb_str_new(args->data, args->size);
-  VALUE argv[4] = {src, Qnil, rb_str_new_cstr("(eval)"), INT2FIX(1)};
+  VALUE argv[4] = {src, Qnil, labelValue(*args->label), INT2FIX(1)};
   return rb_method_call(4, argv, g_evalMethod);
 }
 
@@ -284,12 +287,12 @@ VALUE errorTextBody(VALUE err) { return errorText(err); }
 constexpr double kSliceSeconds = 0.05;
 constexpr int kKillGraceMs = 1000;
 
-// The box: [source, binding], and when the evaluation is over also its status, its
-// value and its error.
-enum { kBoxSource, kBoxBinding, kBoxState, kBoxValue, kBoxError, kBoxDone };
+// The box: [source, binding, label], and when the evaluation is over also its
+// status, its value and its error.
+enum { kBoxSource, kBoxBinding, kBoxLabel, kBoxState, kBoxValue, kBoxError, kBoxDone };
 
 VALUE watchedEval(VALUE box) {
-  VALUE argv[4] = {rb_ary_entry(box, kBoxSource), rb_ary_entry(box, kBoxBinding), rb_str_new_cstr("(eval)"),
+  VALUE argv[4] = {rb_ary_entry(box, kBoxSource), rb_ary_entry(box, kBoxBinding), rb_ary_entry(box, kBoxLabel),
                    INT2FIX(1)};
   return rb_method_call(4, argv, g_evalMethod);
 }
@@ -445,7 +448,7 @@ RubyValue TRubyEval::EvalRaw(const QByteArray& source) { return run(source, null
 RubyValue TRubyEval::run(const QByteArray& source, const TEvalWatch* watch) {
   m_stop = TEvalStop::None;
   if (watch && (watch->timeLimitMs > 0 || watch->keepGoing)) return runWatched(source, *watch);
-  EvalArgs args{source.constData(), source.size()};
+  EvalArgs args{source.constData(), source.size(), &m_label};
   int state = 0;
   VALUE result = protect(evalBody, reinterpret_cast<VALUE>(&args), &state);
   callListener();
@@ -459,7 +462,7 @@ RubyValue TRubyEval::runWatched(const QByteArray& source, const TEvalWatch& watc
   int state = 0;
   VALUE binding = protect(newBinding, Qnil, &state);
   if (state) return failWithCurrentError(state);
-  VALUE box = rb_ary_new_from_args(2, rb_str_new(source.constData(), source.size()), binding);
+  VALUE box = rb_ary_new_from_args(3, rb_str_new(source.constData(), source.size()), binding, labelValue(m_label));
   VALUE thread = protect(startThread, box, &state);
   if (state) return failWithCurrentError(state);
 
@@ -563,13 +566,6 @@ QByteArray Output() { return g_output; }
 void ClearOutput() {
   g_output.clear();
   if (g_listener) g_listener(g_output);
-}
-
-void RestoreStandardStreams() {
-  if (!Started()) return;
-  rb_stdin = g_streamObject;
-  rb_stdout = g_streamObject;
-  rb_stderr = g_streamObject;
 }
 
 void SetOutputListener(std::function<void(const QByteArray&)> listener) {

@@ -36,6 +36,9 @@ class TRubyEval : public QObject {
   bool Exceptions = false;
 
   void setExpressionFromFile(const QString& path);  // e.g. a resource ":/store/data_model.rb"
+  // The file name that errors and backtraces give for the text this instance
+  // evaluates; "(eval)" unless set.
+  void SetLabel(const QByteArray& label) { m_label = label; }
 
   EvalValue EvalString(const QByteArray& source);
   // As EvalString, but hands back the Ruby value itself (nil on failure) for a caller
@@ -61,6 +64,7 @@ class TRubyEval : public QObject {
   void failWith(const QByteArray& message);
 
   int m_status = 0;
+  QByteArray m_label = "(eval)";
   QByteArray m_errorMessage;
   TEvalStop m_stop = TEvalStop::None;
 };

@@ -16,9 +16,6 @@ bool Started();
 // Everything Ruby wrote to standard output or standard error since the last ClearOutput.
 QByteArray Output();
 void ClearOutput();
-// Makes the standard streams the program's own object again, where a script may
-// have put objects of its own (assigning them from Ruby would refuse it).
-void RestoreStandardStreams();
 // Optional: called with the whole buffer after every write.
 void SetOutputListener(std::function<void(const QByteArray&)> listener);
 

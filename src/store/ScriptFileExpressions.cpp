@@ -19,4 +19,5 @@ QByteArray UnlistedScriptFiles(const QString& dir) { return "unlisted_script_fil
 QByteArray RestoreReplacedScripts() { return "restore_replaced_scripts"; }
 QByteArray ForgetReplacedScripts() { return "forget_replaced_scripts"; }
 QByteArray CheckScriptSyntax(const QByteArray& label) { return "check_script_syntax(" + QuoteRubyString(label) + ")"; }
+QByteArray EscapedScriptNames() { return "$scripts.map { |s| ScriptFiles.escape_name(s[1]) }"; }
 }  // namespace Expr

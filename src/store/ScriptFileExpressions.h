@@ -13,4 +13,5 @@ QByteArray UnlistedScriptFiles(const QString& dir);              // the file nam
 QByteArray RestoreReplacedScripts();  // the collection an import replaced comes back
 QByteArray ForgetReplacedScripts();
 QByteArray CheckScriptSyntax(const QByteArray& label);           // flat rows of four
+QByteArray EscapedScriptNames();  // every name as the manifest and check write it
 }  // namespace Expr

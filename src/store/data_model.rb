@@ -528,32 +528,6 @@ def load_script_data(data, what, source = what, fresh_ids = true)
   renumbered
 end
 
-# --- While scripts run ---------------------------------------------------------
-# A script run cannot call the data model, but it can still reach its objects
-# (through ObjectSpace). The caches are frozen for the run, so they keep the texts
-# of the collection; the collection itself is compared with its dump before the
-# run, and loaded back from that dump when it changed.
-
-def freeze_caches
-  if $script_index
-    $script_index[2].freeze
-    $script_index.freeze
-  end
-  $script_texts.freeze
-  $search_blocks.each_value(&:freeze)
-  $search_blocks.freeze
-  $search_numbers.freeze
-  nil
-end
-
-# After the run the caches go on as unfrozen copies (the tables stay frozen: they
-# are only read).
-def thaw_caches
-  $script_texts = $script_texts.dup if $script_texts.frozen?
-  $search_blocks = $search_blocks.dup if $search_blocks.frozen?
-  nil
-end
-
 # An id names one record: a record whose id an earlier record has gets a fresh one
 # that no record has. The fresh ids come from the file alone, so the same file
 # always gets the same ones: in list order, each the next free id after its own,

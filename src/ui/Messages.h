@@ -135,11 +135,13 @@ inline constexpr const char* SaveBeforeExecuting =
 inline constexpr const char* ErrorOccurred = "Error occurred in %s%s.";
 inline constexpr const char* ErrorLinePart = "line %d of ";
 inline constexpr const char* CurrentScript = "current script";
-inline constexpr const char* RunTimedOut = "The script did not finish within %s seconds and was stopped.";
 inline constexpr const char* ScriptsNotReadable = "The scripts could not be made ready to run:\n%s";
-inline constexpr const char* CollectionRestored =
-    "A script that ran changed the script collection itself, which scripts cannot reach in the game.\nThe "
-    "collection has been put back as it was before the run.";
+inline constexpr const char* RunNotRun = "The scripts could not be run.";
+inline constexpr const char* RunRunning = "Running %s ...";
+inline constexpr const char* RunStarting = "Starting ...";
+inline constexpr const char* RunDone = "Done.";
+inline constexpr const char* RunStoppedWhile = "Stopped while %s ran.";
+inline constexpr const char* RunOutputCut = "(more output, not shown)";
 // Game launching
 inline constexpr const char* LaunchMissing = "%s does not exist, so it cannot be started.";
 inline constexpr const char* LaunchFailed = "%s could not be started.";

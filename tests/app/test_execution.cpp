@@ -1,15 +1,20 @@
 // Running scripts from the real main window: the current script (F5) and all but
-// the last (Shift+F5), the results window with the first error, its script and
-// line, the jump there, and what a run may not do to the program or the user's work.
+// the last (Shift+F5), in a runner process of their own. The results window shows
+// the output while the run goes on and the first error with its script and line;
+// its jump goes there. The editor stays usable during a run, Stop and Esc end it,
+// and nothing a script does reaches the editor or its interpreter.
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWindow>
 
 #include "GuiFixture.h"
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "exec/EvalResultsForm.h"
+#include "run/RunTexts.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
@@ -21,17 +26,6 @@ struct Script {
   qint64 id;
   QByteArray name;
   QByteArray text;
-};
-
-// What the results window showed when it would have been shown.
-struct Shown {
-  int times = 0;
-  QString caption;
-  QStringList output;
-  QStringList errors;
-  int height = 0;
-  bool errorPanel = false;
-  bool closeFocused = false;
 };
 
 QStringList items(const QListWidget* list) {
@@ -47,8 +41,7 @@ class TestExecution : public QObject {
   TMainForm* form = nullptr;
   TAnswers answers;
   TRubyEval ruby;  // the same interpreter as the window's
-  Shown shown;
-  int answer = TEvalResultsForm::CancelResult;  // how the results window is closed
+  QString project;
 
   TScintilla* ed() { return form->Script; }
   TSciDocumentTabControl* tabs() { return form->Scripts; }
@@ -61,6 +54,10 @@ class TestExecution : public QObject {
     if (!ruby.Succeeded()) qWarning("%s", ruby.ErrorMessage().constData());
     return v;
   }
+  QString caption() { return results()->ErrorAnnounceLbl->text(); }
+  QStringList output() { return items(results()->OutputBox); }
+  QStringList errors() { return items(results()->ErrorBox); }
+  bool errorPanel() { return !results()->ErrorPanel->isHidden(); }
 
   // A project of these scripts in a folder of its own, opened through its project file.
   QString openProject(const QList<Script>& scripts) {
@@ -74,6 +71,7 @@ class TestExecution : public QObject {
     eval("File.binwrite(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ", Marshal.dump([" + records + "]))");
     answers.chosenFile = dir + "/Game.rxproj";
     form->Project->OpenProjectExecute();
+    project = dir;
     return dir;
   }
   // Opens a script and puts this text into its tab, unsaved.
@@ -86,46 +84,36 @@ class TestExecution : public QObject {
     tabs()->ActivateDocument(index);
     return ed()->Lines();
   }
+  // A run started by a command, to its end.
+  void runEnds() { QTRY_VERIFY_WITH_TIMEOUT(!results()->Running(), 60000); }
+  void jump() {
+    QVERIFY(results()->ErrorJumpBtn->isEnabled());
+    QTest::mouseClick(results()->ErrorJumpBtn, Qt::LeftButton);
+    QVERIFY(results()->isHidden());
+  }
 
  private slots:
+  void initTestCase() { TScriptRun::SetRunnerProgram(QStringLiteral(SCRIVEL_CLI)); }
   void init() {
-    tmp = new QTemporaryDir;
-    answers = TAnswers();
-    answers.Install();
-    shown = Shown();
-    answer = TEvalResultsForm::CancelResult;
-    form = ShowMainWindow();
-    TEvalResultsForm::SetResponder([this](TEvalResultsForm& f) {
-      ++shown.times;
-      shown.caption = f.ErrorAnnounceLbl->text();
-      shown.output = items(f.OutputBox);
-      shown.errors = items(f.ErrorBox);
-      shown.height = f.height();
-      shown.errorPanel = !f.ErrorPanel->isHidden();
-      shown.closeFocused = f.focusWidget() == f.CloseBtn || f.CloseBtn->isDefault();
-      return answer;
-    });
-    eval("$first_ran = $third_ran = $last_ran = nil");
+    StartWindowTest(tmp, answers, form);
+    eval("$defined_by_run = nil");
   }
-  void cleanup() {
-    TEvalResultsForm::SetResponder({});
-    EndWindowTest(tmp, form);
-  }
+  void cleanup() { EndWindowTest(tmp, form); }
 
   void theWindowAtStart() {
     TEvalResultsForm* w = results();
     QCOMPARE(w->windowTitle(), QStringLiteral("Results of Code Execution"));
-    QVERIFY(w->isModal());
+    QVERIFY(!w->isModal());
     QCOMPARE(w->width(), 417);
     QCOMPARE(w->height(), TEvalResultsForm::HeightWithoutError);
     QVERIFY(w->ErrorPanel->isHidden());
     QCOMPARE(w->CloseBtn->text(), QStringLiteral("&Close"));
+    QCOMPARE(w->StopBtn->text(), QStringLiteral("&Stop"));
+    QVERIFY(!w->StopBtn->isEnabled());
     QCOMPARE(w->ErrorJumpBtn->text(), QStringLiteral("&Jump to error"));
     QCOMPARE(w->OutputLbl->text(), QStringLiteral("Ruby Output:"));
     QCOMPARE(w->ErrorLbl->text(), QStringLiteral("Ruby Error Info:"));
     QCOMPARE(w->TimeLimitMs(), 30000);
-    // The stand-in game library was loaded when the window was made.
-    QVERIFY2(w->RGSS->Succeeded() && w->RPG->Succeeded(), (w->RGSS->ErrorMessage() + w->RPG->ErrorMessage()).constData());
   }
 
   // F5 runs the text in the editor, unsaved changes included; the error's line is
@@ -148,70 +136,135 @@ class TestExecution : public QObject {
     QFETCH(QString, caption);
     QFETCH(QString, firstError);
     openProject({{11, "First", "x = 1\n"}, {12, "Main", "main\n"}});
-    // Earlier evaluations of any length do not shift the line.
-    eval("1\n2\n3\n4\n5\n6\n7\n");
     editScript(11, text);
-    answer = TEvalResultsForm::OkResult;
     KeyTo(ed(), Qt::Key_F5);
-    QCOMPARE(shown.times, 1);
-    QCOMPARE(shown.caption, caption);
-    QVERIFY(shown.errorPanel);
-    QCOMPARE(shown.height, TEvalResultsForm::HeightWithError);
-    QVERIFY(!shown.errors.isEmpty());
-    QVERIFY2(shown.errors.first().endsWith(firstError), qPrintable(shown.errors.first()));
+    QVERIFY(results()->isVisible());
+    runEnds();
+    QCOMPARE(this->caption(), caption);
+    QVERIFY(errorPanel());
+    QCOMPARE(results()->height(), TEvalResultsForm::HeightWithError);
+    QVERIFY(!errors().isEmpty());
+    QVERIFY2(errors().first().endsWith(firstError), qPrintable(errors().first()));
     QCOMPARE(results()->ErrorLine, 3);
-    QVERIFY(results()->ErrorScriptId.isEmpty());
+    QCOMPARE(results()->ErrorScriptId, QByteArray("11"));
     // The jump: the same tab, caret at the start of line 3, its edits still there.
+    jump();
     QCOMPARE(form->Tabs->CurrentScript(), std::optional<ScriptId>(ScriptId(11)));
     QCOMPARE(caretLine(), 3);
     QCOMPARE(ed()->Lines(), text);
     QVERIFY(ed()->Modified());
   }
 
-  // p, print and puts show in the output list, one item per line, in order; without
-  // an error the window is the small one; the output goes after the run.
-  void outputWithoutError() {
+  // Whatever writes it, output shows in the list, one item per line, in order;
+  // without an error the window is the small one.
+  void outputEveryWay() {
     openProject({{11, "First", "x = 1\n"}, {12, "Main", "main\n"}});
-    editScript(11, "print 'a'\nputs 'b'\np 3\nputs \"two\\nlines\"\n$stderr.puts 'warned'\nputs 'é'\n");
+    editScript(11,
+               "print 'a'\nputs 'b'\np 3\nputs \"two\\nlines\"\n$stderr.puts 'warned'\nputs 'é😀'\npp [1]\n"
+               "$stdout.write(\"w\\n\")\nSTDOUT.puts 'S'\nSTDERR.puts 'E'\nwarn 'W'\np Dir.pwd\n");
     form->Action(Cmd::Execute)->trigger();
-    QCOMPARE(shown.times, 1);
-    QCOMPARE(shown.output, (QStringList{"ab", "3", "two", "lines", "warned", "é"}));
-    QVERIFY(!shown.errorPanel);
-    QCOMPARE(shown.height, TEvalResultsForm::HeightWithoutError);
-    QCOMPARE(shown.caption, QString());
-    QVERIFY(shown.closeFocused);
+    runEnds();
+    QCOMPARE(output(), (QStringList{"ab", "3", "two", "lines", "warned", "é😀", "[1]", "w", "S", "E", "W",
+                                    "\"" + QDir(project).canonicalPath() + "\""}));
+    QVERIFY(!errorPanel());
+    QCOMPARE(results()->height(), TEvalResultsForm::HeightWithoutError);
+    QCOMPARE(caption(), QString());
+    QCOMPARE(results()->StatusLbl->text(), QStringLiteral("Done."));
+    QVERIFY(results()->CloseBtn->hasFocus() || results()->CloseBtn->isDefault());
     QCOMPARE(results()->ErrorLine, -1);
-    QCOMPARE(RubyWrapper::Output(), QByteArray());
+  }
+
+  // What the list keeps of a run is bounded, a line without an end too; the run
+  // goes on meanwhile.
+  void outputIsBounded_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("many lines") << QByteArray("20_000.times { |i| puts i }\n") << TEvalResultsForm::OutputLines + 1
+                                << "0" << "(more output, not shown)";
+    QTest::newRow("a long line") << QByteArray("print 'x' * 3_000_000\nputs\np :after\n") << 2
+                                 << QString(TEvalResultsForm::OutputLineChars, 'x') + " ..." << ":after";
+    QTest::newRow("a long line in pieces") << QByteArray("3000.times { print 'y' * 1000 }\nputs 'z'\np :after\n") << 2
+                                           << QString(TEvalResultsForm::OutputLineChars, 'y') + " ..." << ":after";
+  }
+  void outputIsBounded() {
+    QFETCH(QByteArray, script);
+    QFETCH(int, items);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    openProject({{11, "First", "x = 1\n"}, {12, "Main", "main\n"}});
+    editScript(11, script);
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QVERIFY2(!errorPanel(), qPrintable(errors().join('\n')));
+    QCOMPARE(results()->OutputBox->count(), items);
+    QCOMPARE(output().first(), first);
+    QCOMPARE(output().last(), last);
+  }
+
+  // A line that does not end shows as far as it is kept, while the run goes on;
+  // the rest of it is not kept.
+  void longLineShowsWhileRunning() {
+    openProject({{11, "First", "x = 1\n"}, {12, "Main", "main\n"}});
+    editScript(11, "print 'x' * 200_000\n$stdout.flush\nloop { print 'x' * 1000; sleep 0.001 }\n");
+    form->Action(Cmd::Execute)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(results()->OutputBox->count(), 1, 30000);
+    QVERIFY(results()->Running());
+    QCOMPARE(output().first(), QString(TEvalResultsForm::OutputLineChars, 'x') + " ...");
+    results()->Stop();
+    QCOMPARE(results()->OutputBox->count(), 1);
+  }
+
+  // The output list follows the output, unless the user scrolled up to read.
+  void outputListFollows_data() {
+    QTest::addColumn<bool>("scrolledUp");
+    QTest::newRow("left alone") << false;
+    QTest::newRow("scrolled up") << true;
+  }
+  void outputListFollows() {
+    QFETCH(bool, scrolledUp);
+    openProject({{11, "First", "x = 1\n"}, {12, "Main", "main\n"}});
+    // The rest comes once the test has done its part.
+    editScript(11, "100.times { |i| puts i }\nsleep 0.01 until File.exist?('go')\n100.times { |i| puts i }\n");
+    form->Action(Cmd::Execute)->trigger();
+    QScrollBar* bar = results()->OutputBox->verticalScrollBar();
+    QTRY_COMPARE_WITH_TIMEOUT(results()->OutputBox->count(), 100, 30000);
+    QVERIFY(bar->maximum() > 0);
+    if (scrolledUp) bar->setValue(0);
+    QFile(project + "/go").open(QIODevice::WriteOnly);
+    runEnds();
+    QCOMPARE(results()->OutputBox->count(), 200);
+    QCOMPARE(bar->value(), scrolledUp ? 0 : bar->maximum());
   }
 
   void mainIsNotExecuted() {
-    openProject({{11, "First", "x = 1\n"}, {12, "Last", "$last_ran = true\n"}});
-    editScript(12, "$last_ran = true\n");
+    openProject({{11, "First", "x = 1\n"}, {12, "Last", "p :last_ran\n"}});
+    editScript(12, "p :last_ran\n");
     answers.clear();
     form->Action(Cmd::Execute)->trigger();
-    QCOMPARE(shown.times, 0);
+    QVERIFY(!results()->isVisible());
+    QVERIFY(!results()->Running());
     QCOMPARE(answers.texts(), QStringList{"Main cannot be executed. Try testplaying the game."});
-    QVERIFY(eval("$last_ran").isEmpty());
   }
 
   // Shift+F5: every script but the last, in order, up to the first error; the jump
   // opens the script of the error at its line.
   void executeAllStopsAtTheFirstError() {
-    openProject({{21, "First", "$first_ran = true\n"},
+    openProject({{21, "First", "p :first_ran\n"},
                  {22, "Second", "def second_helper; end\n\n\nsecond_helper\nraise ArgumentError, 'five'\n"},
-                 {23, "Third", "$third_ran = true\n"},
-                 {24, "Main", "$last_ran = true\n"}});
+                 {23, "Third", "p :third_ran\n"},
+                 {24, "Main", "p :last_ran\n"}});
     editScript(21, "# not run: the collection runs as it is\n");
     answers.boxAnswers = {Messages::No};  // the save question
-    answer = TEvalResultsForm::OkResult;
     KeyTo(ed(), Qt::Key_F5, Qt::ShiftModifier);
-    QCOMPARE(shown.times, 1);
-    QCOMPARE(shown.caption, QStringLiteral("Error occurred in line 5 of Second."));
-    QVERIFY(shown.errors.first().endsWith("five"));
-    QVERIFY(eval("$first_ran").toBool());
-    QVERIFY(eval("$third_ran").isEmpty());
+    runEnds();
+    QCOMPARE(caption(), QStringLiteral("Error occurred in line 5 of Second."));
+    QVERIFY(errors().first().endsWith("five"));
+    QCOMPARE(output(), QStringList{":first_ran"});
     QCOMPARE(results()->ErrorScriptId, QByteArray("22"));
     QCOMPARE(results()->ErrorLine, 5);
+    jump();
     QCOMPARE(form->Tabs->CurrentScript(), std::optional<ScriptId>(ScriptId(22)));
     QCOMPARE(caretLine(), 5);
     QCOMPARE(tabs()->DocumentCount(), 2);
@@ -226,48 +279,98 @@ class TestExecution : public QObject {
   void executeAllRunsAllButTheLast() {
     QFETCH(int, count);
     QList<Script> scripts;
-    if (count == 2) scripts << Script{31, "First", "$first_ran = true\n"};
-    scripts << Script{32, "Last", "$last_ran = true\nraise 'never'\n"};
+    if (count == 2) scripts << Script{31, "First", "p :first_ran\n"};
+    scripts << Script{32, "Last", "p :last_ran\nraise 'never'\n"};
     openProject(scripts);
     form->Action(Cmd::ExecuteAll)->trigger();
-    QCOMPARE(shown.times, 1);
-    QVERIFY(!shown.errorPanel);
-    QCOMPARE(shown.height, TEvalResultsForm::HeightWithoutError);
-    QVERIFY(eval("$last_ran").isEmpty());
-    QCOMPARE(eval("$first_ran").toBool(), count == 2);
+    runEnds();
+    QVERIFY(!errorPanel());
+    QCOMPARE(results()->height(), TEvalResultsForm::HeightWithoutError);
+    QCOMPARE(output(), count == 2 ? QStringList{":first_ran"} : QStringList{});
     QVERIFY(answers.shown.isEmpty());
   }
 
-  // The scripts cannot reach the data model while they run; afterwards it works as
-  // before, and what the scripts defined stays.
-  void dataModelHiddenDuringTheRunOnly() {
-    openProject({{41, "First", "$defined_by_run = 42\nget_script(41)\n"}, {42, "Main", "main\n"}});
+  // An error in a method that an earlier script defined is shown in that script,
+  // with the backtrace through the later one; the jump goes to the method's line.
+  void errorInAnEarlierScriptsMethod() {
+    openProject({{41, "Defs", "class Thing\n  def go\n    raise 'deep'\n  end\nend\n"},
+                 {42, "Caller", "\nThing.new.go\n"},
+                 {43, "Main", "main\n"}});
     form->Action(Cmd::ExecuteAll)->trigger();
-    QCOMPARE(shown.times, 1);
-    QVERIFY2(shown.errors.first().contains("undefined method `get_script'"), qPrintable(shown.errors.first()));
-    QCOMPARE(shown.caption, QStringLiteral("Error occurred in line 2 of First."));
-    QCOMPARE(eval("$defined_by_run").toInteger(), 42);
+    runEnds();
+    QCOMPARE(caption(), QStringLiteral("Error occurred in line 3 of Defs."));
+    QCOMPARE(errors(), (QStringList{"Defs:3:in `go': deep", "from Caller:2:in `<main>'"}));
+    jump();
+    QCOMPARE(form->Tabs->CurrentScript(), std::optional<ScriptId>(ScriptId(41)));
+    QCOMPARE(caretLine(), 3);
+  }
+
+  // The run has its own interpreter: the editor's defines nothing of the scripts',
+  // and the scripts find no data model.
+  void theEditorsInterpreterRunsNoScript() {
+    openProject({{41, "First", "$defined_by_run = 42\np $scripts\nget_script(41)\n"}, {42, "Main", "main\n"}});
+    form->Action(Cmd::ExecuteAll)->trigger();
+    runEnds();
+    QVERIFY2(errors().first().contains("undefined method `get_script'"), qPrintable(errors().first()));
+    QCOMPARE(caption(), QStringLiteral("Error occurred in line 3 of First."));
+    QCOMPARE(output(), QStringList{"nil"});
+    QVERIFY(eval("$defined_by_run").isEmpty());
     QCOMPARE(eval("get_script_names.size").toInteger(), 2);
-    QCOMPARE(eval(Expr::GetScript(ScriptId(41))).toBytes(), QByteArray("$defined_by_run = 42\nget_script(41)\n"));
-    QCOMPARE(eval("$scripts.size").toInteger(), 2);
+    QCOMPARE(eval(Expr::GetScript(ScriptId(41))).toBytes(), QByteArray("$defined_by_run = 42\np $scripts\nget_script(41)\n"));
+  }
+
+  // Warnings name their script; an unnamed script is named by its position; a
+  // long name wraps in the caption.
+  void namesOfScripts() {
+    const QByteArray longName(160, 'n');
+    openProject({{51, "Warns", "x = 1\nif x = 2 then end\n"}, {52, "", "p :unnamed\n"}, {53, longName, "\nraise 'x'\n"},
+                 {54, "Main", "main\n"}});
+    form->Action(Cmd::ExecuteAll)->trigger();
+    runEnds();
+    QCOMPARE(output(), (QStringList{"Warns:2: warning: found `= literal' in conditional, should be ==", ":unnamed"}));
+    QCOMPARE(caption(), "Error occurred in line 2 of " + QString::fromLatin1(longName) + ".");
+    QLabel* label = results()->ErrorAnnounceLbl;
+    QVERIFY(label->wordWrap());
+    QVERIFY2(label->geometry().right() <= results()->ErrorPanel->width(), qPrintable(QString::number(label->width())));
+    QVERIFY(label->height() >= 2 * label->fontMetrics().height());
+
+    editScript(52, "\n\nraise 'here'\n");
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QCOMPARE(caption(), QStringLiteral("Error occurred in line 3 of current script."));
+    QCOMPARE(errors().first(), QStringLiteral("#1:3:in `<main>': here"));
+  }
+
+  // The note on Ruby 1.8 comes right after the message, where it shows without
+  // scrolling, also after a long message.
+  void ruby18NoteShowsWithoutScrolling() {
+    openProject({{55, "Old", "def f\n  x\nelse\n  y\nend\n" + QByteArray("x = 1\n").repeated(3)}, {56, "Main", "m\n"}});
+    form->Action(Cmd::ExecuteAll)->trigger();
+    runEnds();
+    QCOMPARE(caption(), QStringLiteral("Error occurred in line 3 of Old."));
+    QListWidget* box = results()->ErrorBox;
+    QVERIFY(box->count() >= 2);
+    QVERIFY2(errors()[1].startsWith("Ruby 1.8 (used by RPG Maker XP) accepts"), qPrintable(errors().join('\n')));
+    const QRect note = box->visualItemRect(box->item(1));
+    QVERIFY2(box->viewport()->rect().contains(note), qPrintable(QStringLiteral("%1 %2").arg(note.bottom()).arg(box->viewport()->height())));
   }
 
   // With unsaved changes the save question comes first: Cancel runs nothing, No runs
   // the collection without the edits, Yes saves them and runs them.
   void saveQuestion_data() {
     QTest::addColumn<int>("reply");
-    QTest::addColumn<int>("runs");
-    QTest::addColumn<bool>("editRan");
-    QTest::newRow("cancel") << int(Messages::Cancel) << 0 << false;
-    QTest::newRow("no") << int(Messages::No) << 1 << false;
-    QTest::newRow("yes") << int(Messages::Yes) << 1 << true;
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<QString>("ran");
+    QTest::newRow("cancel") << int(Messages::Cancel) << false << QString();
+    QTest::newRow("no") << int(Messages::No) << true << ":stored";
+    QTest::newRow("yes") << int(Messages::Yes) << true << ":edited";
   }
   void saveQuestion() {
     QFETCH(int, reply);
-    QFETCH(int, runs);
-    QFETCH(bool, editRan);
-    const QString dir = openProject({{51, "First", "$first_ran = :stored\n"}, {52, "Main", "main\n"}});
-    editScript(51, "$first_ran = :edited\n");
+    QFETCH(bool, runs);
+    QFETCH(QString, ran);
+    openProject({{51, "First", "p :stored\n"}, {52, "Main", "main\n"}});
+    editScript(51, "p :edited\n");
     answers.clear();
     answers.boxAnswers = {reply};
     form->Action(Cmd::ExecuteAll)->trigger();
@@ -277,10 +380,10 @@ class TestExecution : public QObject {
     QCOMPARE(answers.shown[0].text,
              QStringLiteral("In order for this to work as expected, you need to save your work first.\nDo you want "
                             "to save all changes before executing?"));
-    QCOMPARE(shown.times, runs);
-    const QByteArray ran = eval("$first_ran.inspect").toBytes();
-    QCOMPARE(ran, runs == 0 ? QByteArray("nil") : editRan ? QByteArray(":edited") : QByteArray(":stored"));
-    QCOMPARE(ed()->Modified(), !editRan);
+    QCOMPARE(results()->isVisible(), runs);
+    runEnds();
+    if (runs) QCOMPARE(output(), QStringList{ran});
+    QCOMPARE(ed()->Modified(), ran != ":edited");
   }
 
   // The stand-in game library as a script sees it.
@@ -294,64 +397,76 @@ class TestExecution : public QObject {
                "Audio.se_play('Audio/SE/001-System01')\n"
                "a = RPG::AudioFile.new; p [a.name, a.volume, a.pitch]\n"
                "p RPG::Troop.new.pages.map(&:class), RPG::Actor.new.final_level\n"
-               "p Font.new.color.equal?(Font.new.color)\n");
+               "p Font.new.color.equal?(Font.new.color)\n"
+               "Sprite.new.color.set(0, 0, 0, 0)\np Win32API.new('user32', 'ShowCursor', 'L', 'L').call(0)\n");
     form->Action(Cmd::Execute)->trigger();
-    QVERIFY2(!shown.errorPanel, qPrintable(shown.errors.join('\n')));
-    QCOMPARE(shown.output, (QStringList{"13", "40", "\"Arial\"", "22", "0", "true", "1", "255", "0",
-                                        "[\"\", 100, 100]", "[RPG::Troop::Page]", "99", "true"}));
+    runEnds();
+    QVERIFY2(!errorPanel(), qPrintable(errors().join('\n')));
+    QCOMPARE(output(), (QStringList{"13", "40", "\"Arial\"", "22", "0", "true", "1", "255", "0", "[\"\", 100, 100]",
+                                    "[RPG::Troop::Page]", "99", "true", "0",
+                                    QString::fromUtf8(RunText::Win32ApiStandIn)}));
   }
 
-  // Calls that would end, replace or copy the program, or take it over later, end
-  // the run with an error at their line; Scrivel goes on with its tabs and the
-  // user's unsaved text.
-  void scriptsCannotEndTheProgram_data() {
+  // A script that ends, replaces, copies or signals its process, or changes its
+  // environment or folder, ends only the runner: the window says how, and Scrivel
+  // goes on with its tabs and the user's unsaved text.
+  void scriptsEndOnlyTheRunner_data() {
     QTest::addColumn<QByteArray>("call");
-    QTest::addColumn<QString>("refused");
-    QTest::newRow("exit!") << QByteArray("exit!") << "exit!";
-    QTest::newRow("Kernel.exit!") << QByteArray("Kernel.exit!(3)") << "exit!";
-    QTest::newRow("Process.exit!") << QByteArray("Process.exit!(true)") << "Process.exit!";
-    QTest::newRow("exit") << QByteArray("exit") << "exit";
-    QTest::newRow("abort") << QByteArray("abort 'bye'") << "abort";
-    QTest::newRow("kill by pid") << QByteArray("Process.kill(:KILL, Process.pid)") << "Process.kill";
-    QTest::newRow("kill group") << QByteArray("Process.kill('TERM', 0)") << "Process.kill";
-    QTest::newRow("kill negative group") << QByteArray("Process.kill(9, -Process.getpgrp)") << "Process.kill";
-    QTest::newRow("exec") << QByteArray("exec 'true'") << "exec";
-    QTest::newRow("Process.exec") << QByteArray("Process.exec('true')") << "Process.exec";
-    QTest::newRow("fork") << QByteArray("fork { }") << "fork";
-    QTest::newRow("Process.fork") << QByteArray("Process.fork") << "Process.fork";
-    QTest::newRow("popen of -") << QByteArray("IO.popen('-') { |io| }") << "Process._fork";
-    QTest::newRow("open of |-") << QByteArray("open('|-')") << "Process._fork";
-    QTest::newRow("daemon") << QByteArray("Process.daemon") << "Process.daemon";
-    QTest::newRow("trap") << QByteArray("trap('TERM') { }") << "trap";
-    QTest::newRow("Signal.trap") << QByteArray("Signal.trap('INT', 'EXIT')") << "Signal.trap";
-    QTest::newRow("at_exit") << QByteArray("at_exit { }") << "at_exit";
-    QTest::newRow("syscall") << QByteArray("syscall 60, 0") << "syscall";
-    QTest::newRow("rescued") << QByteArray("begin; exit!; rescue; end") << "exit!";
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("said");  // the first line of the error list; empty: no error panel
+    QTest::newRow("kill -9") << QByteArray("Process.kill(:KILL, Process.pid)") << "Error occurred in current script."
+                             << "The runner was ended by signal 9 (Killed).";
+    QTest::newRow("kill by another program") << QByteArray("system('kill', '-9', Process.pid.to_s); sleep 5")
+                                             << "Error occurred in current script."
+                                             << "The runner was ended by signal 9 (Killed).";
+    QTest::newRow("TERM to the group") << QByteArray("Process.kill('TERM', 0); sleep 5")
+                                       << "Error occurred in current script."
+                                       << "The runner was ended by signal 15 (Terminated).";
+    QTest::newRow("exit!") << QByteArray("exit!") << "Error occurred in current script."
+                           << "The runner ended with exit status 1 before the run was over: a script ended its process.";
+    QTest::newRow("exec") << QByteArray("exec 'true'") << "Error occurred in current script."
+                          << "The runner ended with exit status 0 before the run was over: a script ended its process.";
+    QTest::newRow("exit") << QByteArray("exit 2") << "Error occurred in line 3 of current script."
+                          << "The script ended the run: exit with status 2.";
+    QTest::newRow("fork") << QByteArray("Process.wait(fork { p :child })") << "" << "";
+    QTest::newRow("ENV and the folder") << QByteArray("ENV.clear; Dir.chdir('/')") << "" << "";
+    QTest::newRow("trap") << QByteArray("trap('INT') { }; at_exit { p :late }") << "" << "";
   }
-  void scriptsCannotEndTheProgram() {
+  void scriptsEndOnlyTheRunner() {
     QFETCH(QByteArray, call);
-    QFETCH(QString, refused);
+    QFETCH(QString, caption);
+    QFETCH(QString, said);
+    const QString cwd = QDir::currentPath();
+    const QByteArray home = qgetenv("HOME");
     openProject({{71, "First", "x = 1\n"}, {72, "Second", "y = 2\n"}, {73, "Main", "main\n"}});
     editScript(72, "# my unsaved work\n");
-    const QByteArray script = "x = 1\n\n" + call + "\n$after_call = true\n";
+    const QByteArray script = "x = 1\n\n" + call + "\np :after_call\n";
     editScript(71, script);
-    eval("$after_call = nil");
     form->Action(Cmd::Execute)->trigger();
-    QCOMPARE(shown.times, 1);
-    QCOMPARE(shown.caption, QStringLiteral("Error occurred in line 3 of current script."));
-    QVERIFY2(shown.errors.first().contains(refused + " is not available here"), qPrintable(shown.errors.first()));
-    QVERIFY(eval("$after_call").isEmpty());
-    // Still here, with both tabs and their unsaved text.
+    runEnds();
+    QCOMPARE(this->caption(), caption);
+    QCOMPARE(errorPanel(), !said.isEmpty());
+    if (!said.isEmpty()) QCOMPARE(errors().value(0), said);
+    QCOMPARE(output().contains(":after_call"), said.isEmpty());
+    // Still here, with both tabs and their unsaved text, in its own folder and
+    // environment.
     QVERIFY(form->isVisible());
     QCOMPARE(tabs()->DocumentCount(), 2);
     QCOMPARE(tabText(0), QByteArray("# my unsaved work\n"));
     QVERIFY(form->Tabs->TabModified(0));
     QCOMPARE(tabText(1), script);
     QVERIFY(form->Tabs->TabModified(1));
+    QCOMPARE(QDir::currentPath(), cwd);
+    QCOMPARE(qgetenv("HOME"), home);
+    // The next run starts afresh in the project folder.
+    editScript(71, "p Dir.pwd\n");
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QCOMPARE(output(), QStringList{"\"" + QDir(project).canonicalPath() + "\""});
   }
 
   // A script that does not end is stopped after the time limit (made short here);
-  // the program, its tabs and the interpreter go on.
+  // the program, its tabs and the next run go on.
   void endlessScriptIsStopped_data() {
     QTest::addColumn<QByteArray>("script");
     QTest::newRow("loop") << QByteArray("x = 1\nloop {}\n");
@@ -364,68 +479,178 @@ class TestExecution : public QObject {
     results()->SetTimeLimitMs(300);
     editScript(76, "# my unsaved work\n");
     editScript(75, script);
-    answer = TEvalResultsForm::OkResult;
     form->Action(Cmd::Execute)->trigger();
-    QCOMPARE(shown.times, 1);
-    QCOMPARE(shown.caption, QStringLiteral("Error occurred in current script."));
-    QCOMPARE(shown.errors.first(), QStringLiteral("The script did not finish within 0.3 seconds and was stopped."));
+    runEnds();
+    QCOMPARE(caption(), QStringLiteral("Error occurred in current script."));
+    QCOMPARE(errors().first(), QStringLiteral("The script did not finish within 0.3 seconds and was stopped."));
     QCOMPARE(results()->ErrorLine, -1);
+    jump();
     QCOMPARE(caretLine(), 1);  // the jump without a line goes to the first
     QCOMPARE(tabs()->DocumentCount(), 2);
     QCOMPARE(tabText(0), QByteArray("# my unsaved work\n"));
     QVERIFY(form->Tabs->TabModified(0));
     QCOMPARE(tabText(1), script);
-    QCOMPARE(eval("Thread.list.size").toInteger(), 1);
-    // The interpreter goes on, for the data model and for the next run.
-    QCOMPARE(eval("get_script_names.size").toInteger(), 3);
     editScript(75, "p :next\n");
     form->Action(Cmd::Execute)->trigger();
-    QCOMPARE(shown.output, QStringList{":next"});
-    QVERIFY(!shown.errorPanel);
+    runEnds();
+    QCOMPARE(output(), QStringList{":next"});
+    QVERIFY(!errorPanel());
   }
 
   void endlessScriptInExecuteAll() {
-    openProject({{78, "First", "$first_ran = true\n"}, {79, "Spinner", "\nloop { }\n"}, {80, "Main", "main\n"}});
+    openProject({{78, "First", "p :first_ran\n"}, {79, "Spinner", "\nloop { }\n"}, {80, "Main", "main\n"}});
     results()->SetTimeLimitMs(200);
     form->Action(Cmd::ExecuteAll)->trigger();
-    QCOMPARE(shown.caption, QStringLiteral("Error occurred in Spinner."));
+    runEnds();
+    QCOMPARE(caption(), QStringLiteral("Error occurred in Spinner."));
     QCOMPARE(results()->ErrorScriptId, QByteArray("79"));
-    QVERIFY(eval("$first_ran").toBool());
+    QCOMPARE(output(), QStringList{":first_ran"});
   }
 
-  // A script that reaches the collection through ObjectSpace changes nothing of it:
-  // it is put back, the user is told, and the file is written as before.
-  void collectionReachedThroughObjectSpace() {
+  // While a script loops the editor answers keys; Stop ends the run within two
+  // seconds, Esc as well, and a second Esc closes the window.
+  void stopAndEscDuringARun() {
+    openProject({{81, "Looper", "p :started\nloop {}\n"}, {82, "Other", "x = 1\n"}, {83, "Main", "main\n"}});
+    QVERIFY(form->Tabs->OpenScript(ScriptId(82)));
+    form->Action(Cmd::ExecuteAll)->trigger();
+    QVERIFY(results()->Running());
+    QTRY_COMPARE_WITH_TIMEOUT(output(), QStringList{":started"}, 30000);
+    QVERIFY(results()->StopBtn->isEnabled());
+    QCOMPARE(results()->StatusLbl->text(), QStringLiteral("Running Looper ..."));
+    // Typing into the editor through the main window, as the keyboard does.
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    ed()->setFocus();
+    for (char c : QByteArray("typed ")) QTest::keyClick(form->windowHandle(), c);
+    QTRY_VERIFY(ed()->Lines().startsWith("typed "));
+    QVERIFY(results()->Running());
+
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(results()->StopBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!results()->Running(), 2000);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(results()->StatusLbl->text(), QStringLiteral("Stopped while Looper ran."));
+    QVERIFY(!errorPanel());
+    QVERIFY(!results()->StopBtn->isEnabled());
+
+    form->Action(Cmd::ExecuteAll)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(output(), QStringList{":started"}, 30000);
+    QTest::keyClick(results(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!results()->Running(), 2000);
+    QVERIFY(results()->isVisible());
+    QTest::keyClick(results(), Qt::Key_Escape);
+    QVERIFY(results()->isHidden());
+  }
+
+  // Closing the project, or the window, ends its run; a new run ends the one going on.
+  void runsEndWithTheirProject() {
+    openProject({{84, "Looper", "loop {}\n"}, {85, "Main", "main\n"}});
+    form->Action(Cmd::ExecuteAll)->trigger();
+    QVERIFY(results()->Running());
+    form->Action(Cmd::ExecuteAll)->trigger();  // again, at once
+    QVERIFY(results()->Running());
+    QTest::mouseClick(results()->CloseBtn, Qt::LeftButton);
+    QVERIFY(!results()->Running());
+    QVERIFY(results()->isHidden());
+    form->Action(Cmd::ExecuteAll)->trigger();
+    QVERIFY(results()->Running());
+    answers.closeAnswers = {TCloseTabForm::DiscardResult};
+    form->Project->CloseProjectExecute();
+    QVERIFY(!form->Project->IsOpen());
+    QVERIFY(!results()->Running());
+  }
+
+  // Until the user sizes the window it has the small height without an error and
+  // the large one with it, also when it stays open from run to run; then it keeps
+  // the size the user gave it, with and without an error.
+  void windowKeepsItsSize() {
+    openProject({{86, "First", "p 1\n"}, {87, "Broken", "raise 'x'\n"}, {88, "Main", "main\n"}});
+    form->Action(Cmd::Execute)->trigger();  // the placeholder: nothing runs
+    QVERIFY(results()->isHidden());
+    QVERIFY(form->Tabs->OpenScript(ScriptId(87)));
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QCOMPARE(results()->height(), TEvalResultsForm::HeightWithError);
+    QVERIFY(form->Tabs->OpenScript(ScriptId(86)));
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QVERIFY(results()->isVisible());
+    QCOMPARE(results()->size(), QSize(TEvalResultsForm::DefaultWidth, TEvalResultsForm::HeightWithoutError));
+    results()->resize(640, 420);
+    QVERIFY(form->Tabs->OpenScript(ScriptId(87)));
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QVERIFY(errorPanel());
+    QCOMPARE(results()->size(), QSize(640, 420));
+    QTest::mouseClick(results()->CloseBtn, Qt::LeftButton);
+    QVERIFY(form->Tabs->OpenScript(ScriptId(86)));
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QVERIFY(!errorPanel());
+    QCOMPARE(results()->size(), QSize(640, 420));
+  }
+
+  // Whatever a script does to the objects it finds, the collection is the editor's:
+  // untouched, and the file is written as before.
+  void collectionOutOfReach() {
     const QString dir = openProject({{85, "First", "x = 1\n"}, {86, "Second", "y = 2\n"}, {87, "Main", "main\n"}});
-    const QByteArray file = ReadAll(dir + "/Data/Scripts.rxdata");
     const QStringList entries = Entries(form);
     editScript(85,
-               "ObjectSpace.each_object(Array) do |a|\n"
-               "  next unless a.size == 3 && a.all? { |r| r.is_a?(Array) && r.size == 3 && r[0].is_a?(Integer) }\n"
-               "  a.each { |r| r[1] = 'taken' }\n"
-               "  a.clear\n"
-               "end\n");
+               "n = 0\nObjectSpace.each_object(Array) { |a| next if a.frozen?; n += 1; a.clear rescue nil }\n"
+               "p n > 0\n");
     answers.clear();
     form->Action(Cmd::Execute)->trigger();
-    QVERIFY2(!shown.errorPanel, qPrintable(shown.errors.join('\n')));
-    QCOMPARE(answers.texts(), QStringList{QString::fromUtf8(Msg::CollectionRestored)});
+    runEnds();
+    QVERIFY2(!errorPanel(), qPrintable(errors().join('\n')));
+    QCOMPARE(output(), QStringList{"true"});
+    QVERIFY(answers.shown.isEmpty());
     QCOMPARE(eval("get_script_names").toArray().size(), 3);
     QCOMPARE(eval(Expr::GetScriptName(ScriptId(86))).toBytes(), QByteArray("Second"));
     QCOMPARE(Entries(form), entries);
-    // Saving the other tab writes the file as it was, with that one change.
     editScript(86, "y = 3\n");
     form->Action(Cmd::SaveScript)->trigger();
-    QCOMPARE(eval("Marshal.load(File.binread(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ")).map { |r| r[1] }")
-                 .toArray()
-                 .size(),
-             3);
-    QVERIFY(ReadAll(dir + "/Data/Scripts.rxdata") != file);
+    QCOMPARE(eval("Marshal.load(File.binread(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ")).size").toInteger(), 3);
     QCOMPARE(eval(Expr::GetScript(ScriptId(86))).toBytes(), QByteArray("y = 3\n"));
+  }
+
+  // What a run starts or switches off ends with it: the editor's interpreter has
+  // no thread of it, and the next run starts as the first.
+  void aRunLeavesNothingBehind() {
+    openProject({{91, "First", "x = 1\n"}, {92, "Main", "main\n"}});
+    editScript(91,
+               "$ticks = 0\nThread.new { loop { $ticks += 1; sleep 0.001 } }\nGC.disable\n"
+               "TracePoint.new(:line) { }.enable\n$stdout = $stderr = Object.new.tap { |o| def o.write(*a) 0 end }\n"
+               "p :hidden\nsleep 0.05\n");
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QVERIFY2(!errorPanel(), qPrintable(errors().join('\n')));
+    QCOMPARE(output(), QStringList{});
+    QCOMPARE(eval("Thread.list.size").toInteger(), 1);
+    QVERIFY(eval("$ticks").isEmpty());
+    editScript(91, "p $ticks, GC.enable, Thread.list.size\n");
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QCOMPARE(output(), (QStringList{"nil", "false", "1"}));
+  }
+
+  // Other programs start, and their output shows; a debug console's reopening of
+  // the streams changes nothing, and makes no file.
+  void otherProgramsAndStreams() {
+    openProject({{81, "First", "x = 1\n"}, {82, "Main", "main\n"}});
+    editScript(81,
+               "p system('true')\np `echo out`\nsystem('echo', 'direct')\n"
+               "STDOUT.reopen('CONOUT$', 'w')\n$stderr.reopen('CONOUT$')\nSTDERR.close\np :still_shown\n");
+    form->Action(Cmd::Execute)->trigger();
+    runEnds();
+    QVERIFY2(!errorPanel(), qPrintable(errors().join('\n')));
+    QCOMPARE(output(), (QStringList{"true", "\"out\\n\"", "direct", ":still_shown"}));
+    QVERIFY(!QFile::exists(project + "/CONOUT$"));
   }
 
   // A script text that is no zlib stream: Execute all says which, and runs nothing.
   void damagedTextIsNamed() {
-    const QString dir = openProject({{95, "First", "$first_ran = true\n"}, {96, "Broken", "x\n"}, {97, "Main", "m\n"}});
+    const QString dir = openProject({{95, "First", "p 1\n"}, {96, "Broken", "x\n"}, {97, "Main", "m\n"}});
     form->Project->CloseProjectExecute();
     eval("d = Marshal.load(File.binread(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ")); d[1][2] = 'not zlib'; " +
          "File.binwrite(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ", Marshal.dump(d))");
@@ -433,69 +658,12 @@ class TestExecution : public QObject {
     QVERIFY(form->Project->IsOpen());
     answers.clear();
     form->Action(Cmd::ExecuteAll)->trigger();
-    QCOMPARE(shown.times, 0);
+    QVERIFY(!results()->isVisible());
     QCOMPARE(answers.shown.size(), 1);
     QCOMPARE(answers.shown[0].kind, Messages::Kind::Error);
     QVERIFY2(answers.shown[0].text.contains("Script 'Broken' (id 96): its text is damaged"),
              qPrintable(answers.shown[0].text));
-    QVERIFY(eval("$first_ran").isEmpty());
-    QCOMPARE(eval("get_script_names.size").toInteger(), 3);  // the data model was not hidden
-  }
-
-  // Reopening or closing the standard streams (a debug console in the game does)
-  // leaves them as they are: the output still shows, no file is made.
-  void standardStreamsStay() {
-    openProject({{83, "First", "x = 1\n"}, {84, "Main", "main\n"}});
-    const QString file = tmp->filePath("CONOUT$");
-    editScript(83, "STDOUT.reopen(" + QuoteRubyPath(file) + ", 'w')\n$stdout.reopen(" + QuoteRubyPath(file) +
-                       ")\nSTDERR.close\n$stderr.close\nSTDIN.reopen(" + QuoteRubyPath(file) +
-                       ")\np :still_shown\n");
-    form->Action(Cmd::Execute)->trigger();
-    QVERIFY2(!shown.errorPanel, qPrintable(shown.errors.join('\n')));
-    QCOMPARE(shown.output, QStringList{":still_shown"});
-    QVERIFY(!QFile::exists(file));
-    QVERIFY(!eval("STDERR.closed? || STDOUT.closed?").toBool());
-  }
-
-  // Copying the process is refused whichever way a script asks for it; other
-  // programs still start.
-  void otherProgramsStillStart() {
-    openProject({{81, "First", "x = 1\n"}, {82, "Main", "main\n"}});
-    editScript(81, "p system('true')\np `echo out`\n");
-    form->Action(Cmd::Execute)->trigger();
-    QVERIFY2(!shown.errorPanel, qPrintable(shown.errors.join('\n')));
-    QCOMPARE(shown.output, (QStringList{"true", "\"out\\n\""}));
-  }
-
-  // What a run switches off or takes over does not outlast it: its threads stop,
-  // the collector is on, the output is the program's own again, and guards that a
-  // script removed are back for the next run.
-  void aRunLeavesNothingRunning() {
-    openProject({{91, "First", "x = 1\n"}, {92, "Main", "main\n"}});
-    editScript(91,
-               "$ticks = 0\nThread.new { loop { $ticks += 1; sleep 0.001 } }\n"
-               "GC.disable\n"
-               "$traced = 0\nTracePoint.new(:line, :call) { $traced += 1 }.enable\n"
-               "set_trace_func proc { $traced += 1 }\n"
-               "$stdout = $stderr = Object.new.tap { |o| def o.write(*a) 0 end }\n"
-               "module Kernel; remove_method :exit!; end\n"
-               "sleep 0.05\n");
-    form->Action(Cmd::Execute)->trigger();
-    QVERIFY2(!shown.errorPanel, qPrintable(shown.errors.join('\n')));
-    QCOMPARE(eval("Thread.list.size").toInteger(), 1);
-    const qint64 ticks = eval("$ticks").toInteger();
-    QVERIFY(ticks > 0);
-    eval("sleep 0.05");
-    QCOMPARE(eval("$ticks").toInteger(), ticks);
-    QVERIFY(!eval("GC.enable").toBool());  // it was on already
-    const qint64 traced = eval("$traced").toInteger();
-    QCOMPARE(eval("get_script_names.size; $traced").toInteger(), traced);
-
-    editScript(91, "p :seen\nexit!\n");
-    form->Action(Cmd::Execute)->trigger();
-    QCOMPARE(shown.times, 2);
-    QCOMPARE(shown.output, QStringList{":seen"});
-    QVERIFY2(shown.errors.first().contains("exit! is not available here"), qPrintable(shown.errors.first()));
+    QCOMPARE(eval("get_script_names.size").toInteger(), 3);
   }
 };
 

@@ -129,6 +129,28 @@ class TestRubyEval : public QObject {
     QVERIFY(!m.contains("RuntimeError"));
   }
 
+  // A label names the text in errors, backtraces and __FILE__, watched or not; an
+  // instance without one keeps "(eval)".
+  void labelNamesTheText_data() {
+    QTest::addColumn<bool>("watched");
+    QTest::newRow("plain") << false;
+    QTest::newRow("watched") << true;
+  }
+  void labelNamesTheText() {
+    QFETCH(bool, watched);
+    TRubyEval r;
+    r.SetLabel("Section007");
+    TEvalWatch watch;
+    watch.timeLimitMs = watched ? 10000 : 0;
+    QCOMPARE(r.EvalString("__FILE__", watch).toBytes(), QByteArray("Section007"));
+    r.EvalString("def labelled_boom\n  raise 'boom'\nend\nlabelled_boom\n", watch);
+    QVERIFY2(r.ErrorMessage().startsWith("Section007:2:in `labelled_boom': boom"), r.ErrorMessage().constData());
+    r.EvalString("x = (\n", watch);
+    QVERIFY2(r.ErrorMessage().startsWith("Section007:1: "), r.ErrorMessage().constData());
+    TRubyEval plain;
+    QCOMPARE(plain.EvalString("__FILE__", watch).toBytes(), QByteArray("(eval)"));
+  }
+
   void exitAndThrowAreFailures() {
     TRubyEval r;
     r.EvalString("exit");

@@ -1,6 +1,11 @@
 # The game library, as far as scripts need it to load: the same names and
 # signatures, methods that do nothing and neutral results. Nothing is drawn,
-# played or read from the keyboard. Plain Ruby that 1.8 and 3.1 both read.
+# played or read from the keyboard. What the game hands out as objects (a sprite's
+# colour, a window's cursor rectangle, the size of a text) is an object here too,
+# so scripts can call its methods. Plain Ruby that 1.8 and 3.1 both read.
+
+# The game's Ruby has zlib built in; scripts unpack data with it.
+require 'zlib'
 
 module Audio
   def self.bgm_play(filename, volume = 100, pitch = 50); end
@@ -60,6 +65,13 @@ end
 class RGSSError < StandardError
 end
 
+# Raised by the game when a script runs for a long time without Graphics.update;
+# no StandardError, so a plain rescue does not take it.
+class Hangup < Exception
+end
+
+# Colours and tones are saved in the game's data files as four doubles each,
+# little-endian (Marshal's _dump and _load).
 class Color
   attr_accessor :red, :green, :blue, :alpha
   def initialize(red, green, blue, alpha = 255)
@@ -69,6 +81,12 @@ class Color
     @alpha = alpha
   end
   def set(red, green, blue, alpha = 255); end
+  def _dump(level)
+    [@red, @green, @blue, @alpha].map { |v| v.to_f }.pack('E4')
+  end
+  def self._load(bytes)
+    new(*bytes.unpack('E4'))
+  end
 end
 
 class Tone
@@ -80,6 +98,12 @@ class Tone
     @gray = gray
   end
   def set(red, green, blue, gray = nil); end
+  def _dump(level)
+    [@red, @green, @blue, @gray].map { |v| v.to_f }.pack('E4')
+  end
+  def self._load(bytes)
+    new(*bytes.unpack('E4'))
+  end
 end
 
 class Rect
@@ -91,6 +115,10 @@ class Rect
     @height = height
   end
   def set(x, y, width, height); end
+  def empty
+    @x = @y = @width = @height = 0
+    self
+  end
 end
 
 class Font
@@ -134,7 +162,12 @@ class Bitmap
   def set_pixel(x, y, color); end
   def hue_change(hue); end
   def draw_text(x_or_rect, y_or_str, width_or_align = 0, height = nil, str = nil, align = 0); end
-  def text_size(str); nil; end
+  # A rough measure for scripts that place text by it: the font's size high, half
+  # of it wide per character.
+  def text_size(str)
+    size = @font.respond_to?(:size) && @font.size.is_a?(Numeric) ? @font.size.to_i : Font.default_size.to_i
+    Rect.new(0, 0, str.to_s.length * size / 2, size)
+  end
 end
 
 class Table
@@ -145,6 +178,17 @@ class Table
   def zsize; 0; end
   def [](x, y = nil, z = nil); 0; end
   def []=(x, y_or_val = nil, z_or_val = nil, val = nil); end
+  # In the game's data files: dimensions, sizes and element count as 32-bit words,
+  # then the elements as 16-bit ones. A table read from a file keeps those bytes,
+  # so saving it gives them back; one made here holds nothing.
+  def _dump(level)
+    @dumped || [1, 0, 1, 1, 0].pack('V5')
+  end
+  def self._load(bytes)
+    table = allocate
+    table.instance_variable_set(:@dumped, bytes)
+    table
+  end
 end
 
 class Viewport
@@ -155,6 +199,8 @@ class Viewport
     @z = 0
     @ox = 0
     @oy = 0
+    @color = Color.new(0, 0, 0, 0)
+    @tone = Tone.new(0, 0, 0, 0)
   end
   def dispose; end
   def disposed?; true; end
@@ -180,6 +226,9 @@ class Sprite
     @bush_depth = 0
     @opacity = 255
     @blend_type = 0
+    @src_rect = Rect.new(0, 0, 0, 0)
+    @color = Color.new(0, 0, 0, 0)
+    @tone = Tone.new(0, 0, 0, 0)
   end
   def dispose; end
   def disposed?; true; end
@@ -201,6 +250,8 @@ class Plane
     @zoom_y = 1.0
     @opacity = 255
     @blend_type = 0
+    @color = Color.new(0, 0, 0, 0)
+    @tone = Tone.new(0, 0, 0, 0)
   end
   def dispose; end
   def disposed?; true; end
@@ -240,6 +291,7 @@ class Window
     @opacity = 255
     @back_opacity = 255
     @contents_opacity = 255
+    @cursor_rect = Rect.new(0, 0, 0, 0)
   end
   def dispose; end
   def disposed?; true; end

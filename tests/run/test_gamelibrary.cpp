@@ -1,6 +1,10 @@
-// The stand-in game library: what scripts find when they run inside the editor.
+// The stand-in game library: what scripts find when they run. Evaluated here into
+// the test's own interpreter, as the runner evaluates it into its own.
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "TestMain.h"
-#include "exec/NullRgss.h"
+#include "run/GameLibrary.h"
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
 
@@ -58,9 +62,9 @@ end
 
 }  // namespace
 
-class TestNullRgss : public QObject {
+class TestGameLibrary : public QObject {
   Q_OBJECT
-  TRubyEval RGSS, RPG, ruby;
+  TRubyEval ruby;
 
   // The inspect text of an expression, or the error.
   QByteArray inspect(const QByteArray& expr) {
@@ -70,17 +74,18 @@ class TestNullRgss : public QObject {
 
  private slots:
   void initTestCase() {
-    NullRgss::Load(RGSS, RPG);
-    QVERIFY2(RGSS.Succeeded(), RGSS.ErrorMessage().constData());
-    QVERIFY2(RPG.Succeeded(), RPG.ErrorMessage().constData());
+    QByteArray error;
+    QVERIFY2(GameLibrary::Load(&error), error.constData());
     ruby.EvalString(kHelpers);
     QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
   }
 
-  void libraryIsSharedByEveryComponent() {
-    // Defined through the two components, visible through a third; the RPG part
-    // builds on the library's classes.
+  void partsBuildOnEachOther() {
+    // The RPG part builds on the library's classes, and each part is named in
+    // backtraces by its file.
     QCOMPARE(ruby.EvalString("RPG::Sprite.superclass == ::Sprite && RPG::Weather.new.is_a?(RPG::Weather)").toBool(), true);
+    QCOMPARE(inspect("begin; Rect.new; rescue ArgumentError => e; e.backtrace_locations.first.path; end"),
+             QByteArray("\"rgss.rb\""));
   }
 
   void neutralValues_data() {
@@ -104,8 +109,11 @@ class TestNullRgss : public QObject {
     row("f = Font.new('Times', 12); [f.name, f.size, Font.exist?('Arial')]", "[\"Times\", 12, false]");
     row("Font.new.color.equal?(Font.new.color)", "true");
     row("Bitmap.new(640, 480).width", "0");
-    row("b = Bitmap.new('Graphics/Pictures/x'); [b.height, b.disposed?, b.dispose, b.text_size('abc')]",
-        "[0, true, nil, nil]");
+    row("b = Bitmap.new('Graphics/Pictures/x'); [b.height, b.disposed?, b.dispose]", "[0, true, nil]");
+    // A text's size as a rectangle: the font's size high, half of it wide per character.
+    row("__describe(Bitmap.new(1, 1).text_size('abcd'))", "\"Rect(@x=0, @y=0, @width=44, @height=22)\"");
+    row("b = Bitmap.new(1, 1); b.font.size = 30; __describe(b.text_size(12))",
+        "\"Rect(@x=0, @y=0, @width=30, @height=30)\"");
     row("__describe([Bitmap.new(1, 1).rect, Bitmap.new(1, 1).get_pixel(0, 0)])",
         "\"[Rect(@x=0, @y=0, @width=0, @height=0), Color(@red=0, @green=0, @blue=0, @alpha=255)]\"");
     row("Bitmap.new(1, 1).font.class", "Font");
@@ -117,17 +125,28 @@ class TestNullRgss : public QObject {
     row("t = Table.new(2, 3, 4); t.resize(5); [t.xsize, t.ysize, t.zsize, t[1, 1, 1]]", "[0, 0, 0, 0]");
     row("RGSSError.superclass", "StandardError");
     row("v = Viewport.new(1, 2, 3, 4); __describe([v.rect, v.visible, v.z, v.ox, v.oy, v.color, v.tone, v.disposed?])",
-        "\"[Rect(@x=0, @y=0, @width=0, @height=0), false, 0, 0, 0, nil, nil, true]\"");
+        "\"[Rect(@x=0, @y=0, @width=0, @height=0), false, 0, 0, 0, Color(@red=0, @green=0, @blue=0, @alpha=0), "
+        "Tone(@red=0, @green=0, @blue=0, @gray=0), true]\"");
     row("s = Sprite.new(Viewport.new(Rect.new(0, 0, 1, 1))); [s.viewport, s.visible, s.x, s.zoom_x, s.angle, s.mirror, "
-        "s.opacity, s.color, s.tone, s.src_rect, s.disposed?]",
-        "[nil, false, 0, 1.0, 0, false, 255, nil, nil, nil, true]");
-    row("p = Plane.new(Viewport.new(0, 0, 1, 1)); [p.viewport, p.visible, p.z, p.zoom_y, p.opacity, p.blend_type, p.color]",
-        "[nil, false, 0, 1.0, 255, 0, nil]");
+        "s.opacity, s.disposed?]",
+        "[nil, false, 0, 1.0, 0, false, 255, true]");
+    row("s = Sprite.new; __describe([s.color, s.tone, s.src_rect])",
+        "\"[Color(@red=0, @green=0, @blue=0, @alpha=0), Tone(@red=0, @green=0, @blue=0, @gray=0), "
+        "Rect(@x=0, @y=0, @width=0, @height=0)]\"");
+    row("p = Plane.new(Viewport.new(0, 0, 1, 1)); [p.viewport, p.visible, p.z, p.zoom_y, p.opacity, p.blend_type]",
+        "[nil, false, 0, 1.0, 255, 0]");
+    row("p = Plane.new; __describe([p.color, p.tone])",
+        "\"[Color(@red=0, @green=0, @blue=0, @alpha=0), Tone(@red=0, @green=0, @blue=0, @gray=0)]\"");
     row("t = Tilemap.new; [t.viewport, t.autotiles, t.map_data.class, t.priorities.equal?(t.flash_data), t.visible, t.ox]",
         "[nil, [], Table, false, false, 0]");
     row("w = Window.new; [w.viewport, w.stretch, w.x, w.width, w.opacity, w.back_opacity, w.contents_opacity, "
-        "w.cursor_rect, w.active, w.disposed?]",
-        "[nil, true, 0, 0, 255, 255, 255, nil, nil, true]");
+        "w.active, w.disposed?]",
+        "[nil, true, 0, 0, 255, 255, 255, nil, true]");
+    row("__describe(Window.new.cursor_rect)", "\"Rect(@x=0, @y=0, @width=0, @height=0)\"");
+    row("r = Rect.new(1, 2, 3, 4); [r.empty.equal?(r), r.x, r.y, r.width, r.height]", "[true, 0, 0, 0, 0]");
+    row("[Hangup.superclass, Hangup.ancestors.include?(StandardError)]", "[Exception, false]");
+    row("w = Win32API.new('user32', 'GetSystemMetrics', 'I', 'I'); [w.call(0), w.Call(1), w.call]", "[0, 0, 0]");
+    row("Zlib::Inflate.inflate(Zlib::Deflate.deflate('zipped'))", "\"zipped\"");
     row("RPG::AudioFile.new.then { |a| [a.name, a.volume, a.pitch] }", "[\"\", 100, 100]");
     row("Audio.se_play('Audio/SE/001-System01')", "nil");
     row("[Audio.bgm_play('a', 80, 100), Audio.bgm_stop, Audio.bgs_fade(10), Audio.me_stop]", "[nil, nil, nil, nil]");
@@ -140,14 +159,55 @@ class TestNullRgss : public QObject {
     QCOMPARE(inspect(expr), expected);
   }
 
-  void nilAttributesFailAsInTheGame() {
-    // Game code that configures a colour the stub never made meets Ruby's nil error.
-    for (const char* expr : {"Sprite.new.color.set(0, 0, 0, 0)", "Window.new.cursor_rect.set(0, 0, 1, 1)",
-                             "Viewport.new(0, 0, 1, 1).tone.set(0, 0, 0)", "Plane.new.color.set(1, 1, 1)"}) {
+  // What the game hands out as objects can be configured as in the game; every
+  // object has its own.
+  void objectsWhereTheGameHasThem() {
+    for (const char* expr :
+         {"Sprite.new.color.set(0, 0, 0, 0)", "Sprite.new.tone.set(1, 1, 1)", "Sprite.new.src_rect.set(0, 0, 32, 32)",
+          "Window.new.cursor_rect.set(0, 0, 1, 1)", "Window.new.cursor_rect.empty", "Viewport.new(0, 0, 1, 1).tone.set(0, 0, 0)",
+          "Viewport.new(0, 0, 1, 1).color.alpha", "Plane.new.color.set(1, 1, 1)", "Plane.new.tone.gray",
+          "Bitmap.new(1, 1).text_size('x').width"}) {
       ruby.EvalString(expr);
-      QVERIFY2(!ruby.Succeeded(), expr);
-      QVERIFY2(ruby.ErrorMessage().contains("undefined method `set' for nil"), ruby.ErrorMessage().constData());
+      QVERIFY2(ruby.Succeeded(), (QByteArray(expr) + ": " + ruby.ErrorMessage()).constData());
     }
+    QCOMPARE(inspect("a = Sprite.new; b = Sprite.new; [a.color.equal?(b.color), a.tone.equal?(b.tone), "
+                     "Window.new.cursor_rect.equal?(Window.new.cursor_rect)]"),
+             QByteArray("[false, false, false]"));
+  }
+
+  // The game's data files hold colours, tones and tables in the game's own form;
+  // they load into the stand-in classes and save back the same bytes.
+  void dataFileForms_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("dumped");  // an expression for the bytes after the class name
+    QTest::addColumn<QByteArray>("loaded");  // true of the value loaded back, l
+    QTest::newRow("colour") << QByteArray("Color.new(255, 128, 0.5, 64)")
+                            << QByteArray("[255.0, 128.0, 0.5, 64.0].pack('E4')")
+                            << QByteArray("[l.red, l.green, l.blue, l.alpha] == [255, 128, 0.5, 64]");
+    QTest::newRow("tone") << QByteArray("Tone.new(-255, 0, 17, 255)")
+                          << QByteArray("[-255.0, 0.0, 17.0, 255.0].pack('E4')")
+                          << QByteArray("[l.red, l.green, l.blue, l.gray] == [-255, 0, 17, 255]");
+    QTest::newRow("made table") << QByteArray("Table.new(3, 2)") << QByteArray("[1, 0, 1, 1, 0].pack('V5')")
+                                << QByteArray("l.is_a?(Table) && l[1, 1] == 0");
+  }
+  void dataFileForms() {
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, dumped);
+    QFETCH(QByteArray, loaded);
+    const QByteArray klass = value.left(value.indexOf('.'));
+    QCOMPARE(inspect("d = " + dumped + "; Marshal.dump(" + value + ") == \"\\x04\\bu\" + Marshal.dump(:" + klass +
+                     ")[2..] + [d.size + 5].pack('C') + d"),
+             QByteArray("true"));
+    QCOMPARE(inspect("l = Marshal.load(Marshal.dump(" + value + ")); " + loaded), QByteArray("true"));
+  }
+
+  void tableFromTheGameKeepsItsBytes() {
+    // A 3 by 1 table of 7, 8, 9 as the game writes it: loaded, it saves the same.
+    const QByteArray expr =
+        "bytes = [2, 3, 1, 1, 3].pack('V5') + [7, 8, 9].pack('v3'); "
+        "file = \"\\x04\\bu:\\x0ATable\" + [bytes.size + 5].pack('C') + bytes; "
+        "t = Marshal.load(file); [t.class, Marshal.dump(t) == file, Marshal.dump([t, t]).size < 2 * file.size]";
+    QCOMPARE(inspect(expr), QByteArray("[Table, true, true]"));
   }
 
   // Parameter counts: required .. required + optional. A call outside them fails.
@@ -167,7 +227,13 @@ class TestNullRgss : public QObject {
     for (const char* m : {"Audio.method(:bgm_fade)", "Audio.method(:bgs_fade)", "Audio.method(:me_fade)",
                           "Input.method(:press?)", "Input.method(:trigger?)", "Input.method(:repeat?)",
                           "Font.method(:exist?)", "Bitmap.instance_method(:hue_change)",
-                          "Bitmap.instance_method(:text_size)"})
+                          "Bitmap.instance_method(:text_size)", "method(:load_data)"})
+      row(m, 1, 1);
+    row("method(:save_data)", 2, 2);
+    row("Win32API.instance_method(:initialize)", 4, 4);
+    row("Rect.instance_method(:empty)", 0, 0);
+    for (const char* m : {"Color.method(:_load)", "Tone.method(:_load)", "Table.method(:_load)",
+                          "Color.instance_method(:_dump)", "Tone.instance_method(:_dump)", "Table.instance_method(:_dump)"})
       row(m, 1, 1);
     row("Graphics.method(:transition)", 0, 3);
     row("Bitmap.instance_method(:initialize)", 1, 2);
@@ -225,7 +291,8 @@ class TestNullRgss : public QObject {
   void wrongArgumentCountsFail() {
     for (const char* expr : {"Audio.bgm_play", "Audio.bgm_play('a', 1, 2, 3)", "Audio.bgm_stop(1)",
                              "Color.new(1, 2)", "Rect.new(1, 2, 3)", "Graphics.transition(1, 2, 3, 4)",
-                             "RPG::Event.new(1)", "RPG::Actor.new(1)"}) {
+                             "RPG::Event.new(1)", "RPG::Actor.new(1)", "Win32API.new('user32', 'MessageBox')",
+                             "RPG::Skill.new(1)"}) {
       ruby.EvalString(expr);
       QVERIFY2(!ruby.Succeeded(), expr);
       QVERIFY2(ruby.ErrorMessage().contains("wrong number of arguments"), ruby.ErrorMessage().constData());
@@ -305,6 +372,11 @@ class TestNullRgss : public QObject {
     row("RPG::MoveCommand given", "RPG::MoveCommand", "code = 0, parameters = []", "14, [0, -1]",
         "code code; parameters parameters");
     plain("RPG::MoveRoute", "repeat true; skippable false; list [RPG::MoveCommand.new]");
+    plain("RPG::Skill",
+          "id 0; name ''; icon_name ''; description ''; scope 0; occasion 1; animation1_id 0; animation2_id 0; "
+          "menu_se RPG::AudioFile.new('', 80); common_event_id 0; sp_cost 0; power 0; atk_f 0; eva_f 0; str_f 0; "
+          "dex_f 0; agi_f 0; int_f 100; hit 100; pdef_f 0; mdef_f 100; variance 15; element_set []; "
+          "plus_state_set []; minus_state_set []");
     plain("RPG::State",
           "id 0; name ''; animation_id 0; restriction 0; nonresistance false; zero_hp false; cant_get_exp false; "
           "cant_evade false; slip_damage false; rating 5; hit_rate 100; maxhp_rate 100; maxsp_rate 100; "
@@ -416,16 +488,16 @@ class TestNullRgss : public QObject {
     QCOMPARE(inspect("RPG::Cache.icon('x').class"), QByteArray("Bitmap"));
   }
 
-  void spriteEffectsFailOnAFreshSprite_data() {
+  void spriteEffectsRunOnAFreshSprite_data() {
     QTest::addColumn<QByteArray>("call");
     for (const char* c : {"whiten", "appear", "escape", "collapse", "blink_on; s.update"})
       QTest::newRow(c) << QByteArray(c);
   }
-  void spriteEffectsFailOnAFreshSprite() {
+  void spriteEffectsRunOnAFreshSprite() {
+    // The sprite has its colour, as in the game.
     QFETCH(QByteArray, call);
-    ruby.EvalString("s = RPG::Sprite.new; s." + call);
-    QVERIFY(!ruby.Succeeded());
-    QVERIFY2(ruby.ErrorMessage().contains("undefined method `set' for nil"), ruby.ErrorMessage().constData());
+    ruby.EvalString("s = RPG::Sprite.new; s." + call + "; 60.times { s.update }");
+    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
   }
 
   void spriteEffectsLast_data() {
@@ -444,7 +516,7 @@ class TestNullRgss : public QObject {
     QFETCH(QByteArray, start);
     QFETCH(int, frames);
     const QByteArray counted = inspect(
-        "s = RPG::Sprite.new; s.color = Color.new(0, 0, 0, 0); s." + start +
+        "s = RPG::Sprite.new; s." + start +
         "; n = 0; while s.effect? && n < 1000; s.update; n += 1; end; n");
     QCOMPARE(counted, QByteArray::number(frames));
   }
@@ -482,6 +554,52 @@ class TestNullRgss : public QObject {
     QCOMPARE(cells, QByteArray("[[2000, \"Rect(@x=0, @y=0, @width=192, @height=192)\"], 16]"));
   }
 
+  // load_data reads the project's files (a name the game would find on Windows
+  // too); save_data writes only into the run's own folder, where load_data then
+  // finds what was saved.
+  void dataFiles_data() {
+    QTest::addColumn<QByteArray>("expr");
+    QTest::addColumn<QByteArray>("expected");
+    auto row = [](const char* tag, const char* e, const char* want) {
+      QTest::newRow(tag) << QByteArray(e) << QByteArray(want);
+    };
+    row("project file", "a = load_data('Data/Actors.rxdata'); [a.size, a[0], a[1].class, a[1].name, a[1].parameters.class]",
+        "[2, nil, RPG::Actor, \"Aluxes\", Table]");
+    row("Windows separators", "load_data('Data\\\\Actors.rxdata')[1].name", "\"Aluxes\"");
+    row("other case", "load_data('data/ACTORS.rxdata')[1].name", "\"Aluxes\"");
+    row("missing file", "begin; load_data('Data/Skills.rxdata'); rescue SystemCallError => e; [e.class, e.message]; end",
+        "[Errno::ENOENT, \"No such file or directory - Data/Skills.rxdata\"]");
+    row("not data", "begin; load_data('Data/Broken.rxdata'); rescue => e; e.class; end", "TypeError");
+    row("saved in the run's folder",
+        "save_data([1, 'two'], 'Data/Saved.rxdata'); [File.exist?('Data/Saved.rxdata'), "
+        "File.exist?(File.join($save, 'Data/Saved.rxdata')), load_data('Data/Saved.rxdata')]",
+        "[false, true, [1, \"two\"]]");
+    row("saved over a project file",
+        "before = File.binread('Data/Actors.rxdata'); save_data(:mine, 'Data/Actors.rxdata'); "
+        "[File.binread('Data/Actors.rxdata') == before, load_data('Data/Actors.rxdata')]",
+        "[true, :mine]");
+    row("no way out of the folder",
+        "save_data(1, '../../../up.rxdata'); save_data(2, '/abs/x.rxdata'); "
+        "[File.exist?(File.join($save, 'up.rxdata')), File.exist?(File.join($save, 'abs/x.rxdata')), "
+        "File.exist?('../up.rxdata')]",
+        "[true, true, false]");
+  }
+  void dataFiles() {
+    QFETCH(QByteArray, expr);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir project, save;
+    QDir().mkpath(project.filePath("Data"));
+    const QByteArray setup =
+        "$save = " + QuoteRubyPath(save.path()) + "; Dir.chdir(" + QuoteRubyPath(project.path()) + "); "
+        "ScrivelGameData.save_folder = $save; a = RPG::Actor.new; a.name = 'Aluxes'; "
+        "File.binwrite('Data/Actors.rxdata', Marshal.dump([nil, a])); File.binwrite('Data/Broken.rxdata', 'not marshal')";
+    ruby.EvalString(setup);
+    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
+    const QByteArray got = inspect(expr);
+    ruby.EvalString("Dir.chdir('/'); ScrivelGameData.save_folder = nil");
+    QCOMPARE(got, expected);
+  }
+
   void weather() {
     const QByteArray made = inspect(
         "sprites = []; bitmaps = __calls(Bitmap, :initialize) { sprites = __calls(Sprite, :initialize) { "
@@ -498,5 +616,5 @@ class TestNullRgss : public QObject {
   }
 };
 
-SCRIVEL_TEST_MAIN(TestNullRgss)
-#include "test_nullrgss.moc"
+SCRIVEL_TEST_MAIN(TestGameLibrary)
+#include "test_gamelibrary.moc"

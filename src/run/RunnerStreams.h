@@ -1,0 +1,21 @@
+#pragma once
+// In the runner: its two standard streams as the run uses them. Standard output
+// and standard error become one, the output pipe, whatever writes to them (Ruby's
+// streams, warnings, programs a script starts, a crash report), so the editor reads
+// it in the order written, also after the runner died. The report's frames take
+// the standard error the runner was started with.
+namespace RunnerStreams {
+
+struct TStreams {
+  int frames = -1;  // where the frames go
+  int output = -1;  // a copy of the output pipe, to see what the editor has not read yet
+};
+
+// Rearranges descriptors 1 and 2; false if the system refused.
+bool Split(TStreams* streams);
+// Waits, at most `ms`, until the editor has read everything written to one of the
+// pipes (streams.output or streams.frames): what is written to the other after it
+// then arrives after it.
+void WaitUntilRead(int pipe, int ms);
+
+}  // namespace RunnerStreams
