@@ -102,6 +102,8 @@ inline constexpr const char* ImportFailed = "The scripts could not be imported; 
 inline constexpr const char* ImportTargetUnreadable =
     "FILE exists and could not be read as a script collection; it was not changed.";
 inline constexpr const char* CheckFailed = "The scripts could not be checked.";
+// After a follow-on error of the check: the line of the construct it comes from.
+inline QByteArray FollowsFrom(int line) { return " (follows from line " + QByteArray::number(line) + ")"; }
 inline constexpr const char* BadTimeout = "--timeout needs a number of seconds (0: no limit).";
 inline constexpr const char* RunNotReady = "The scripts could not be made ready to run.";
 inline constexpr const char* MainNotRun = "Main cannot be executed. Try testplaying the game.";

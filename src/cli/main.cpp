@@ -2,7 +2,6 @@
 // data-model script and expressions as the window program.
 #include <QCoreApplication>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -18,7 +17,7 @@
 #include "store/NativeFile.h"
 #include "store/Backups.h"
 #include "store/Expressions.h"
-#include "store/Ruby18Syntax.h"
+#include "store/ScriptCheck.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
 #include "store/RubyWrapper.h"
@@ -196,39 +195,39 @@ class Cli {
     return 0;
   }
 
-  // "name:line: message" for every error line of the parser's messages, each with
-  // the 1.8 note after it where there is one. allowRuby18: noted errors do not fail.
+  // "name:line: message" for every problem of every script, the note on Ruby 1.8
+  // after the first noted one of a line. allowRuby18: noted errors, and what follows
+  // from them, do not fail.
   int check(bool allowRuby18) {
-    // A label no script can know, so no quoted line of a script reads as an error.
-    const QByteArray label = "check-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    const QList<EvalValue> rows = m_files.EvalString(Expr::CheckScriptSyntax(label)).toArray();
+    const QList<EvalValue> rows = m_files.EvalString(Expr::ScriptTextsToCheck()).toArray();
     if (!m_files.Succeeded()) return fail(CliText::CheckFailed, m_files.ErrorMessage());
-    QByteArray out;
+    TScriptCheck checker;
+    if (!checker.Ready()) return fail(CliText::CheckFailed, checker.StartError());
     bool failed = false;
     for (qsizetype i = 0; i + 3 < rows.size(); i += 4) {
+      if (g_signal) return stopped();
       const QByteArray name =
           rows[i + 1].toBytes().isEmpty() ? "#" + QByteArray::number(rows[i].toInteger()) : rows[i + 1].toBytes();
-      const QByteArray text = rows[i + 3].toBytes();
-      bool any = false;
-      for (const QByteArray& line : rows[i + 2].toBytes().split('\n')) {
-        const std::optional<QByteArray> where = errorLine(line, label);
-        if (!where) continue;
-        any = true;
-        const QByteArray rest = line.mid(label.size() + 1);  // "N: message"
-        out += name + ":" + rest + "\n";
-        const QString note = Ruby18Syntax::Note(line, text);
-        if (note.isEmpty())
-          failed = true;
-        else
-          out += name + ":" + *where + ": note: " + note.toUtf8() + "\n";
-        if (!allowRuby18) failed = true;
-      }
-      if (!any) {
-        out += name + ": " + rows[i + 2].toBytes().split('\n').first() + "\n";
+      if (!rows[i + 2].isBytes()) {  // its text is damaged
+        writeOut(name + ":1: " + rows[i + 3].toBytes() + "\n");
         failed = true;
+        continue;
       }
+      QByteArray out;
+      int noted = 0;  // the last line whose note was written
+      for (const TSyntaxProblem& p : checker.Check(rows[i + 2].toBytes())) {
+        const QByteArray place = name + ":" + QByteArray::number(p.Line) + ": ";
+        out += place + p.Message;
+        if (p.Kind == TSyntaxProblem::EKind::FollowOn) out += CliText::FollowsFrom(p.After);
+        out += "\n";
+        if (p.Kind == TSyntaxProblem::EKind::Ruby18 && noted != p.Line) {
+          out += place + "note: " + p.Note.toUtf8() + "\n";
+          noted = p.Line;
+        }
+        if (p.Kind == TSyntaxProblem::EKind::Error || !allowRuby18) failed = true;
+      }
+      writeOut(out);
     }
-    writeOut(out);
     return failed ? kFailed : 0;
   }
 
@@ -266,17 +265,6 @@ class Cli {
   }
 
  private:
-  // The line number of an error line "label:N: message"; none for the lines the
-  // parser quotes beside it.
-  static std::optional<QByteArray> errorLine(const QByteArray& line, const QByteArray& label) {
-    if (!line.startsWith(label + ":")) return std::nullopt;
-    const qsizetype start = label.size() + 1;
-    qsizetype end = start;
-    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
-    if (end == start || !line.mid(end).startsWith(": ")) return std::nullopt;
-    return line.mid(start, end - start);
-  }
-
   // Copies that cut-short saves left beside the file just read or written.
   void sayLeftBehind() {
     const EvalValue note = m_ruby.EvalString(Expr::LeftBehindNote());

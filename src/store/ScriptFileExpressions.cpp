@@ -18,6 +18,6 @@ QByteArray ImportScriptFiles(const QByteArray& nativeDir, bool addNew) {
 QByteArray UnlistedScriptFiles(const QString& dir) { return "unlisted_script_files(" + QuoteRubyPath(dir) + ")"; }
 QByteArray RestoreReplacedScripts() { return "restore_replaced_scripts"; }
 QByteArray ForgetReplacedScripts() { return "forget_replaced_scripts"; }
-QByteArray CheckScriptSyntax(const QByteArray& label) { return "check_script_syntax(" + QuoteRubyString(label) + ")"; }
+QByteArray ScriptTextsToCheck() { return "script_texts_to_check"; }
 QByteArray EscapedScriptNames() { return "$scripts.map { |s| ScriptFiles.escape_name(s[1]) }"; }
 }  // namespace Expr

@@ -12,6 +12,6 @@ QByteArray ImportScriptFiles(const QByteArray& nativeDir, bool addNew);
 QByteArray UnlistedScriptFiles(const QString& dir);              // the file names
 QByteArray RestoreReplacedScripts();  // the collection an import replaced comes back
 QByteArray ForgetReplacedScripts();
-QByteArray CheckScriptSyntax(const QByteArray& label);           // flat rows of four
+QByteArray ScriptTextsToCheck();  // flat rows of four: position, name, text or nil, damage
 QByteArray EscapedScriptNames();  // every name as the manifest and check write it
 }  // namespace Expr

@@ -682,31 +682,21 @@ module ScriptFiles
   end
 
   # --- Syntax check -------------------------------------------------------------
-  # Compiling makes instructions and runs nothing (BEGIN blocks run when the
-  # instructions do). label: the file name the parser puts before each error,
-  # unknown to the scripts, so no line of theirs that the message quotes reads as
-  # an error. Flat, four values a script that fails: position, the name as the
-  # manifest writes it, the parser's message, the text.
-  def syntax_errors(records, label)
+  # What the check compiles, script by script (the compiling is ScriptCheck's).
+  # Flat, four values a script: position, the name as the manifest writes it, the
+  # text (nil when it is damaged), and the damage.
+  def check_texts(records)
     rows = []
-    verbose = $VERBOSE
-    $VERBOSE = nil # warnings are not errors
     records.each_with_index do |s, i|
       text = begin
         script_text(s[2])
       rescue Zlib::Error => e
-        rows.push(i, escape_name(s[1]), "#{label}:1: its text is damaged (zlib: #{e.message})".b, "".b)
+        rows.push(i, escape_name(s[1]), nil, "its text is damaged (zlib: #{e.message})".b)
         next
       end
-      begin
-        RubyVM::InstructionSequence.compile(text, label, label, 1)
-      rescue SyntaxError => e
-        rows.push(i, escape_name(s[1]), e.message.b, text)
-      end
+      rows.push(i, escape_name(s[1]), text, nil)
     end
     rows
-  ensure
-    $VERBOSE = verbose
   end
 end
 
@@ -748,7 +738,7 @@ def unlisted_script_files(dir)
   ScriptFiles.with_folder_lock(dir) { ScriptFiles.unlisted(dir, ScriptFiles.read_manifest(ScriptFiles.manifest_path(dir))) }
 end
 
-# Four values per script that does not compile (see ScriptFiles.syntax_errors).
-def check_script_syntax(label)
-  ScriptFiles.syntax_errors($scripts, label)
+# Four values per script (see ScriptFiles.check_texts).
+def script_texts_to_check
+  ScriptFiles.check_texts($scripts)
 end
