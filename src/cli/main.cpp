@@ -13,6 +13,7 @@
 #include "cli/CliTexts.h"
 #include "cli/RunCommand.h"
 #include "run/ScriptRunner.h"
+#include "run/WorkerProcess.h"
 #include "store/GlobalSearchPattern.h"
 #include "store/NativeFile.h"
 #include "store/Backups.h"
@@ -427,6 +428,7 @@ int main(int argc, char** argv) {
   SCRIVEL_RUBY_INIT_STACK;
   // The child of a run: nothing of the command line's own is needed.
   if (argc == 2 && std::strcmp(argv[1], "runner") == 0) ScriptRunner::Main();
+  if (argc == 2 && std::strcmp(argv[1], "worker") == 0) WorkerProcess::Main();
   // Before anything else: the interpreter keeps a handler that is already there.
   for (int sig : kStopSignals) std::signal(sig, onStopSignal);
   QCoreApplication app(argc, argv);
