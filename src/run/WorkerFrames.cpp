@@ -5,7 +5,7 @@
 namespace WorkerFrames {
 namespace {
 using Kind = TSyntaxProblem::EKind;
-constexpr int kFields = 7;  // kind, line, start, end, message, note, after
+constexpr int kFields = 8;  // kind, line, start, end, message, note, brief, after
 constexpr qint64 kMaxLine = qint64(1) << 30;
 
 QByteArray kindName(Kind k) {
@@ -32,7 +32,7 @@ QByteArrayList CheckAnswer(const QList<TSyntaxProblem>& problems) {
   QByteArrayList out;
   for (const TSyntaxProblem& p : problems)
     out << kindName(p.Kind) << RunFrames::Number(p.Line) << RunFrames::Number(p.Start) << RunFrames::Number(p.End)
-        << p.Message << p.Note.toUtf8() << RunFrames::Number(p.After);
+        << p.Message << p.Note.toUtf8() << p.Brief.toUtf8() << RunFrames::Number(p.After);
   return out;
 }
 
@@ -44,7 +44,7 @@ std::optional<QList<TSyntaxProblem>> ReadCheckAnswer(const QByteArrayList& field
     const std::optional<qint64> line = RunFrames::ParseNumber(fields[i + 1]);
     const std::optional<qint64> start = RunFrames::ParseNumber(fields[i + 2]);
     const std::optional<qint64> end = RunFrames::ParseNumber(fields[i + 3]);
-    const std::optional<qint64> after = RunFrames::ParseNumber(fields[i + 6]);
+    const std::optional<qint64> after = RunFrames::ParseNumber(fields[i + 7]);
     if (!kind || !line || !start || !end || !after || *line < 1 || *line > kMaxLine || *start < -1 ||
         *start > kMaxLine || *end < -1 || *end > kMaxLine || *after < 0 || *after > kMaxLine)
       return std::nullopt;
@@ -55,6 +55,7 @@ std::optional<QList<TSyntaxProblem>> ReadCheckAnswer(const QByteArrayList& field
     p.End = int(*end);
     p.Message = fields[i + 4];
     p.Note = QString::fromUtf8(fields[i + 5]);
+    p.Brief = QString::fromUtf8(fields[i + 6]);
     p.After = int(*after);
     out << p;
   }

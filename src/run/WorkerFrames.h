@@ -15,12 +15,12 @@
 #include <QList>
 #include <optional>
 
-#include "store/ScriptCheck.h"
+#include "store/SyntaxProblem.h"
 
 namespace WorkerFrames {
 
 // The kinds of request.
-// check [id, key, text] -> answer [id, the problems, seven fields each (CheckAnswer)]
+// check [id, key, text] -> answer [id, the problems, eight fields each (CheckAnswer)]
 inline constexpr const char* Check = "check";
 
 inline constexpr const char* Ready = "ready";

@@ -378,9 +378,15 @@ bool inDoubleQuotes(const QString& s, int at) {
   return false;
 }
 
+QString brief(const TForm& f) {
+  return QStringLiteral("Ruby 1.8 accepts %1, 3.1 does not; for both, %2.")
+      .arg(QLatin1String(f.accepts), QLatin1String(f.instead));
+}
+
 TFinding found(const TForm& form, int start = -1, int end = -1) {
   TFinding f;
   f.Note = note(form);
+  f.Brief = brief(form);
   f.Start = start;
   f.End = end;
   return f;

@@ -21,6 +21,8 @@ struct TRewrite {
 struct TFinding {
   // What Ruby 1.8 accepts and what to write for both; empty for a genuine error.
   QString Note;
+  // The same, short, for a line of the status bar.
+  QString Brief;
   // Where on the line the construct is (bytes), when the parser did not point there.
   int Start = -1;
   int End = -1;

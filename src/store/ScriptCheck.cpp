@@ -89,7 +89,8 @@ std::optional<QByteArray> TScriptCheck::compile(const QByteArray& text) {
 }
 
 QList<TSyntaxProblem> TScriptCheck::Check(const QByteArray& written) {
-  if (!m_ready) return {TSyntaxProblem{Kind::Error, 1, -1, -1, "the check could not start: " + m_startError, {}, 0}};
+  if (!m_ready)
+    return {TSyntaxProblem{Kind::Error, 1, -1, -1, "the check could not start: " + m_startError, {}, {}, 0}};
   QByteArray text = Prepared(written);
   QList<TSyntaxProblem> out;
   QHash<int, TLineRewrites> rewrites;
@@ -103,7 +104,7 @@ QList<TSyntaxProblem> TScriptCheck::Check(const QByteArray& written) {
     if (errors.isEmpty()) {  // a failure of another kind: its first line, without a label
       QByteArray first = message->split('\n').first();
       if (first.startsWith(m_label)) first = first.mid(first.indexOf(": ") + 2);
-      out << TSyntaxProblem{Kind::Error, 1, -1, -1, first, {}, 0};
+      out << TSyntaxProblem{Kind::Error, 1, -1, -1, first, {}, {}, 0};
       break;
     }
     // A rewrite that did not help brings the same error back: it was said.
@@ -125,6 +126,7 @@ QList<TSyntaxProblem> TScriptCheck::Check(const QByteArray& written) {
       p.Line = e.Line;
       p.Message = e.What;
       p.Note = f.Note;
+      p.Brief = f.Brief;
       p.Kind = !f.Note.isEmpty() ? Kind::Ruby18 : i == 0 && !again ? Kind::Error : after;
       if (p.Kind == Kind::FollowOn) p.After = errors.first().Line;
       // A note marks the construct; an error the place the parser points at.

@@ -10,23 +10,7 @@
 #include <QString>
 
 #include "store/RubyEval.h"
-
-struct TSyntaxProblem {
-  enum class EKind {
-    Error,     // refused by the game's Ruby 1.8 as well
-    Ruby18,    // a construct Ruby 1.8 accepts: Note says what to write instead
-    FollowOn,  // the parser's next complaint after a noted construct it could not read past
-  };
-  EKind Kind = EKind::Error;
-  int Line = 1;    // 1-based, lines as the editor counts them
-  int Start = -1;  // bytes within the line; -1 when Ruby gave no place (the whole line)
-  int End = -1;
-  QByteArray Message;  // the parser's, without its place
-  QString Note;
-  int After = 0;  // for a follow-on: the line of the construct it follows
-
-  bool operator==(const TSyntaxProblem&) const = default;
-};
+#include "store/SyntaxProblem.h"
 
 class TScriptCheck {
  public:

@@ -143,9 +143,9 @@ class TestLanguageWorker : public QObject {
   // The answer of a check read back: what does not parse is refused.
   void checkAnswersRoundTrip() {
     const QList<TSyntaxProblem> sent = {
-        {TSyntaxProblem::EKind::Error, 3, -1, -1, "syntax error, \n\"odd\" bytes \xff", {}, 0},
-        {TSyntaxProblem::EKind::Ruby18, 1, 4, 9, "x", QStringLiteral("é 😀"), 0},
-        {TSyntaxProblem::EKind::FollowOn, 7, 0, 1, "", {}, 1}};
+        {TSyntaxProblem::EKind::Error, 3, -1, -1, "syntax error, \n\"odd\" bytes \xff", {}, {}, 0},
+        {TSyntaxProblem::EKind::Ruby18, 1, 4, 9, "x", QStringLiteral("é 😀"), QStringLiteral("b"), 0},
+        {TSyntaxProblem::EKind::FollowOn, 7, 0, 1, "", {}, {}, 1}};
     QCOMPARE(WorkerFrames::ReadCheckAnswer(WorkerFrames::CheckAnswer(sent)), std::optional(sent));
     QByteArrayList bad = WorkerFrames::CheckAnswer(sent);
     QVERIFY(!WorkerFrames::ReadCheckAnswer(bad.mid(1)));

@@ -169,12 +169,15 @@ class TestScriptCheck : public QObject {
     for (const TSyntaxProblem& p : problems) {
       if (note.isEmpty()) {
         // A genuine error gets no note.
-        QVERIFY2(p.Kind != Kind::Ruby18 && p.Note.isEmpty(), all.constData());
+        QVERIFY2(p.Kind != Kind::Ruby18 && p.Note.isEmpty() && p.Brief.isEmpty(), all.constData());
       } else {
         // Every problem is the construct, told with what to write for both.
         QVERIFY2(p.Kind == Kind::Ruby18, all.constData());
         QVERIFY2(p.Note.contains(note), all.constData());
         QVERIFY2(p.Note.contains(QLatin1String("For both, ")), all.constData());
+        // Its short form, for the status bar, says as much.
+        QVERIFY2(p.Brief.contains(note) && p.Brief.contains(QLatin1String("for both, ")), all.constData());
+        QVERIFY2(p.Brief.size() < p.Note.size(), all.constData());
       }
     }
     if (error && note.isEmpty()) QVERIFY2(problems.first().Kind == Kind::Error, all.constData());
