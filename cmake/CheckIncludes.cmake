@@ -2,8 +2,8 @@
 # PLANT checks the check: it counts as one more include of <header> in <lib>.
 cmake_minimum_required(VERSION 3.25)
 # Includes between the libraries under src/ only point downwards:
-#   app -> search, exec -> workspace -> editor -> ui, store
-#   exec -> run -> store; cli -> run, store
+#   app -> search, exec, check -> workspace -> editor -> ui, store
+#   exec, check -> run -> store; cli -> run, store
 # Fails with every include that points up or sideways.
 set(allowed_store store)
 set(allowed_run run store)
@@ -12,9 +12,10 @@ set(allowed_editor editor ui store)
 set(allowed_workspace workspace editor ui store)
 set(allowed_search search workspace editor ui store)
 set(allowed_exec exec run workspace editor ui store)
-set(allowed_app app search exec run workspace editor ui store)
+set(allowed_check check run workspace editor ui store)
+set(allowed_app app search exec check run workspace editor ui store)
 set(allowed_cli cli run store)
-set(libraries store run ui editor workspace search exec app cli)
+set(libraries store run ui editor workspace search exec check app cli)
 
 file(GLOB dirs LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
 set(bad "")

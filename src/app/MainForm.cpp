@@ -15,12 +15,18 @@
 #include "app/Credits.h"
 #include "app/MenuBarStyle.h"
 #include "app/Shortcuts.h"
+#include "check/ProblemStatus.h"
+#include "check/ProblemsCheck.h"
+#include "check/ProblemsForm.h"
+#include "check/ScriptListMarks.h"
 #include "editor/CallTipLists.h"
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
+#include "editor/SciProblemMarks.h"
 #include "exec/EvalResultsForm.h"
 #include "exec/GameLauncher.h"
 #include "exec/ScriptExecution.h"
+#include "run/LanguageWorker.h"
 #include "editor/Scintilla.h"
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
@@ -84,6 +90,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
+  // The syntax check: the editor's marks, the list's, the Problems window; every
+  // script is read by the language worker, never on the key path.
+  Worker = new TLanguageWorker(this);
+  Checks = new TProblemsCheck(
+      *Ruby, *Worker, *Tabs, *Tabs, *ProblemMarks, [this] { return Project->IsOpen(); }, this);
+  ListMarks = new TScriptListMarks(ListPanel->ScriptList, *Checks, this);
+  connect(ProblemMarks, &TSciProblemMarks::CaretMessageChanged, ProblemStatus, &TProblemStatus::SetMessage);
+  // After each change of the project, the list or the tabs, what changed is checked.
+  connect(Project.get(), &TProject::StateChanged, Checks, &TProblemsCheck::Schedule);
+  connect(ListPanel, &TScriptListPanel::StateChanged, Checks, &TProblemsCheck::Schedule);
+  connect(Tabs, &ScriptTabs::StateChanged, Checks, &TProblemsCheck::Schedule);
   Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
   ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs}, *Actions, this);
 
@@ -116,6 +133,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // window the interpreter holds the data model, and the window adds the game library.
   JumpForm = new TJumpForm(this);
   GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
+  ProblemsForm = new TProblemsForm(*Checks, *Tabs, *Actions, this);
   EvalResultsForm = new TEvalResultsForm(this);
   Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, *Project, this);
   Launcher = new TGameLauncher(*Project, *Actions, this);
@@ -174,6 +192,9 @@ void TMainForm::BuildControls() {
   Script->SetLanguageManager(&LangMgr);
   Scripts->SetEditor(Script);
   clientLayout->addWidget(Scripts);
+  ProblemMarks = new TSciProblemMarks(this);
+  ProblemMarks->setObjectName(QStringLiteral("ProblemMarks"));
+  ProblemMarks->SetEditor(Script);
   CallTipsCoreLib = NewCallTips(QStringLiteral("CallTipsCoreLib"), CallTipLists::CoreLib, this);
   CallTipsCoreLib->SetEditor(Script);
   CallTipsRGSS = NewCallTips(QStringLiteral("CallTipsRGSS"), CallTipLists::RGSS, this);
@@ -195,6 +216,8 @@ void TMainForm::BuildControls() {
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->setSizeGripEnabled(false);
   StatusBar->setStatusTip(QStringLiteral("This is the status bar. It will show useful hints"));
+  ProblemStatus = new TProblemStatus(StatusBar);
+  StatusBar->addPermanentWidget(ProblemStatus);
   setStatusBar(StatusBar);
 }
 
@@ -229,7 +252,8 @@ void TMainForm::BuildMenus() {
 
   MMProject = mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
                        {entry(Cmd::OpenProject), entry(Cmd::CloseProject), entry(Cmd::SaveProject), sep,
-                        entry(Cmd::ExportScripts), entry(Cmd::ImportScripts), sep, entry(Cmd::ExecuteAll), sep, entry(Cmd::OpenGame, QStringLiteral("Open &RPGXP")),
+                        entry(Cmd::ExportScripts), entry(Cmd::ImportScripts), sep, entry(Cmd::CheckAll),
+                        entry(Cmd::ExecuteAll), sep, entry(Cmd::OpenGame, QStringLiteral("Open &RPGXP")),
                         entry(Cmd::RunGame), sep, entry(Cmd::ExitScrivel)});
   MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
                           {entry(Cmd::Insert), entry(Cmd::ListCut), entry(Cmd::ListCopy), entry(Cmd::ListPaste),

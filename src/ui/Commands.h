@@ -14,7 +14,8 @@ enum class Cmd {
   Insert, ListCut, ListCopy, ListPaste, Delete, GlobalFind, SaveList, ReloadList,
   Undo, Redo, ScriptCut, ScriptCopy, ScriptPaste, Find, FindNext, FindPrevious, Replace, Jump, Execute,
   NextScript, PreviousScript, SaveScript, CloseScript, SaveAll, CloseAll,
-  OpenProject, CloseProject, SaveProject, ExportScripts, ImportScripts, ExecuteAll, OpenGame, RunGame, ExitScrivel,
+  OpenProject, CloseProject, SaveProject, ExportScripts, ImportScripts, CheckAll, ExecuteAll, OpenGame, RunGame,
+  ExitScrivel,
   Count
 };
 

@@ -669,7 +669,7 @@ class TestMainWindow : public QObject {
   }
 
   void commandTableIsComplete() {
-    QCOMPARE(int(Commands::Table().size()), 34);
+    QCOMPARE(int(Commands::Table().size()), 35);
     QSet<QString> names;
     for (const TCommandDef& d : Commands::Table()) {
       QAction* a = form->Action(d.id);
@@ -678,7 +678,7 @@ class TestMainWindow : public QObject {
       QVERIFY(a->shortcut().isEmpty());  // keys go through the router only
       names.insert(a->objectName());
     }
-    QCOMPARE(names.size(), 34);
+    QCOMPARE(names.size(), 35);
     QVERIFY(!form->Action(Cmd::NextScript)->isEnabled());
     QVERIFY(form->Action(Cmd::OpenProject)->isEnabled());
     QCOMPARE(form->Action(Cmd::Replace)->icon().isNull(), true);
