@@ -263,9 +263,11 @@ void TScintilla::changeEvent(QEvent* e) {
 }
 
 void TScintilla::keyPressEvent(QKeyEvent* e) {
-  // A Ctrl chord the key map does not claim types nothing (Ctrl+Alt stays open for AltGr).
+  // A Ctrl or an Alt chord the key map does not claim types nothing: Alt+letter is a
+  // menu's mnemonic, or nothing at all. Ctrl+Alt stays open, as it is AltGr on Windows.
   const Qt::KeyboardModifiers mods = e->modifiers();
-  if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && !e->text().isEmpty()) {
+  const bool ctrl = mods.testFlag(Qt::ControlModifier), alt = mods.testFlag(Qt::AltModifier);
+  if (ctrl != alt && !e->text().isEmpty()) {
     QKeyEvent bare(e->type(), e->key(), mods, e->nativeScanCode(), e->nativeVirtualKey(), e->nativeModifiers(),
                    QString(), e->isAutoRepeat(), e->count());
     QsciScintillaBase::keyPressEvent(&bare);

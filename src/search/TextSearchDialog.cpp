@@ -57,7 +57,7 @@ TTextSearchDialog::TTextSearchDialog(QWidget* owner)
   cbSearchCaseSensitive = check("cbSearchCaseSensitive", "C&ase sensitivity");
   cbSearchWholeWords = check("cbSearchWholeWords", "&Whole words only");
   cbSearchFromCursor = check("cbSearchFromCursor", "Searc&h from caret");
-  cbSearchSelectedOnly = check("cbSearchSelectedOnly", "&Selected text only");
+  cbSearchSelectedOnly = check("cbSearchSelectedOnly", "Selected &text only");
   cbRegularExpression = check("cbRegularExpression", "R&egular expression");
   connect(cbRegularExpression, &QCheckBox::toggled, this, &TTextSearchDialog::cbRegularExpressionClick);
 
@@ -155,7 +155,7 @@ TTextReplaceDialog::TTextReplaceDialog(QWidget* owner) : TTextSearchDialog(owner
   setTabOrder(cbSearchText, cbReplaceText);
   setTabOrder(cbReplaceText, cbSearchCaseSensitive);
 
-  btnOK->setText(QStringLiteral("&Replace"));
+  btnOK->setText(QStringLiteral("Re&place"));
   btnOK->setToolTip(QStringLiteral("Start search and replace"));
   btnCancel->setText(QStringLiteral("Abbrechen"));
   btnCancel->setToolTip(QStringLiteral("Cancel search and replace"));

@@ -623,10 +623,10 @@ class TestMainWindow : public QObject {
         if (a->isVisible()) t << a->text();
       return t;
     };
-    const QStringList closed{"&Project", "About"};
+    const QStringList closed{"&Project", "&About"};
     QCOMPARE(visibleTitles(), closed);
     openCopy("rmxp105-default");
-    QCOMPARE(visibleTitles(), (QStringList{"&Project", "Script &list", "Script &tabs", "About"}));
+    QCOMPARE(visibleTitles(), (QStringList{"&Project", "Script &list", "Script &tabs", "&About"}));
     auto projectEntries = [this] {
       QStringList t;
       for (QAction* a : form->MMProject->actions())
@@ -642,6 +642,8 @@ class TestMainWindow : public QObject {
     QVERIFY(projectEntries().contains("E&xit Scrivel"));
   }
 
+  // Every entry shows the key that runs it where it acts: a context menu's key in the
+  // context menu and in the main menu that stands for it.
   void menuEntriesShowTheirKeys() {
     auto texts = [](QMenu* m) {
       QStringList t;
@@ -649,14 +651,22 @@ class TestMainWindow : public QObject {
         if (!a->isSeparator()) t << a->text();
       return t;
     };
-    QCOMPARE(texts(form->ScriptListPopup),
-             (QStringList{"Insert\tIns", "Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "Delete\tDel",
-                          "Find...\tCtrl+Shift+F", "Save list\tCtrl+S", "Reload list\tCtrl+R"}));
-    QCOMPARE(texts(form->MMScriptList),
-             (QStringList{"Insert", "Cut", "Copy", "Paste", "Delete", "Find...\tCtrl+Shift+F", "Save list",
-                          "Reload list"}));
-    QCOMPARE(texts(form->TabPopup).first(), QStringLiteral("Next Script\tCtrl+Tab"));
-    QCOMPARE(texts(form->DocumentPopup).last(), QStringLiteral("Execute\tF5"));
+    const QStringList listEntries{"&Insert\tIns",    "Cu&t\tCtrl+X",  "&Copy\tCtrl+C",
+                                  "&Paste\tCtrl+V",  "&Delete\tDel",  "&Find...\tCtrl+Shift+F",
+                                  "&Save list\tCtrl+S", "&Reload list\tCtrl+R"};
+    QCOMPARE(texts(form->ScriptListPopup), listEntries);
+    QCOMPARE(texts(form->MMScriptList), listEntries);
+    const QStringList tabEntries{"&Next Script\tCtrl+Tab", "&Previous Script\tCtrl+Shift+Tab",
+                                 "&Save Script\tCtrl+S",   "&Close Script\tCtrl+F4",
+                                 "Save &All\tCtrl+Shift+S", "Cl&ose All\tCtrl+Shift+F4"};
+    QCOMPARE(texts(form->TabPopup), tabEntries);
+    QCOMPARE(texts(form->MMScripttabs), tabEntries);
+    const QStringList scriptEntries{"&Undo\tCtrl+Z",          "&Redo\tCtrl+Y",     "Cu&t\tCtrl+X",
+                                    "&Copy\tCtrl+C",          "P&aste\tCtrl+V",    "&Find...\tCtrl+F",
+                                    "Find &Next\tF3",         "Find &Previous\tShift+F3",
+                                    "R&eplace...\tCtrl+H",    "&Jump...\tCtrl+G",  "E&xecute\tF5"};
+    QCOMPARE(texts(form->DocumentPopup), scriptEntries);
+    QCOMPARE(texts(form->MMScript), scriptEntries);
     QCOMPARE(texts(form->MMProject).first(), QStringLiteral("&Open Project\tCtrl+O"));
   }
 

@@ -88,10 +88,13 @@ class TestScriptSearch : public QObject {
     QCOMPARE(shown, QStringLiteral("def"));
     QCOMPARE(sel(), qMakePair(first, first + 3));
 
-    // The keys belong to the editor: in the script list they search nothing.
+    // In the script list the keys search the current script as well.
+    driver.then([](QDialog* d) { TDialogDriver::key(d, Qt::Key_Escape); });
+    driver.then([](QDialog* d) { TDialogDriver::key(d, Qt::Key_Escape); });
     KeyTo(form->ListPanel->ScriptList, Qt::Key_F, Qt::ControlModifier);
     KeyTo(form->ListPanel->ScriptList, Qt::Key_H, Qt::ControlModifier);
-    QCOMPARE(driver.titles.size(), 2);
+    QCOMPARE(driver.titles, (QStringList{"Search for Text", "Search for Text", "Search for Text",
+                                         "Search and Replace Text"}));
   }
 
   void replaceAllThenUndo() {

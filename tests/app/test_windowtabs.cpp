@@ -130,7 +130,7 @@ class TestWindowTabs : public QObject {
     QStringList titles;
     for (QAction* a : form->menuBar()->actions())
       if (a->isVisible()) titles << a->text();
-    QCOMPARE(titles, (QStringList{"&Project", "Script &list", "Script &tabs", "Script", "About"}));
+    QCOMPARE(titles, (QStringList{"&Project", "Script &list", "Script &tabs", "&Script", "&About"}));
 
     openAt(5);  // Enter in the list
     QCOMPARE(tabs()->DocumentCount(), 2);
@@ -233,9 +233,10 @@ class TestWindowTabs : public QObject {
     openCopy("rmxp105-default");
     openAt(3);
     const QByteArray text = ed()->Lines();
+    // By the caption the user reads: without its mnemonic and key.
     auto pick = [this](const QString& caption) {
       for (QAction* a : form->MMScript->actions())
-        if (a->text() == caption) {
+        if (a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == caption) {
           a->trigger();
           return true;
         }

@@ -362,7 +362,7 @@ class TestSearchReplace : public QObject {
     QTest::newRow("search") << false << "Search for Text" << QStringList{"cbSearchText"} + options << "&Find"
                             << "&Cancel" << true;
     QTest::newRow("replace") << true << "Search and Replace Text"
-                             << QStringList{"cbSearchText", "cbReplaceText"} + options << "&Replace" << "Abbrechen"
+                             << QStringList{"cbSearchText", "cbReplaceText"} + options << "Re&place" << "Abbrechen"
                              << false;
   }
   void dialogControls() {
