@@ -324,6 +324,13 @@ void TScintilla::SetLines(const QByteArray& text) {
   SendScintilla(SCI_ENDUNDOACTION);
 }
 
+void TScintilla::CentreCaretLine() {
+  // A strict policy without slop centres the caret; then back to the default.
+  SendScintilla(SCI_SETYCARETPOLICY, CARET_STRICT | CARET_EVEN, 0L);
+  SendScintilla(SCI_SCROLLCARET);
+  SendScintilla(SCI_SETYCARETPOLICY, CARET_EVEN, 0L);
+}
+
 bool TScintilla::Modified() const { return SendScintilla(SCI_GETMODIFY) != 0; }
 void TScintilla::SetSavePoint() { SendScintilla(SCI_SETSAVEPOINT); }
 void TScintilla::EmptyUndoBuffer() { SendScintilla(SCI_EMPTYUNDOBUFFER); }

@@ -147,6 +147,7 @@ bool ScriptTabs::GotoLine(ScriptId id, int line, int startOffset, int endOffset)
   TScintilla* editor = m_ctx.editor;
   const long p = editor->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
   editor->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(p + startOffset), p + endOffset);
+  editor->CentreCaretLine();
   editor->setFocus();
   return true;
 }

@@ -13,6 +13,8 @@
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "search/TextSearchDialog.h"
+#include "store/RubyEval.h"
+#include "workspace/ScriptTabs.h"
 
 using B = QsciScintillaBase;
 
@@ -192,6 +194,43 @@ class TestEditorKeys : public QObject {
     QSignalSpy copy(form->Action(Cmd::ListCopy), &QAction::triggered);
     KeyTo(lw, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(copy.count(), 1);
+  }
+
+  // A jump puts its line in the middle of the view, with room above and below.
+  void jumpCentresTheLine_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the Jump dialog") << "jump";
+    QTest::newRow("a hit of Global Find") << "hit";
+  }
+  void jumpCentresTheLine() {
+    QFETCH(QString, how);
+    OpenFixtureCopy(form, answers, *tmp, "rmxp105-default");
+    // The longest script of the project.
+    TRubyEval ruby;
+    const int pos = int(
+        ruby.EvalString("$scripts.each_index.max_by { |i| Zlib::Inflate.inflate($scripts[i][2]).count(\"\\n\") }")
+            .toInteger());
+    form->ListPanel->Select(pos);
+    KeyTo(form->ListPanel->ScriptList, Qt::Key_Return);
+    QVERIFY(ed()->SendScintilla(B::SCI_GETLINECOUNT) > 400);
+    const long line = 300;  // 1-based
+    if (how == "jump") {
+      TDialogDriver driver;
+      driver.then([line](QDialog* d) {
+        TDialogDriver::type(d, QString::number(line));
+        TDialogDriver::key(d, Qt::Key_Return);
+      });
+      KeyTo(ed(), Qt::Key_G, Qt::ControlModifier);
+      QCOMPARE(driver.titles, QStringList{"Jump"});
+    } else {
+      QVERIFY(form->Tabs->GotoLine(*form->Tabs->CurrentScript(), int(line), 0, 3));
+    }
+    QCOMPARE(ed()->SendScintilla(B::SCI_LINEFROMPOSITION, ed()->SendScintilla(B::SCI_GETCURRENTPOS)), line - 1);
+    const long shown = ed()->SendScintilla(B::SCI_LINESONSCREEN);
+    const long top = ed()->SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
+    QVERIFY2(qAbs(line - 1 - (top + shown / 2)) <= 1,
+             qPrintable(QStringLiteral("line %1, first shown %2 of %3").arg(line).arg(top).arg(shown)));
+    QCOMPARE(form->focusWidget(), static_cast<QWidget*>(ed()));  // the keyboard's place once the window is active
   }
 
   void dialogsHaveMnemonicsWithoutClashes_data() {
