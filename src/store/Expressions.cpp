@@ -50,6 +50,7 @@ QByteArray Dump(int pos) { return call("dump", num(pos)); }
 QByteArray Paste(int pos) { return call("paste", num(pos)); }
 QByteArray Delete(int pos) { return call("delete", num(pos)); }
 QByteArray IdExists(ScriptId id) { return call("id_exists?", id.Text()); }
+QByteArray PositionOf(ScriptId id) { return "$scripts.index { |s| s[0] == " + id.Text() + " }"; }
 QByteArray IsMain(ScriptId id) { return call("is_main?", id.Text()); }
 QByteArray GlobalSearch(const QByteArray& patternLiteral) { return call("global_search", patternLiteral); }
 QByteArray ResultsCapped() { return "$results_capped"; }

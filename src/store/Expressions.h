@@ -28,6 +28,7 @@ QByteArray Dump(int pos);
 QByteArray Paste(int pos);
 QByteArray Delete(int pos);
 QByteArray IdExists(ScriptId id);
+QByteArray PositionOf(ScriptId id);  // the record's list position, nil when there is none
 QByteArray IsMain(ScriptId id);
 QByteArray GlobalSearch(const QByteArray& patternLiteral);
 QByteArray ResultsCapped();  // true when the last search matched more lines than it gave rows

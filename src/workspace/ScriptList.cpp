@@ -149,6 +149,7 @@ bool TScriptListPanel::ReloadScriptList(int select) {
   UpdateNameEditable();
   LastListIndex = -1;
   ScriptListClick();
+  if (Tabs) Tabs->RefreshTabNames();  // a tab that names a script by its place follows it
   return true;
 }
 

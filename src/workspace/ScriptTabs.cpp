@@ -77,10 +77,17 @@ bool ScriptTabs::TabsHoldOnlyPlaceholder() const {
   return tabCount() == 1 && isPlaceholder(m_ctx.tabs->Document(0));
 }
 
+QString ScriptTabs::tabNameOf(ScriptId id, const QString& name) const {
+  if (!name.isEmpty()) return name;
+  const EvalValue pos = m_ctx.ruby->EvalString(Expr::PositionOf(id));
+  return pos.isInteger() ? QString::number(pos.toInteger()) + QLatin1Char(':') : name;
+}
+
 void ScriptTabs::ScriptRenamed(ScriptId id, const QString& name) {
   const int index = IndexOf(id);
   if (index < 0) return;
-  m_ctx.tabs->Document(index)->SetTabName(TabModified(index) ? name + QStringLiteral(" *") : name);
+  const QString shown = tabNameOf(id, name);
+  m_ctx.tabs->Document(index)->SetTabName(TabModified(index) ? shown + QStringLiteral(" *") : shown);
 }
 
 void ScriptTabs::CloseScriptDocument(ScriptId id) {
@@ -211,7 +218,8 @@ void ScriptTabs::ScriptSavePointLeft() {
 void ScriptTabs::readTabName(TSciDoc* doc) {
   const auto id = IdOf(doc);
   const EvalValue name = id ? m_ctx.ruby->EvalString(Expr::GetScriptName(*id)) : EvalValue();
-  doc->SetTabName(id && m_ctx.ruby->Succeeded() ? QString::fromUtf8(name.toBytes()) : QStringLiteral("<error>"));
+  doc->SetTabName(id && m_ctx.ruby->Succeeded() ? tabNameOf(*id, QString::fromUtf8(name.toBytes()))
+                                               : QStringLiteral("<error>"));
 }
 
 void ScriptTabs::ScriptSavePointReached() {

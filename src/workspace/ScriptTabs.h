@@ -91,6 +91,9 @@ class ScriptTabs : public QObject, public TTabHooks, public TNavigation {
   bool saveAll();
   bool writeFile();
   void readTabName(TSciDoc* doc);
+  // A script's name as its tab shows it: a script without one is named by its place,
+  // as the list shows it.
+  QString tabNameOf(ScriptId id, const QString& name) const;
   void showTab(int index);
   // The editor and the script menu once the last script tab is allowed to close.
   void tabClosing();

@@ -420,6 +420,28 @@ class TestWindowTabs : public QObject {
     QCOMPARE(ruby.EvalString(Expr::GetScriptName(id)).toBytes(), QString::fromUtf8("Größe").toUtf8());
   }
 
+  // A script without a name is named in its tab as the list shows it, by its place,
+  // which the tab follows as the list changes.
+  void unnamedScriptNamedByItsPlace() {
+    openCopy("rpganimation");  // two scripts without a name, at 77 and 90
+    QCOMPARE(Entries(form)[77], QStringLiteral("77: "));
+    openAt(2);
+    openAt(77);
+    QCOMPARE(caption(1), QStringLiteral("&2 77:"));
+    list()->Select(5);
+    cmd(Cmd::Insert)->trigger();
+    QCOMPARE(caption(1), QStringLiteral("&2 78:"));
+    type("x");
+    QCOMPARE(caption(1), QStringLiteral("&2 78: *"));
+    list()->Select(78);
+    list()->NameEdit->setText("Named");
+    KeyTo(list()->NameEdit, Qt::Key_Return);
+    QCOMPARE(caption(1), QStringLiteral("&2 Named *"));
+    list()->NameEdit->setText("");
+    KeyTo(list()->NameEdit, Qt::Key_Return);
+    QCOMPARE(caption(1), QStringLiteral("&2 78: *"));
+  }
+
   void reloadRenamesTabsBack() {
     openCopy("rmxp105-default");
     const QString old = Entries(form)[3].mid(3);
@@ -485,7 +507,7 @@ class TestWindowTabs : public QObject {
     list()->Select(1);
     cmd(Cmd::Insert)->trigger();
     const ScriptId fresh = openAt(1);
-    QCOMPARE(caption(1), QStringLiteral("&2 "));
+    QCOMPARE(caption(1), QStringLiteral("&2 1:"));
     type("new text");
     answers.boxAnswers = {Messages::Yes};
     cmd(Cmd::ReloadList)->trigger();
