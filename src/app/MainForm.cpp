@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -134,6 +135,7 @@ void TMainForm::UpdateCommandStates() {
 }
 
 TMainForm::~TMainForm() {
+  Messages::SetStatusSink({});
   Script->SetLanguageManager(nullptr);  // the languages go before the editor
 }
 
@@ -196,6 +198,14 @@ void TMainForm::BuildControls() {
   StatusBar->setSizeGripEnabled(false);
   StatusBar->setStatusTip(QStringLiteral("This is the status bar. It will show useful hints"));
   setStatusBar(StatusBar);
+  // Notes stay until a hint or the next note takes their place.
+  Messages::SetStatusSink([bar = QPointer<QStatusBar>(StatusBar)](const QString& text) {
+    if (!bar) return;
+    if (text.isEmpty())
+      bar->clearMessage();
+    else
+      bar->showMessage(text);
+  });
 }
 
 void TMainForm::BuildMenus() {
