@@ -247,23 +247,39 @@ long TSciSearchReplaceBase::replaceTarget(Hit h, const QByteArray& with) {
 }
 
 // Every occurrence from the one at from up to end, found in one go as gsub finds
-// them and put in from the first on; returns where end has moved to.
+// them, and put in as one change from the first to the end of the last: the editor
+// (and whoever listens to its changes) sees one change, however many there are.
+// Returns where end has moved to.
 long TSciSearchReplaceBase::replaceRest(long from, long end) {
-  const TScintilla* e = Editor();
+  TScintilla* e = Editor();
   const TRubyText& t = text();
   const QByteArray with = ToDocument(ReplaceText);
   const QList<TRubyRegexp::Replacement> all = watched([&] { return m_pattern->ReplaceAll(t, from, end, with); });
-  if (failed()) return end;
-  long moved = 0;
+  if (failed() || all.isEmpty()) return end;
+  const long first = long(all.first().Start), last = long(all.last().End);
+  const char* old = static_cast<const char*>(e->SendScintillaPtrResult(B::SCI_GETCHARACTERPOINTER)) + first;
+  QByteArray out;
+  out.reserve(last - first);
+  QList<long> starts;
+  starts.reserve(all.size());
+  long at = first;
   for (const TRubyRegexp::Replacement& r : all) {
-    send(e, B::SCI_SETTARGETSTART, r.Start + moved);
-    send(e, B::SCI_SETTARGETEND, r.End + moved);
-    const long put = e->SendScintilla(B::SCI_REPLACETARGET, static_cast<uintptr_t>(r.Text.size()), r.Text.constData());
-    moved += put - (r.End - r.Start);
+    out.append(old + (at - first), qsizetype(r.Start - at));
+    starts << first + long(out.size());
+    out += r.Text;
+    at = long(r.End);
+  }
+  send(e, B::SCI_SETTARGETSTART, first);
+  send(e, B::SCI_SETTARGETEND, last);
+  e->SendScintilla(B::SCI_REPLACETARGET, static_cast<uintptr_t>(out.size()), out.constData());
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    send(e, B::SCI_SETTARGETSTART, starts[i]);
+    send(e, B::SCI_SETTARGETEND, starts[i] + long(all[i].Text.size()));
     ++ReplacedCount;
     emit OnTextReplaced();
   }
-  return end + moved;
+  Show(starts.last(), starts.last() + long(all.last().Text.size()));
+  return end + long(out.size()) - (last - first);
 }
 
 // The first occurrence is selected. Every occurrence of the range is visited once,
