@@ -128,6 +128,11 @@ void TMainForm::UpdateCommandStates() {
   f.projectOpen = Project->IsOpen();
   f.openedViaProjectFile = !Project->ProjectDir.isEmpty();
   f.listModified = ListPanel->ListModified;
+  f.listCanUndo = ListPanel->History.CanUndo();
+  f.listCanRedo = ListPanel->History.CanRedo();
+  const int selected = ListPanel->Selected();
+  f.canMoveUp = selected > 0;
+  f.canMoveDown = selected >= 0 && selected + 1 < ListPanel->ScriptList->count();
   f.scriptTabs = int(Tabs->OpenScriptIds().size());
   f.shownTabModified = Tabs->ShownTabModified();
   f.anyTabModified = Tabs->AnyModified();
@@ -228,8 +233,9 @@ void TMainForm::BuildMenus() {
       this);
   ScriptListPopup = new TPopupMenu(
       QStringLiteral("ScriptListPopup"),
-      {{A(Cmd::Insert), key("Ins")}, {A(Cmd::ListCut), key("Ctrl+X")}, {A(Cmd::ListCopy), key("Ctrl+C")},
-       {A(Cmd::ListPaste), key("Ctrl+V")}, {A(Cmd::Delete), key("Del")}, sep,
+      {{A(Cmd::ListUndo), key("Ctrl+Z")}, {A(Cmd::ListRedo), key("Ctrl+Y")}, sep, {A(Cmd::Insert), key("Ins")},
+       {A(Cmd::ListCut), key("Ctrl+X")}, {A(Cmd::ListCopy), key("Ctrl+C")}, {A(Cmd::ListPaste), key("Ctrl+V")},
+       {A(Cmd::Delete), key("Del")}, sep, {A(Cmd::MoveUp), key("Alt+Up")}, {A(Cmd::MoveDown), key("Alt+Down")}, sep,
        {A(Cmd::GlobalFind), own(Cmd::GlobalFind)}, sep, {A(Cmd::SaveList), key("Ctrl+S")},
        {A(Cmd::ReloadList), key("Ctrl+R")}},
       this);
@@ -268,8 +274,9 @@ void TMainForm::BuildMenus() {
                         Cmd::ExitScrivel},
                        nullptr);
   MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
-                          {Cmd::Insert, Cmd::ListCut, Cmd::ListCopy, Cmd::ListPaste, Cmd::Delete, line,
-                           Cmd::GlobalFind, line, Cmd::SaveList, Cmd::ReloadList},
+                          {Cmd::ListUndo, Cmd::ListRedo, line, Cmd::Insert, Cmd::ListCut, Cmd::ListCopy,
+                           Cmd::ListPaste, Cmd::Delete, line, Cmd::MoveUp, Cmd::MoveDown, line, Cmd::GlobalFind, line,
+                           Cmd::SaveList, Cmd::ReloadList},
                           ScriptListPopup);
   MMScripttabs = mainMenu("MMScripttabs", "Script &tabs", "Same as the script tabs context menu", Image::Tabs,
                           {Cmd::NextScript, Cmd::PreviousScript, line, Cmd::SaveScript, Cmd::CloseScript, line,

@@ -20,11 +20,15 @@ QByteArray GetScriptNames();
 QByteArray RecordId(int pos);                                // "$scripts[%d][0]"
 QByteArray RecordName(int pos);                              // "$scripts[%d][1]"
 QByteArray SetRecordName(int pos, const QString& name);      // "$scripts[%d][1] = %s"
+QByteArray SetRecordNameBytes(int pos, const QByteArray& name);  // the same with the name's very bytes
 QByteArray GetScript(ScriptId id);
 QByteArray GetScriptName(ScriptId id);
 QByteArray SetScriptContents(ScriptId id, const QByteArray& code);
 QByteArray Insert(int pos);
 QByteArray Dump(int pos);
+// The record's dump carrying this text instead of its own (a tab's unsaved text).
+QByteArray DumpWithText(int pos, const QByteArray& text);
+QByteArray MoveScript(int from, int to);
 QByteArray Paste(int pos);
 QByteArray Delete(int pos);
 QByteArray IdExists(ScriptId id);

@@ -30,6 +30,10 @@ inline constexpr const char* NameNotApplied =
     "information:\n\nRuby Error: %s";
 inline constexpr const char* InsertFailed = "Error inserting the new script.";
 inline constexpr const char* DeleteFailed = "Error deleting the selected script.";
+inline constexpr const char* MoveFailed = "The selected script could not be moved.";
+inline constexpr const char* UndoFailed =
+    "The change could not be undone or redone: the script list is no longer as it was.\nThe list of changes "
+    "to undo has been emptied.";
 inline constexpr const char* SaveFailed =
     "Strange save error occurred.\nPlease provide the author with the\nfollowing debug "
     "information:\n\nRuby Error: %s";

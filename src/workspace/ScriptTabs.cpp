@@ -205,6 +205,32 @@ void ScriptTabs::ReloadScriptTexts(bool dropEdits) {
   ScriptsChange();
 }
 
+std::optional<QByteArray> ScriptTabs::UnsavedText(ScriptId id) {
+  const int index = IndexOf(id);
+  if (index < 0 || !TabModified(index)) return std::nullopt;
+  TSciDocumentTabControl* tabs = m_ctx.tabs;
+  // Only the editor reads a document: a tab not shown is shown for the moment, and
+  // the keyboard stays where it is.
+  const int shown = tabs->ActiveIndex();
+  if (index == shown) return m_ctx.editor->Lines();
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  showTab(index);
+  const QByteArray text = m_ctx.editor->Lines();
+  showTab(shown);
+  ScriptsChange();
+  if (focus && !tabs->isAncestorOf(focus)) focus->setFocus();
+  return text;
+}
+
+bool ScriptTabs::ShowUnsavedText(ScriptId id, const QByteArray& text) {
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  if (!OpenScript(id)) return false;
+  TScintilla* editor = m_ctx.editor;
+  if (editor->Lines() != text) editor->SetLines(text);  // an edit: undo brings the stored text back
+  if (focus && !m_ctx.tabs->isAncestorOf(focus)) focus->setFocus();
+  return true;
+}
+
 void ScriptTabs::ScriptsChange() {
   emit StateChanged();  // SaveScript follows the tab now shown
   if (m_ctx.editor->isEnabled()) m_ctx.editor->setFocus();

@@ -61,6 +61,8 @@ class ScriptTabs : public QObject, public TTabHooks, public TNavigation {
   // The texts are replaced as an edit would replace them: undo brings a tab's
   // earlier text back.
   void ReloadScriptTexts(bool dropEdits) override;
+  std::optional<QByteArray> UnsavedText(ScriptId id) override;
+  bool ShowUnsavedText(ScriptId id, const QByteArray& text) override;
 
   // TNavigation
   bool GotoLine(ScriptId id, int line, int startOffset, int endOffset) override;

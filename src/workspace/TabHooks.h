@@ -1,8 +1,11 @@
 #pragma once
 // What project handling and the script list need of the script tabs, which
 // implement it (ScriptTabs).
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 #include "store/ScriptId.h"
 
@@ -26,4 +29,9 @@ class TTabHooks {
   // Every tab shows its script's text as the collection holds it (after the list was
   // reloaded); a tab with unsaved edits keeps them unless dropEdits.
   virtual void ReloadScriptTexts(bool dropEdits) = 0;
+  // The text of the script's tab when it has unsaved edits; none otherwise.
+  virtual std::optional<QByteArray> UnsavedText(ScriptId id) = 0;
+  // Opens the script in a tab (or shows it) and puts this text in, as an edit that is
+  // not saved yet; the keyboard stays where it was.
+  virtual bool ShowUnsavedText(ScriptId id, const QByteArray& text) = 0;
 };

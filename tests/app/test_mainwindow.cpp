@@ -38,6 +38,8 @@ class TSpyTabs : public TTabHooks {
   bool TabsHoldOnlyPlaceholder() const override { return true; }
   void RefreshTabNames() override { ++refreshed; }
   void ReloadScriptTexts(bool dropEdits) override { textsReloaded << dropEdits; }
+  std::optional<QByteArray> UnsavedText(ScriptId) override { return std::nullopt; }
+  bool ShowUnsavedText(ScriptId id, const QByteArray&) override { return OpenScript(id); }
 };
 
 class TestMainWindow : public QObject {
@@ -651,9 +653,10 @@ class TestMainWindow : public QObject {
         if (!a->isSeparator()) t << a->text();
       return t;
     };
-    const QStringList listEntries{"&Insert\tIns",    "Cu&t\tCtrl+X",  "&Copy\tCtrl+C",
-                                  "&Paste\tCtrl+V",  "&Delete\tDel",  "&Find...\tCtrl+Shift+F",
-                                  "&Save list\tCtrl+S", "&Reload list\tCtrl+R"};
+    const QStringList listEntries{"&Undo\tCtrl+Z",       "R&edo\tCtrl+Y",         "&Insert\tIns",
+                                  "Cu&t\tCtrl+X",        "&Copy\tCtrl+C",         "&Paste\tCtrl+V",
+                                  "&Delete\tDel",        "M&ove up\tAlt+Up",      "Move do&wn\tAlt+Down",
+                                  "&Find...\tCtrl+Shift+F", "&Save list\tCtrl+S", "&Reload list\tCtrl+R"};
     QCOMPARE(texts(form->ScriptListPopup), listEntries);
     QCOMPARE(texts(form->MMScriptList), listEntries);
     const QStringList tabEntries{"&Next Script\tCtrl+Tab", "&Previous Script\tCtrl+Shift+Tab",
@@ -671,7 +674,7 @@ class TestMainWindow : public QObject {
   }
 
   void commandTableIsComplete() {
-    QCOMPARE(int(Commands::Table().size()), 34);
+    QCOMPARE(int(Commands::Table().size()), 38);
     QSet<QString> names;
     for (const TCommandDef& d : Commands::Table()) {
       QAction* a = form->Action(d.id);
@@ -680,7 +683,7 @@ class TestMainWindow : public QObject {
       QVERIFY(a->shortcut().isEmpty());  // keys go through the router only
       names.insert(a->objectName());
     }
-    QCOMPARE(names.size(), 34);
+    QCOMPARE(names.size(), 38);
     QVERIFY(!form->Action(Cmd::NextScript)->isEnabled());
     QVERIFY(form->Action(Cmd::OpenProject)->isEnabled());
     QCOMPARE(form->Action(Cmd::Replace)->icon().isNull(), true);
@@ -843,13 +846,18 @@ class TestMainWindow : public QObject {
     QMenu* menu = form->MMScriptList;
     menu->popup(form->mapToGlobal(QPoint(50, 30)));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
-    menu->setActiveAction(menu->actions().first());  // as hovering it does
+    auto entry = [](QMenu* m, const QString& caption) {
+      for (QAction* a : m->actions())
+        if (a->text().startsWith(caption)) return a;
+      return static_cast<QAction*>(nullptr);
+    };
+    menu->setActiveAction(entry(menu, "&Insert"));  // as hovering it does
     QTRY_COMPARE(form->StatusBar->currentMessage(), QStringLiteral("Insert a new, empty script into the list"));
     menu->close();
     TPopupMenu* popup = form->ScriptListPopup;
     popup->popup(form->mapToGlobal(QPoint(50, 30)));
     QVERIFY(QTest::qWaitForWindowExposed(popup));
-    popup->setActiveAction(popup->actions().at(4));
+    popup->setActiveAction(entry(popup, "&Delete"));
     QTRY_COMPARE(form->StatusBar->currentMessage(), QStringLiteral("Delete the currently selected script"));
     popup->close();
   }
