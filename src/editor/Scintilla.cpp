@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "editor/SciBraceHighlighter.h"
+#include "editor/SciComponent.h"
 #include "editor/SciKeepIndent.h"
 #include "editor/SciLanguage.h"
 
@@ -263,6 +264,13 @@ void TScintilla::changeEvent(QEvent* e) {
 }
 
 void TScintilla::keyPressEvent(QKeyEvent* e) {
+  // Components first, the one attached last first (a call tip's Up and Down).
+  const QList<QPointer<TSciComponent>> now = m_components;
+  for (auto it = now.crbegin(); it != now.crend(); ++it)
+    if (*it && m_components.contains(*it) && (*it)->KeyPressed(e)) {
+      e->accept();
+      return;
+    }
   // A Ctrl or an Alt chord the key map does not claim types nothing: Alt+letter is a
   // menu's mnemonic, or nothing at all. Ctrl+Alt stays open, as it is AltGr on Windows.
   const Qt::KeyboardModifiers mods = e->modifiers();
