@@ -94,7 +94,8 @@ TClassTable TClassTable::FromText(const QString& text) {
     if (kindAndName.size() != 2) continue;
     Entry e;
     e.module = kindAndName[0] == QLatin1String("module");
-    for (const QString& a : line.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) e.ancestors << a.toLatin1();
+    for (const QString& a : line.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      e.ancestors << a.toLatin1();
     table.m_entries.insert(kindAndName[1].toLatin1(), e);
   }
   return table;
@@ -122,7 +123,8 @@ QByteArrayList TClassTable::Chain(const TCallReceiver& r) const {
     if (!known || !it->module) chain << "Class";
     chain << "Module";
   }
-  chain << "Object" << "Kernel";
+  chain << "Object"
+        << "Kernel";
   QByteArrayList once;
   for (const QByteArray& c : chain)
     if (!once.contains(c)) once << c;

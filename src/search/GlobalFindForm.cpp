@@ -247,12 +247,12 @@ void TGlobalFindForm::GotoBtnClick() {
 void TGlobalFindForm::ResultListItemDblClick() { GotoBtnClick(); }
 
 void TGlobalFindForm::FitScriptColumn() {
-  // The longest name, measured once per script (not per row), up to half the list.
+  // The longest name, measured once per script (not per row), up to two fifths of the list.
   const QFontMetrics fm(ResultList->font());
   int widest = QFontMetrics(ResultList->header()->font()).horizontalAdvance(QStringLiteral("Script")) + 24;
   for (const QString& name : Results->ScriptNames()) widest = qMax(widest, fm.horizontalAdvance(name) + 16);
-  const int half = qMax(75, ResultList->viewport()->width() / 2);
-  ResultList->header()->resizeSection(TFindResultsModel::ScriptColumn, qMin(widest, half));
+  const int most = qMax(75, ResultList->viewport()->width() * 2 / 5);
+  ResultList->header()->resizeSection(TFindResultsModel::ScriptColumn, qMin(widest, most));
 }
 
 void TGlobalFindForm::CloseBtnClick() { hide(); }

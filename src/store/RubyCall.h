@@ -2,9 +2,9 @@
 // For the store's own code that calls the interpreter's C interface directly (no
 // Ruby source): a call protected from Ruby's errors, and a call bounded by a
 // watch, as watched evaluations are. Everything else goes through TRubyEval.
-#include <QByteArray>
-
 #include <ruby.h>
+
+#include <QByteArray>
 
 #include "store/RubyEval.h"
 
@@ -13,7 +13,7 @@
 VALUE RubyProtect(VALUE (*body)(VALUE), VALUE arg, int* state);
 
 struct TRubyCall {
-  int state = 0;      // 0: the body returned value
+  int state = 0;  // 0: the body returned value
   VALUE value = Qnil;
   VALUE error = Qnil;  // the body's error; nil when it was stopped
   TEvalStop stop = TEvalStop::None;

@@ -123,8 +123,8 @@ VALUE replaceAllBody(VALUE arg) {
     if (job->words.edges(s, n, a, b)) {
       rb_ary_push(out, LONG2NUM(a));
       rb_ary_push(out, LONG2NUM(b));
-      rb_ary_push(out, job->literal ? job->replacement
-                                    : rb_reg_regsub(job->replacement, job->str, &job->region, job->re));
+      rb_ary_push(out,
+                  job->literal ? job->replacement : rb_reg_regsub(job->replacement, job->str, &job->region, job->re));
       if (a != b) {
         pos = b;
         continue;

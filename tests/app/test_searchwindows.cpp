@@ -323,7 +323,7 @@ class TestSearchWindows : public QObject {
   // Long names are read whole, the marked line gets the rest of the width, and the
   // count is shown whole however narrow the window is.
   void resultsReadWhole() {
-    const QString longName = QString::fromUtf8("Game_Character_Movement_And_Collision (überarbeitet)");
+    const QString longName = QString::fromUtf8("PokeBattle_Battle_Überarbeitet (2)");
     ruby.EvalString("insert(0, \"zq zq\\n\" * 100_010, " + QuoteRubyString(longName.toUtf8()) + ")");
     QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
     search("zq");
