@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "DialogDriver.h"
 #include "GuiFixture.h"
@@ -287,6 +288,40 @@ class TestScriptSearch : public QObject {
              (QStringList{"Search and Replace Text", "Confirm the replace", "Confirm the replace"}));
     QCOMPARE(status(), QStringLiteral("1 replaced"));
     QVERIFY(ed()->Lines().startsWith("def me.go"));
+  }
+
+  // A pattern that backtracks for ever holds the window no longer than the user
+  // wants: Esc stops it, and the time limit does when nobody is there.
+  void aLongSearchStops_data() {
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("Esc") << true;
+    QTest::newRow("the time limit") << false;
+  }
+  void aLongSearchStops() {
+    QFETCH(bool, esc);
+    openMade(0);
+    KeyTo(ed(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(ed(), QString(26, 'a') + "b");
+    const QByteArray text = ed()->Lines();
+    KeyTo(ed(), Qt::Key_Home, Qt::ControlModifier);
+    form->SciSearchReplace->SearchTimeLimitMs = esc ? 60000 : 600;
+    if (esc)
+      QTimer::singleShot(400, this, [this] {
+        // To the window, as the window system delivers it.
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+      });
+    driver.then(fill("^(a|a)+$", {}, true, Qt::Key_Return));  // seconds of backtracking on that line
+    KeyTo(ed(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(status(), esc ? QString::fromUtf8(Msg::SearchStopped) : QString());
+    QCOMPARE(answers.texts(), esc ? QStringList() : QStringList{FormatMessage(Msg::SearchTimedOut, QStringLiteral("0.6"))});
+    QCOMPARE(sel(), qMakePair(0L, 0L));
+    QCOMPARE(ed()->Lines(), text);
+    // The editor takes keys again, and the engine searches again.
+    QTest::keyClick(ed(), Qt::Key_X);
+    QVERIFY(ed()->Lines().startsWith("x"));
+    driver.then(fill("go", {}, false, Qt::Key_Return));
+    KeyTo(ed(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(sel().second - sel().first, 2L);
   }
 
   void patternThatDoesNotCompileSaysSo() {
