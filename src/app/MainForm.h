@@ -16,6 +16,9 @@ class QSplitter;
 class QStatusBar;
 class ScriptTabs;
 class TCloseTabForm;
+class TCodeIndexKeeper;
+class TCodeNavigator;
+class TSciCodeLinks;
 class TEvalResultsForm;
 class TGlobalFindForm;
 class TJumpForm;
@@ -117,6 +120,10 @@ class TMainForm : public QMainWindow {
   TProblemsCheck* Checks;   // the collection's syntax problems, kept current
   TScriptListMarks* ListMarks;
   TProblemsForm* ProblemsForm = nullptr;
+  TLanguageWorker* IndexWorker;  // indexes the scripts beside the check, in a process of its own
+  TCodeIndexKeeper* CodeIndex;   // the collection's classes, methods and uses, kept current
+  TSciCodeLinks* CodeLinks;      // Ctrl+click on a name
+  TCodeNavigator* CodeNavigator = nullptr;  // go to definition, find uses, outline, go to symbol
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

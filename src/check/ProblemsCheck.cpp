@@ -62,6 +62,7 @@ void TProblemsCheck::Clear() {
   m_toRead.clear();
   m_asked.clear();
   changed();
+  emit Cleared();
 }
 
 void TProblemsCheck::CheckAll() {
@@ -129,8 +130,10 @@ void TProblemsCheck::fetch() {
       changed();
       continue;
     }
-    const quint64 request = Worker.Request(WorkerFrames::Check, scriptKey(id), {text.toBytes()});
+    const QByteArray bytes = text.toBytes();
+    const quint64 request = Worker.Request(WorkerFrames::Check, scriptKey(id), {bytes});
     m_asked.insert(request, {id, false, nullptr, 0, s.AskedVersion, m_generation});
+    emit TextSent(id, bytes);
   }
   if (!m_toRead.isEmpty()) m_read.start(0);
 }
@@ -140,6 +143,7 @@ void TProblemsCheck::editorWants(void* document, quint64 version, const QByteArr
   if (!id) return;  // the placeholder
   const quint64 request = Worker.Request(WorkerFrames::Check, kEditorKey, {text});
   m_asked.insert(request, {id->Value(), true, document, version, -1, m_generation});
+  emit TextSent(id->Value(), text);
 }
 
 TScriptProblems* TProblemsCheck::scriptFor(const TAsked& a) {

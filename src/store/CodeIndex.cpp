@@ -119,8 +119,10 @@ QByteArrayList TCodeIndex::Ancestors(const QByteArray& classPath) const {
   return out;
 }
 
-QList<TCodeIndex::TDefinition> TCodeIndex::Definitions(const QByteArray& name, const TReceiverHint& hint) const {
+QList<TCodeIndex::TDefinition> TCodeIndex::Definitions(const QByteArray& name, const TReceiverHint& hint,
+                                                       int* nearest) const {
   QList<TDefinition> out;
+  if (nearest) *nearest = 0;
   if (name.isEmpty()) return out;
   const auto& names = byName();
   QList<std::pair<qint64, int>> found = names.value(name);
@@ -143,7 +145,14 @@ QList<TCodeIndex::TDefinition> TCodeIndex::Definitions(const QByteArray& name, c
     const bool own = d.Symbol.Kind == Kind::SingletonMethod ? hint.ClassItself : !hint.ClassItself;
     return at < 0 ? int(chain.size()) * 2 + 2 : int(at) * 2 + (own ? 0 : 1);
   };
-  std::stable_sort(out.begin(), out.end(), [&](const TDefinition& a, const TDefinition& b) { return rank(a) < rank(b); });
+  QList<std::pair<int, TDefinition>> ranked;
+  for (TDefinition& d : out) ranked.append({rank(d), std::move(d)});
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.clear();
+  for (auto& [r, d] : ranked) {
+    if (nearest && r % 2 == 0 && r == ranked.first().first && r < int(chain.size()) * 2) ++*nearest;
+    out.append(std::move(d));
+  }
   return out;
 }
 

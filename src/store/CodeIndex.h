@@ -52,8 +52,10 @@ class TCodeIndex {
   // Every definition of the name, in list order and then in the order of the text;
   // with a hint, those of the receiver's class and its superclasses come first,
   // nearest first. A class or module matches by its last name (Bar for A::Bar), a
-  // writer "x=" by the attribute x.
-  QList<TDefinition> Definitions(const QByteArray& name, const TReceiverHint& hint = {}) const;
+  // writer "x=" by the attribute x. nearest: how many of the first ones are what
+  // Ruby would call, the nearest class's methods of the kind the receiver calls
+  // (more than one where a class defines it twice); 0 when none is.
+  QList<TDefinition> Definitions(const QByteArray& name, const TReceiverHint& hint = {}, int* nearest = nullptr) const;
   // Every use of the name as an identifier, in list order and then in the order of
   // the text.
   QList<TUse> Uses(const QByteArray& name) const;

@@ -42,28 +42,42 @@ class TestCodeIndex : public QObject {
     QTest::addColumn<QByteArray>("receiver");
     QTest::addColumn<bool>("classItself");
     QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<int>("nearest");
     const QByteArrayList list{"Base:2:6 d Base", "Sprite:2:6 d Sprite_X", "Sprite:8:4 d -", "Outer:4:13 s Outer::Inner"};
-    QTest::newRow("no receiver: list order") << QByteArray("update") << QByteArray() << false << list;
+    QTest::newRow("no receiver: list order") << QByteArray("update") << QByteArray() << false << list << 0;
     QTest::newRow("an object of the class")
         << QByteArray("update") << QByteArray("Sprite_X") << false
-        << QByteArrayList{"Sprite:2:6 d Sprite_X", "Base:2:6 d Base", "Sprite:8:4 d -", "Outer:4:13 s Outer::Inner"};
+        << QByteArrayList{"Sprite:2:6 d Sprite_X", "Base:2:6 d Base", "Sprite:8:4 d -", "Outer:4:13 s Outer::Inner"}
+        << 1;
     QTest::newRow("the class itself")
         << QByteArray("update") << QByteArray("Outer::Inner") << true
-        << QByteArrayList{"Outer:4:13 s Outer::Inner", "Base:2:6 d Base", "Sprite:8:4 d -", "Sprite:2:6 d Sprite_X"};
+        << QByteArrayList{"Outer:4:13 s Outer::Inner", "Base:2:6 d Base", "Sprite:8:4 d -", "Sprite:2:6 d Sprite_X"}
+        << 1;
+    // Object's method for self at the top level; no class of the receiver's has the
+    // kind called: all are listed, none is nearest.
+    QTest::newRow("the top level's self")
+        << QByteArray("update") << QByteArray("Object") << false
+        << QByteArrayList{"Sprite:8:4 d -", "Base:2:6 d Base", "Sprite:2:6 d Sprite_X", "Outer:4:13 s Outer::Inner"}
+        << 1;
+    QTest::newRow("only the other kind") << QByteArray("draw") << QByteArray("Sprite_X") << true
+                                         << QByteArrayList{"Sprite:6:6 d Sprite_X"} << 0;
     QTest::newRow("inherited, found in the superclass")
-        << QByteArray("make") << QByteArray("Sprite_X") << true << QByteArrayList{"Base:3:11 s Base"};
+        << QByteArray("make") << QByteArray("Sprite_X") << true << QByteArrayList{"Base:3:11 s Base"} << 1;
     QTest::newRow("a class by its last name") << QByteArray("Inner") << QByteArray() << false
-                                              << QByteArrayList{"Outer:2:8 c Outer"};
+                                              << QByteArrayList{"Outer:2:8 c Outer"} << 0;
     QTest::newRow("a writer finds its attribute") << QByteArray("hp=") << QByteArray() << false
-                                                  << QByteArrayList{"Outer:3:19 a Outer::Inner"};
-    QTest::newRow("nothing") << QByteArray("nowhere") << QByteArray("Base") << false << QByteArrayList{};
+                                                  << QByteArrayList{"Outer:3:19 a Outer::Inner"} << 0;
+    QTest::newRow("nothing") << QByteArray("nowhere") << QByteArray("Base") << false << QByteArrayList{} << 0;
   }
   void definitionsByReceiver() {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, receiver);
     QFETCH(bool, classItself);
     QFETCH(QByteArrayList, expected);
-    QCOMPARE(places(index.Definitions(name, {receiver, classItself})), expected);
+    QFETCH(int, nearest);
+    int found = -1;
+    QCOMPARE(places(index.Definitions(name, {receiver, classItself}, &found)), expected);
+    QCOMPARE(found, nearest);
   }
 
   void selfAt() {
