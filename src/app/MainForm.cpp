@@ -144,6 +144,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ProblemsForm = new TProblemsForm(*Checks, *Tabs, *Actions, this);
   CodeNavigator = new TCodeNavigator(
       CodeIndex->Index(), [this] { return CodeIndex->Waiting(); }, *Tabs, Script, *Actions, this);
+  CallTipsProject->Provider = [this](const QByteArray& word, const TCallReceiver& receiver) {
+    return CodeNavigator->CallTipsFor(word, receiver);
+  };
   connect(CodeLinks, &TSciCodeLinks::Clicked, Action(Cmd::GotoDefinition), &QAction::trigger);
   EvalResultsForm = new TEvalResultsForm(this);
   Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, *Project, this);
@@ -215,6 +218,11 @@ void TMainForm::BuildControls() {
   CodeLinks = new TSciCodeLinks(this);
   CodeLinks->setObjectName(QStringLiteral("CodeLinks"));
   CodeLinks->SetEditor(Script);
+  CallTipsProject = NewCallTips(QStringLiteral("CallTipsProject"), QString(), this);
+  CallTipsProject->Classes = nullptr;  // its forms come ordered by the receiver already
+  // The game's method names may hold letters beyond ASCII, as Ruby lets them.
+  for (int c = 0x80; c < 0x100; ++c) CallTipsProject->WordCharacters += char(c);
+  CallTipsProject->SetEditor(Script);
   CallTipsCoreLib = NewCallTips(QStringLiteral("CallTipsCoreLib"), CallTipLists::CoreLib, this);
   CallTipsCoreLib->SetEditor(Script);
   CallTipsRGSS = NewCallTips(QStringLiteral("CallTipsRGSS"), CallTipLists::RGSS, this);

@@ -99,6 +99,7 @@ class TMainForm : public QMainWindow {
   TFileChangeBar* ChangeBar;  // above the tabs, while another program's change is unanswered
   TSciDocumentTabControl* Scripts;
   TScintilla* Script;  // the one editor, shown inside Scripts
+  TSciCallTips* CallTipsProject;  // the game's own methods, from the index; acts last
   TSciCallTips* CallTipsCoreLib;
   TSciCallTips* CallTipsRGSS;  // attached last, so it acts first
   TSciProblemMarks* ProblemMarks;  // the syntax check's marks in the editor

@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "editor/CallTipReceiver.h"
 #include "editor/CodeAtCaret.h"
 #include "editor/Scintilla.h"
 #include "search/FindUsesForm.h"
@@ -140,4 +141,34 @@ void TCodeNavigator::NavigateBackExecute() {
   }
   const TPlace p = m_history.takeLast();
   Navigation.GotoLine(p.script, p.line, p.column, p.column);
+}
+
+TSciCallTips::TProvided TCodeNavigator::CallTipsFor(const QByteArray& word, const TCallReceiver& receiver) const {
+  TSciCallTips::TProvided out;
+  QByteArray name = word;
+  TReceiverHint hint{receiver.className, receiver.isConstant};
+  const bool construct = word == "new" && receiver.isConstant;
+  if (construct) {
+    name = "initialize";
+    hint.ClassItself = false;
+  } else if (receiver.className.isEmpty()) {
+    // No receiver the text tells: a call to self, as it is where the caret is.
+    const std::optional<ScriptId> id = Navigation.CurrentScript();
+    const long caret = Editor->SendScintilla(B::SCI_GETCURRENTPOS);
+    if (id) hint = Index.SelfAt(*id, int(Editor->SendScintilla(B::SCI_LINEFROMPOSITION, caret)) + 1);
+    if (id && hint.Class.isEmpty()) hint.Class = "Object";
+  }
+  int nearest = 0;
+  QList<TCodeIndex::TDefinition> found = Index.Definitions(name, hint, &nearest);
+  // Foo.new gives what Foo's initialize takes, and only that.
+  if (construct) found = found.mid(0, nearest);
+  for (const TCodeIndex::TDefinition& d : std::as_const(found)) {
+    if (!d.Symbol.IsMethod() || out.Entries.size() >= MaxTipForms) continue;
+    const QByteArray params = d.Symbol.Detail.startsWith('(') ? d.Symbol.Detail : "(" + d.Symbol.Detail + ")";
+    const QByteArray owner = d.Symbol.Owner.isEmpty() ? QByteArray("Object") : d.Symbol.Owner;
+    const char* sep = d.Symbol.Kind == TCodeSymbol::EKind::SingletonMethod ? "." : "#";
+    out.Entries << QString::fromUtf8(word + params + "\t " + owner + sep + d.Symbol.Name + ", in " + d.ScriptName);
+  }
+  out.Nearest = nearest > 0 && !out.Entries.isEmpty();
+  return out;
 }

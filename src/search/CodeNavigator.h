@@ -8,6 +8,7 @@
 #include <QObject>
 #include <functional>
 
+#include "editor/SciCallTips.h"
 #include "store/CodeIndex.h"
 
 class QWidget;
@@ -34,6 +35,12 @@ class TCodeNavigator : public QObject {
   // Where the calls at a place would go first: the receiver's class as far as the
   // text and the index tell.
   static TReceiverHint HintFor(const TCodeIndex& index, ScriptId script, int line, const TCodeAtCaret& at);
+
+  // The call tips of the project's own methods for a call's name and receiver: each
+  // definition's parameters with its class and script, the receiver's class first
+  // (for Foo.new, Foo's initialize).
+  TSciCallTips::TProvided CallTipsFor(const QByteArray& word, const TCallReceiver& receiver) const;
+  static constexpr int MaxTipForms = 50;
 
   TSymbolPicker* Picker;
   TFindUsesForm* UsesForm;

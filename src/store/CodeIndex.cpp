@@ -26,6 +26,7 @@ void TCodeIndex::Set(ScriptId id, TScriptIndex index, const QByteArray& text) {
   if (!m_order.contains(id.Value())) m_order << id.Value();
   e.index = std::move(index);
   e.text = text;
+  e.indexed = true;
   e.lineStarts.clear();
   changed();
 }
@@ -50,6 +51,12 @@ void TCodeIndex::Clear() {
   m_scripts.clear();
   m_order.clear();
   changed();
+}
+
+int TCodeIndex::Indexed() const {
+  int n = 0;
+  for (const TEntry& e : m_scripts) n += e.indexed ? 1 : 0;
+  return n;
 }
 
 const TScriptIndex* TCodeIndex::Of(ScriptId id) const {

@@ -41,6 +41,8 @@ class TCodeIndex {
 
   bool Has(ScriptId id) const { return m_scripts.contains(id.Value()); }
   int Size() const { return int(m_scripts.size()); }
+  // The scripts of the collection that have been indexed.
+  int Indexed() const;
   // Changes with every Set, SetScripts and Clear.
   quint64 Version() const { return m_version; }
   const TScriptIndex* Of(ScriptId id) const;
@@ -74,6 +76,7 @@ class TCodeIndex {
     QByteArray name;
     TScriptIndex index;
     QByteArray text;
+    bool indexed = false;
     QList<qsizetype> lineStarts;  // made when first asked for
   };
   void changed();

@@ -676,8 +676,8 @@ class TestMainWindow : public QObject {
                                     "&Copy\tCtrl+C",          "P&aste\tCtrl+V",    "&Find...\tCtrl+F",
                                     "Find &Next\tF3",         "Find &Previous\tShift+F3",
                                     "R&eplace...\tCtrl+H",    "&Jump...\tCtrl+G",  "Go to &definition\tF12",
-                                    "Find &uses\tShift+F12", "Go &back\tAlt+Left", "&Outline...\tCtrl+F12",
-                                    "Go to &symbol...\tCtrl+T", "E&xecute\tF5"};
+                                    "Find use&s\tShift+F12", "Go &back\tAlt+Left", "&Outline...\tCtrl+F12",
+                                    "Go to s&ymbol...\tCtrl+T", "E&xecute\tF5"};
     QCOMPARE(texts(form->DocumentPopup), scriptEntries);
     QCOMPARE(texts(form->MMScript), scriptEntries);
     QCOMPARE(texts(form->MMProject).first(), QStringLiteral("&Open Project\tCtrl+O"));
