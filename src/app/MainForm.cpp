@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "app/Credits.h"
@@ -105,10 +106,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   connect(Project.get(), &TProject::StateChanged, Checks, &TProblemsCheck::Schedule);
   connect(ListPanel, &TScriptListPanel::StateChanged, Checks, &TProblemsCheck::Schedule);
   connect(Tabs, &ScriptTabs::StateChanged, Checks, &TProblemsCheck::Schedule);
-  // The index of the code reads the texts the check sends, in a worker of its own:
-  // a project's first reading and each edit are indexed beside their check, not after it.
-  IndexWorker = new TLanguageWorker(this);
-  CodeIndex = new TCodeIndexKeeper(*IndexWorker, *Checks, this);
+  // The index of the code reads the texts the check sends, in workers of its own: a
+  // project's first reading and each edit are indexed beside their check, not after
+  // it, and two workers share the first reading where there are processors for them.
+  for (int i = 0; i < (QThread::idealThreadCount() > 2 ? 2 : 1); ++i) IndexWorkers << new TLanguageWorker(this);
+  CodeIndex = new TCodeIndexKeeper(IndexWorkers, *Checks, this);
   Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
   ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs}, *Actions, this);
 

@@ -121,7 +121,7 @@ class TMainForm : public QMainWindow {
   TProblemsCheck* Checks;   // the collection's syntax problems, kept current
   TScriptListMarks* ListMarks;
   TProblemsForm* ProblemsForm = nullptr;
-  TLanguageWorker* IndexWorker;  // indexes the scripts beside the check, in a process of its own
+  QList<TLanguageWorker*> IndexWorkers;  // index the scripts beside the check, in processes of their own
   TCodeIndexKeeper* CodeIndex;   // the collection's classes, methods and uses, kept current
   TSciCodeLinks* CodeLinks;      // Ctrl+click on a name
   TCodeNavigator* CodeNavigator = nullptr;  // go to definition, find uses, outline, go to symbol

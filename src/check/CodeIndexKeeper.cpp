@@ -11,8 +11,9 @@ QByteArray scriptKey(qint64 id) { return "script:" + QByteArray::number(id); }
 constexpr int kChangedMs = 30;
 }  // namespace
 
-TCodeIndexKeeper::TCodeIndexKeeper(TLanguageWorker& worker, TProblemsCheck& check, QObject* parent)
-    : QObject(parent), Worker(worker), Check(check) {
+TCodeIndexKeeper::TCodeIndexKeeper(const QList<TLanguageWorker*>& workers, TProblemsCheck& check, QObject* parent)
+    : QObject(parent), Workers(workers), Check(check) {
+  Q_ASSERT(!Workers.isEmpty());
   m_changed.setSingleShot(true);
   connect(&m_changed, &QTimer::timeout, this, &TCodeIndexKeeper::Changed);
   connect(&Check, &TProblemsCheck::TextSent, this, &TCodeIndexKeeper::textSent);
@@ -20,18 +21,24 @@ TCodeIndexKeeper::TCodeIndexKeeper(TLanguageWorker& worker, TProblemsCheck& chec
   connect(&Check, &TProblemsCheck::Cleared, this, [this] {
     ++m_generation;
     for (auto it = m_newest.cbegin(); it != m_newest.cend(); ++it)
-      Worker.Forget(WorkerFrames::Index, scriptKey(it.key()));
+      workerOf(it.key()).Forget(WorkerFrames::Index, scriptKey(it.key()));
     m_asked.clear();
     m_newest.clear();
     m_index.Clear();
     changed();
   });
-  connect(&Worker, &TLanguageWorker::Answered, this,
-          [this](quint64 id, const QByteArray& kind, const QByteArray&, const QByteArrayList& fields) {
-            answered(id, kind, fields);
-          });
-  connect(&Worker, &TLanguageWorker::Failed, this,
-          [this](quint64 id, const QByteArray&, const QByteArray&, const QString&) { failed(id); });
+  for (TLanguageWorker* w : Workers) {
+    connect(w, &TLanguageWorker::Answered, this,
+            [this, w](quint64 id, const QByteArray& kind, const QByteArray&, const QByteArrayList& fields) {
+              answered(w, id, kind, fields);
+            });
+    connect(w, &TLanguageWorker::Failed, this,
+            [this, w](quint64 id, const QByteArray&, const QByteArray&, const QString&) { failed(w, id); });
+  }
+}
+
+TLanguageWorker& TCodeIndexKeeper::workerOf(qint64 id) const {
+  return *Workers[int(quint64(id) % quint64(Workers.size()))];
 }
 
 void TCodeIndexKeeper::changed() {
@@ -41,15 +48,17 @@ void TCodeIndexKeeper::changed() {
 void TCodeIndexKeeper::textSent(qint64 id, const QByteArray& text) {
   // The worker answers only the newest request of a script: an older one still open
   // gets no answer.
-  if (const quint64 older = m_newest.value(id)) m_asked.remove(older);
-  const quint64 request = Worker.Request(WorkerFrames::Index, scriptKey(id), {text});
-  m_asked.insert(request, {id, text, m_generation});
+  TLanguageWorker* worker = &workerOf(id);
+  if (const quint64 older = m_newest.value(id)) m_asked.remove({worker, older});
+  const quint64 request = worker->Request(WorkerFrames::Index, scriptKey(id), {text});
+  m_asked.insert({worker, request}, {id, text, m_generation});
   m_newest.insert(id, request);
 }
 
-void TCodeIndexKeeper::answered(quint64 request, const QByteArray& kind, const QByteArrayList& fields) {
+void TCodeIndexKeeper::answered(TLanguageWorker* worker, quint64 request, const QByteArray& kind,
+                                const QByteArrayList& fields) {
   if (kind != WorkerFrames::Index) return;
-  const auto it = m_asked.find(request);
+  const auto it = m_asked.find({worker, request});
   if (it == m_asked.end()) return;
   const TAsked a = *it;
   m_asked.erase(it);
@@ -65,8 +74,8 @@ void TCodeIndexKeeper::answered(quint64 request, const QByteArray& kind, const Q
   changed();
 }
 
-void TCodeIndexKeeper::failed(quint64 request) {
-  const auto it = m_asked.find(request);
+void TCodeIndexKeeper::failed(TLanguageWorker* worker, quint64 request) {
+  const auto it = m_asked.find({worker, request});
   if (it == m_asked.end()) return;
   m_newest.remove(it->id);
   m_asked.erase(it);
