@@ -70,7 +70,6 @@ inline constexpr const char* Help =
     "runs to its end and reports its own result.";
 inline constexpr const char* RubyInitFailed = "Error initializing the Ruby part.";
 inline constexpr const char* LoadFailed = "Error loading the scripts from file.";
-inline constexpr const char* NamesFailed = "Error reading the script names.";
 inline constexpr const char* ReadFailed = "The script could not be read.";
 inline constexpr const char* SearchFailed =
     "Error occurred while searching. Check if the expression you have entered is valid.";
@@ -96,7 +95,6 @@ inline QByteArray RestoringAnotherFile(int number) {
          "put back all the same, and the file it replaces is kept.";
 }
 inline constexpr const char* NotACollection = "not a script collection";
-inline constexpr const char* ScriptFilesFailed = "Error loading the script files part.";
 inline constexpr const char* ExportFailed = "The scripts could not be exported.";
 inline constexpr const char* ImportFailed = "The scripts could not be imported; FILE was not changed.";
 inline constexpr const char* ImportTargetUnreadable =

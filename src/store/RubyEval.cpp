@@ -489,6 +489,32 @@ TRubyCall CallWatched(VALUE (*body)(VALUE), VALUE arg, const TEvalWatch& watch) 
   return call;
 }
 
+namespace {
+struct MethodCall {
+  VALUE recv;
+  ID method;
+  int argc;
+  const VALUE* argv;
+};
+VALUE methodCallBody(VALUE p) {
+  const auto* c = reinterpret_cast<const MethodCall*>(p);
+  return rb_funcallv(c->recv, c->method, c->argc, c->argv);
+}
+}  // namespace
+
+TRubyOutcome RubyCallMethod(VALUE recv, const char* method, int argc, const VALUE* argv) {
+  const MethodCall call{recv, rb_intern(method), argc, argv};
+  TRubyOutcome out;
+  out.value = protect(methodCallBody, reinterpret_cast<VALUE>(&call), &out.state);
+  if (out.state) {
+    out.error = rb_errinfo();
+    rb_set_errinfo(Qnil);
+    out.value = Qnil;
+  }
+  callListener();
+  return out;
+}
+
 QByteArray RubyErrorText(VALUE error) {
   int state = 0;
   VALUE text = protect(errorTextBody, error, &state);

@@ -101,6 +101,17 @@ class TestCli : public QObject {
     if (name == "Battle_OrgBattleRules") QVERIFY(r.out.contains("Pok\xe9mon"));
   }
 
+  // list and cat inflate only what they show: a script past the bound of one script
+  // does not keep the others from being listed and read.
+  void listAndCatReadOnlyWhatTheyShow() {
+    Run list = cli({"list", m_tmp.filePath("huge.rxdata")});
+    QCOMPARE(list.code, 0);
+    QCOMPARE(list.out, QByteArray("0: Huge\n1: Main\n"));
+    Run main = cli({"cat", m_tmp.filePath("huge.rxdata"), "5"});
+    QVERIFY2(main.code == 0, main.err.constData());
+    QCOMPARE(main.out, QByteArray());
+  }
+
   void catOfAnEmptyScript() {
     const QByteArray rec = records(fixture(kEssentials)) + ".find { |s| Zlib::Inflate.inflate(s[2]).empty? }";
     const QByteArray id = QByteArray::number(m_ruby.EvalString(rec + "[0]").toInteger());
@@ -514,8 +525,14 @@ class TestCli : public QObject {
                               << QByteArray("hello.rxdata: not a script collection: found a String, not an Array of scripts");
     QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"), m_tmp.filePath("count-out.rxdata")}
                                    << 1 << QByteArray("bytes after the end of the data");
-    QTest::newRow("a script past 16 MB") << QStringList{"cat", m_tmp.filePath("huge.rxdata"), "5"} << 1
+    QTest::newRow("a script past 16 MB") << QStringList{"search", m_tmp.filePath("huge.rxdata"), "x"} << 1
                                          << QByteArray("huge.rxdata: Script 'Huge' (id 4): its text is larger than 16 MB");
+    QTest::newRow("resaving a script past 16 MB")
+        << QStringList{"resave", m_tmp.filePath("huge.rxdata"), m_tmp.filePath("huge-out.rxdata")} << 1
+        << QByteArray("huge.rxdata: Script 'Huge' (id 4): its text is larger than 16 MB");
+    // Reading one script inflates that one alone, and names the one past the bound.
+    QTest::newRow("reading a script past 16 MB") << QStringList{"cat", m_tmp.filePath("huge.rxdata"), "4"} << 1
+                                                 << QByteArray("\nScript 'Huge' (id 4): its text is larger than 16 MB");
     for (const QStringList& args : {QStringList{"cat", m_tmp.filePath("shared.rxdata"), "1"},
                                     QStringList{"search", m_tmp.filePath("shared.rxdata"), "x"}})
       QTest::newRow(qPrintable("shared Arrays, " + args[0])) << args << 1 << QByteArray("its id is an Array, not an Integer");
