@@ -26,7 +26,7 @@
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
 #include "search/SciSearchReplace.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
 #include "workspace/FileChangeBar.h"
@@ -55,7 +55,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     move(r.topLeft());
   }
 
-  Ruby = new TRubyEval(this);
+  Store = std::make_unique<TScriptStore>();
   Actions = std::make_unique<TActions>(this);
   Router = new TShortcutRouter(this);
   AboutText = Credits::Text();
@@ -68,7 +68,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ScriptTabsContext tabs;
   tabs.tabs = Scripts;
   tabs.editor = Script;
-  tabs.ruby = Ruby;
+  tabs.store = Store.get();
   tabs.actions = Actions.get();
   tabs.writeFile = [this] { return Project->WriteScripts(); };
   tabs.askUnsaved = [this](const QString& subject) { return CloseTabForm->Execute(subject); };
@@ -83,10 +83,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.MMScriptList = MMScriptList->menuAction();
   w.MMScripttabs = MMScripttabs->menuAction();
   w.ChangeBar = ChangeBar;
-  Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
+  Project = std::make_unique<TProject>(Store.get(), ListPanel, Tabs, CloseTabForm, *Actions, w);
   ListPanel->SetProject(Project.get());
-  Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
-  ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs}, *Actions, this);
+  Clipboard = new TScriptClipboard(Store.get(), ListPanel, *Actions, this);
+  ScriptFiles = new TScriptFiles({this, Project.get(), Store.get(), ListPanel, Tabs}, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
   auto run = [this](Cmd c, void (TMainForm::*handler)()) {
@@ -116,9 +116,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // unsaved-changes dialog is made above, as the tabs need it). By the results
   // window the interpreter holds the data model, and the window adds the game library.
   JumpForm = new TJumpForm(this);
-  GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
+  GlobalFindForm = new TGlobalFindForm(Store.get(), Tabs, *Actions, this);
   EvalResultsForm = new TEvalResultsForm(this);
-  Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, *Project, this);
+  Execution = new TScriptExecution(*Store, *Tabs, *EvalResultsForm, *Actions, *Project, this);
   Launcher = new TGameLauncher(*Project, *Actions, this);
 }
 
@@ -156,7 +156,7 @@ void TMainForm::BuildControls() {
   Splitter->setChildrenCollapsible(true);
   controlsLayout->addWidget(Splitter);
 
-  ListPanel = new TScriptListPanel(Ruby, *Actions, Splitter);
+  ListPanel = new TScriptListPanel(Store.get(), *Actions, Splitter);
   ListPanel->setMinimumWidth(100);  // dragged below this, the panel hides
 
   ClientPanel = new QWidget(Splitter);
@@ -316,9 +316,8 @@ void TMainForm::AttachPopup(QWidget* control, TPopupMenu* popup) { Router->Attac
 void TMainForm::FormCreate() {
   MMProject->menuAction()->setVisible(true);
   Script->setEnabled(false);  // until a script opens in a tab
-  Ruby->setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
-  Ruby->Evaluate();
-  if (!Ruby->Succeeded()) {
+  // The store's program went into the interpreter with the store.
+  if (!Store->Ready()) {
     DataModelReady = false;
     UpdateCommandStates();
     Messages::Show(QString::fromUtf8(Msg::RubyInitFailed));

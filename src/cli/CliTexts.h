@@ -70,6 +70,7 @@ inline constexpr const char* Help =
     "runs to its end and reports its own result.";
 inline constexpr const char* RubyInitFailed = "Error initializing the Ruby part.";
 inline constexpr const char* LoadFailed = "Error loading the scripts from file.";
+inline constexpr const char* NamesFailed = "Error reading the script names.";
 inline constexpr const char* ReadFailed = "The script could not be read.";
 inline constexpr const char* SearchFailed =
     "Error occurred while searching. Check if the expression you have entered is valid.";

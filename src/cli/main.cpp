@@ -84,10 +84,11 @@ class Cli {
   }
 
   int list() {
+    const auto names = m_store.Names();
+    if (!names) return fail(CliText::NamesFailed, names.Message);
     QByteArray out;
-    const QList<QByteArray> names = m_store.Names();
-    for (qsizetype i = 0; i < names.size(); ++i)
-      out += QByteArray::number(i) + ": " + QString::fromUtf8(names[i]).toUtf8() + "\n";
+    for (qsizetype i = 0; i < names.Value.size(); ++i)
+      out += QByteArray::number(i) + ": " + QString::fromUtf8(names.Value[i]).toUtf8() + "\n";
     writeOut(out);
     return 0;
   }

@@ -26,6 +26,9 @@ struct TRubyCall {
 // and what it reads must stay valid while it may still run (see ended).
 TRubyCall CallWatched(VALUE (*body)(VALUE), VALUE arg, const TEvalWatch& watch);
 
+// A Ruby value as an evaluation gives it back.
+EvalValue RubyToEvalValue(VALUE v);
+
 // An error's message as evaluations report it.
 QByteArray RubyErrorText(VALUE error);
 

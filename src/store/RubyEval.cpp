@@ -422,6 +422,8 @@ EvalValue convert(VALUE v) {
 
 VALUE RubyProtect(VALUE (*body)(VALUE), VALUE arg, int* state) { return protect(body, arg, state); }
 
+EvalValue RubyToEvalValue(VALUE v) { return convert(v); }
+
 TRubyCall CallWatched(VALUE (*body)(VALUE), VALUE arg, const TEvalWatch& watch) {
   TRubyCall call;
   VALUE box = rb_ary_new_from_args(2, ULL2NUM(reinterpret_cast<uintptr_t>(body)), arg);

@@ -4,6 +4,7 @@
 #include "store/RubyCall.h"
 #include "store/StoreCall.h"
 #include "store/StoreProgram.h"
+#include "store/StoreTesting.h"
 
 #include <ruby.h>
 
@@ -129,10 +130,11 @@ int TScriptStore::Count() {
   return n.ok() ? int(integerOf(n.value)) : 0;
 }
 
-QList<QByteArray> TScriptStore::Names() {
-  STORE_READY_OR({});
+TStoreResult<QList<QByteArray>> TScriptStore::Names() {
+  STORE_READY_OR(notReady(StartError()));
   const TRubyOutcome names = RubyCallMethod(m_slot->collection(), "names");
-  return names.ok() ? byteList(names.value) : QList<QByteArray>();
+  if (!names.ok()) return StoreCall::FailureOf(names.error);
+  return byteList(names.value);
 }
 
 std::optional<ScriptId> TScriptStore::IdAt(int position) {
@@ -237,9 +239,7 @@ TStoreResult<QList<TScriptStore::TScript>> TScriptStore::Scripts() {
   for (long i = 0; i < n; ++i) {
     const VALUE r = rb_ary_entry(all.value, i);
     TScript s;
-    // An id that is no script id (a big number) stands as -1: such a script runs, but
-    // no tab can show it.
-    s.Id = idOf(rb_ary_entry(r, 0)).value_or(ScriptId(-1));
+    s.Id = idOf(rb_ary_entry(r, 0));
     s.Name = bytesOf(rb_ary_entry(r, 1));
     s.Text = bytesOf(rb_ary_entry(r, 2));
     out << s;
@@ -314,4 +314,20 @@ TStoreResult<QList<TScriptStore::TSyntaxError>> TScriptStore::CheckSyntax(const 
     out << e;
   }
   return out;
+}
+
+// --- For tests ------------------------------------------------------------------
+
+EvalValue StoreTesting::Eval(TScriptStore& store, const QByteArray& source, QByteArray* error) {
+  if (!store.Ready()) {
+    if (error) *error = store.StartError();
+    return {};
+  }
+  const TRubyOutcome done = RubyCallMethodWith(store.m_slot->collection(), "instance_eval", bytes(source));
+  if (!done.ok()) {
+    if (error) *error = RubyErrorText(done.error);
+    return {};
+  }
+  if (error) error->clear();
+  return RubyToEvalValue(done.value);
 }

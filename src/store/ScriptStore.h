@@ -15,6 +15,13 @@
 #include "store/SearchRows.h"
 #include "store/StoreResult.h"
 
+class TScriptStore;
+
+class EvalValue;
+namespace StoreTesting {
+EvalValue Eval(TScriptStore& store, const QByteArray& source, QByteArray* error);
+}
+
 // What a global search looks for.
 struct TSearchQuery {
   QByteArray Text;            // UTF-8
@@ -64,7 +71,7 @@ class TScriptStore {
   // --- Records ----------------------------------------------------------------
   // Positions are 0-based list places; -1 is the last record where a place is read.
   int Count();
-  QList<QByteArray> Names();
+  TStoreResult<QList<QByteArray>> Names();
   std::optional<ScriptId> IdAt(int position);  // none when there is no record there or its id is no script id
   std::optional<QByteArray> NameAt(int position);
   int PositionOf(ScriptId id);  // -1 when no record has the id
@@ -86,7 +93,7 @@ class TScriptStore {
   TStoreStatus Delete(int position);  // a position outside the collection changes nothing
 
   struct TScript {
-    ScriptId Id{0};
+    std::optional<ScriptId> Id;  // none when the record's id is no script id (a number past 64 bits)
     QByteArray Name;
     QByteArray Text;
   };
@@ -130,5 +137,6 @@ class TScriptStore {
   struct Slot;
 
  private:
+  friend EvalValue StoreTesting::Eval(TScriptStore&, const QByteArray&, QByteArray*);
   std::unique_ptr<Slot> m_slot;
 };

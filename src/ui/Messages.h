@@ -115,7 +115,6 @@ inline constexpr const char* BackupFailed =
 // Script files (export and import); %1, %2 ... are filled in order.
 inline constexpr const char* ExportFolderTitle = "Choose the folder to export the scripts to";
 inline constexpr const char* ImportFolderTitle = "Choose a folder of exported scripts";
-inline constexpr const char* ScriptFilesInitFailed = "The script files part could not be started.\n\nRuby Error: %s";
 inline constexpr const char* ExportUnsavedTabs =
     "Some open scripts have unsaved changes, which the export would leave out.\nSave them first?";
 inline constexpr const char* ExportFailed = "The scripts could not be exported.\n\n%s";

@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
 #include "store/Backups.h"
-#include "store/Expressions.h"
 #include "store/FileFingerprint.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/FileChangeBar.h"
 #include "workspace/IniFile.h"
@@ -23,9 +23,9 @@ void RunCommand(QAction* command) {
   if (command && command->isEnabled()) command->trigger();
 }
 
-TProject::TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
+TProject::TProject(TScriptStore* store, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
                    const TActions& actions, Wiring wiring)
-    : Ruby(ruby),
+    : Store(store),
       List(list),
       Tabs(tabs),
       CloseTabForm(closeTabForm),
@@ -68,12 +68,12 @@ QString TProject::KeptSentence(const std::optional<int>& number, const QString& 
 }
 
 std::optional<int> TProject::KeepWindowVersion(QString* why) {
-  const EvalValue dump = Ruby->EvalString(Expr::DumpCollectionWithTexts(Tabs->UnsavedTexts()));
-  if (!Ruby->Succeeded() || !dump.isBytes()) {
-    if (why) *why = QString::fromUtf8(Ruby->ErrorMessage());
+  const auto dump = Store->DumpWithTexts(Tabs->UnsavedTexts());
+  if (!dump) {
+    if (why) *why = QString::fromUtf8(dump.Message);
     return std::nullopt;
   }
-  return TBackups(ScriptsPath).KeepBytes(dump.toBytes(), QDateTime::currentDateTime(), why);
+  return TBackups(ScriptsPath).KeepBytes(dump.Value, QDateTime::currentDateTime(), why);
 }
 
 QString TProject::LoadFailureText() const {
@@ -180,11 +180,12 @@ bool TProject::ReloadScripts() {
   // Taken before the read: a change while reading shows as a change afterwards.
   QByteArray bytes;
   const TFileFingerprint held = TFileFingerprint::Of(ScriptsPath, &bytes, TScriptFileGuard::MaxBytes);
-  const qint64 renumbered = Ruby->EvalString(Expr::LoadScripts(ScriptsPath)).toInteger();
-  if (!Ruby->Succeeded()) return false;
+  const auto loaded = Store->Load(QFile::encodeName(ScriptsPath), TScriptStore::Ids::FreshForDuplicates);
+  if (!loaded) return false;
+  const int renumbered = loaded.Value.Renumbered;
   Guard->Read(ScriptsPath, held, bytes);
-  if (const EvalValue note = Ruby->EvalString(Expr::LeftBehindNote()); Ruby->Succeeded() && note.isBytes())
-    Messages::Show(FormatMessage(Msg::LeftBehindCopies, note.toBytes()));
+  if (!loaded.Value.LeftBehindNote.isEmpty())
+    Messages::Show(FormatMessage(Msg::LeftBehindCopies, loaded.Value.LeftBehindNote));
   if (!List->ReloadScriptList(-1)) return false;
   // Scripts that got new ids differ from the file until the list is saved.
   List->CollectionReplaced(renumbered > 0);
@@ -206,9 +207,9 @@ bool TProject::WriteScripts() {
                        FormatMessage(Msg::OverwriteQuestion, FileName()), Messages::No) != Messages::Yes)
     return false;
   LastKept = KeepBackup();
-  Ruby->EvalString(Expr::SaveScripts(ScriptsPath));
-  if (!Ruby->Succeeded()) {
-    Messages::Show(FormatMessage(Msg::SaveFailed, Ruby->ErrorMessage()));
+  const auto saved = Store->Save(QFile::encodeName(ScriptsPath));
+  if (!saved) {
+    Messages::Show(FormatMessage(Msg::SaveFailed, saved.Message));
     return false;
   }
   Guard->Written();

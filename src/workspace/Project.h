@@ -14,9 +14,9 @@ class TActions;
 class QWidget;
 class TCloseTabForm;
 class TFileChangeBar;
-class TRubyEval;
 class TScriptFileGuard;
 class TScriptListPanel;
+class TScriptStore;
 class TTabHooks;
 
 // Runs the commands OpenProject, CloseProject and SaveProject.
@@ -31,7 +31,7 @@ class TProject : public QObject {
     QAction* MMScripttabs = nullptr;
     TFileChangeBar* ChangeBar = nullptr;  // above the tabs: the file was changed by another program
   };
-  TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
+  TProject(TScriptStore* store, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
            const TActions& actions, Wiring wiring);
 
   // State: both empty while no project is open.
@@ -98,7 +98,7 @@ class TProject : public QObject {
   void StateChanged();
 
  private:
-  TRubyEval* Ruby;
+  TScriptStore* Store;
   TScriptListPanel* List;
   TTabHooks* Tabs;
   TCloseTabForm* CloseTabForm;

@@ -1,7 +1,7 @@
 #pragma once
 // The script list panel: heading, list, name field. It holds no copy of the
 // collection; every entry is rebuilt from it, and a list position always equals
-// the record's position in $scripts.
+// the record's position in the collection.
 #include <QWidget>
 
 #include "store/ScriptId.h"
@@ -12,7 +12,7 @@ class TActions;
 class QLineEdit;
 class QListWidget;
 class TProject;
-class TRubyEval;
+class TScriptStore;
 class TTabHooks;
 
 // Runs the commands Insert, Delete, SaveList, ReloadList, ListUndo, ListRedo, MoveUp
@@ -20,7 +20,7 @@ class TTabHooks;
 class TScriptListPanel : public QWidget {
   Q_OBJECT
  public:
-  TScriptListPanel(TRubyEval* ruby, const TActions& actions, QWidget* parent = nullptr);
+  TScriptListPanel(TScriptStore* store, const TActions& actions, QWidget* parent = nullptr);
   void SetProject(TProject* project) { Project = project; }
   void SetTabs(TTabHooks* tabs) { Tabs = tabs; }
 
@@ -97,9 +97,8 @@ class TScriptListPanel : public QWidget {
   bool moveRecord(ScriptId id, int to);
   // After an undo or redo: the list shows the collection, the step's place selected.
   void afterHistory(bool ok, int select);
-  int positionOf(ScriptId id);
 
-  TRubyEval* Ruby;
+  TScriptStore* Store;
   TTabHooks* Tabs = nullptr;
   TProject* Project = nullptr;
 };

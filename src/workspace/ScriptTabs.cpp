@@ -4,8 +4,7 @@
 
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
 
@@ -79,8 +78,8 @@ bool ScriptTabs::TabsHoldOnlyPlaceholder() const {
 
 QString ScriptTabs::tabNameOf(ScriptId id, const QString& name) const {
   if (!name.isEmpty()) return name;
-  const EvalValue pos = m_ctx.ruby->EvalString(Expr::PositionOf(id));
-  return pos.isInteger() ? QString::number(pos.toInteger()) + QLatin1Char(':') : name;
+  const int pos = m_ctx.store->PositionOf(id);
+  return pos >= 0 ? QString::number(pos) + QLatin1Char(':') : name;
 }
 
 void ScriptTabs::ScriptRenamed(ScriptId id, const QString& name) {
@@ -122,8 +121,8 @@ bool ScriptTabs::OpenScript(ScriptId id) {
     editor->setFocus();
     return true;
   }
-  const EvalValue text = m_ctx.ruby->EvalString(Expr::GetScript(id));
-  if (!m_ctx.ruby->Succeeded()) {
+  const auto text = m_ctx.store->Text(id);
+  if (!text) {
     Messages::Show(QString::fromUtf8(Msg::OpenScriptFailed));
     return false;
   }
@@ -132,7 +131,7 @@ bool ScriptTabs::OpenScript(ScriptId id) {
     editor->setEnabled(true);
   }
   tabs->AddDocument(QString(), fileNameOf(id));
-  editor->SetLines(text.toBytes());
+  editor->SetLines(text.Value);
   editor->SetSelectedLanguage(QStringLiteral("Ruby"));
   tabs->ActiveDocument()->SetIndentation(TScintilla::KeepIndent | TScintilla::TabIndents |
                                          TScintilla::BackSpaceUnIndents);
@@ -145,8 +144,7 @@ bool ScriptTabs::OpenScript(ScriptId id) {
 }
 
 bool ScriptTabs::GotoLine(ScriptId id, int line, int startOffset, int endOffset) {
-  const EvalValue exists = m_ctx.ruby->EvalString(Expr::IdExists(id));
-  if (!m_ctx.ruby->Succeeded() || !exists.toBool()) {
+  if (!m_ctx.store->Contains(id)) {
     Messages::Dialog(Messages::Kind::Error, Messages::Buttons::Ok, QString::fromUtf8(Msg::SelectedMissing));
     return false;
   }
@@ -170,8 +168,7 @@ void ScriptTabs::RefreshTabNames() {
     TSciDoc* doc = m_ctx.tabs->Document(i);
     const auto id = IdOf(doc);
     if (!id) continue;
-    const EvalValue name = m_ctx.ruby->EvalString(Expr::GetScriptName(*id));
-    if (m_ctx.ruby->Succeeded()) ScriptRenamed(*id, QString::fromUtf8(name.toBytes()));
+    if (const std::optional<QByteArray> name = m_ctx.store->Name(*id)) ScriptRenamed(*id, QString::fromUtf8(*name));
   }
 }
 
@@ -197,18 +194,18 @@ void ScriptTabs::ReloadScriptTexts(bool dropEdits) {
     TSciDoc* doc = tabs->Document(i);
     const auto id = IdOf(doc);
     if (!id || (!dropEdits && TabModified(i))) continue;
-    const EvalValue text = m_ctx.ruby->EvalString(Expr::GetScript(*id));
-    if (!m_ctx.ruby->Succeeded()) continue;
+    const auto text = m_ctx.store->Text(*id);
+    if (!text) continue;
     if (i != tabs->ActiveIndex()) {
       showTab(i);
       switched = true;
     }
-    if (editor->Lines() != text.toBytes()) {
+    if (editor->Lines() != text.Value) {
       // The view and the caret's line stay, as far as the new text reaches; the caret
       // goes to the line's start, which is a character's start in any text.
       const long line = editor->SendScintilla(B::SCI_LINEFROMPOSITION, editor->SendScintilla(B::SCI_GETCURRENTPOS));
       const long top = editor->SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
-      editor->SetLines(text.toBytes());
+      editor->SetLines(text.Value);
       editor->SendScintilla(B::SCI_GOTOLINE, static_cast<unsigned long>(line));
       editor->SendScintilla(B::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(top));
     }
@@ -256,9 +253,8 @@ void ScriptTabs::ScriptSavePointLeft() {
 
 void ScriptTabs::readTabName(TSciDoc* doc) {
   const auto id = IdOf(doc);
-  const EvalValue name = id ? m_ctx.ruby->EvalString(Expr::GetScriptName(*id)) : EvalValue();
-  doc->SetTabName(id && m_ctx.ruby->Succeeded() ? tabNameOf(*id, QString::fromUtf8(name.toBytes()))
-                                               : QStringLiteral("<error>"));
+  const std::optional<QByteArray> name = id ? m_ctx.store->Name(*id) : std::nullopt;
+  doc->SetTabName(name ? tabNameOf(*id, QString::fromUtf8(*name)) : QStringLiteral("<error>"));
 }
 
 void ScriptTabs::ScriptSavePointReached() {
@@ -288,8 +284,7 @@ bool ScriptTabs::saveTab(bool forSaveAll) {
   if (!editor->Modified()) return true;
   TSciDoc* doc = m_ctx.tabs->ActiveDocument();
   const auto id = IdOf(doc);
-  if (id) m_ctx.ruby->EvalString(Expr::SetScriptContents(*id, editor->Lines()));
-  if (!id || !m_ctx.ruby->Succeeded()) {
+  if (!id || !m_ctx.store->SetText(*id, editor->Lines())) {
     Messages::Show(QString::fromUtf8(Msg::ScriptSaveFailed));
     return false;
   }

@@ -12,7 +12,7 @@
 #include "workspace/TabHooks.h"
 
 class TActions;
-class TRubyEval;
+class TScriptStore;
 class TScintilla;
 class TSciDoc;
 class TSciDocumentTabControl;
@@ -20,7 +20,7 @@ class TSciDocumentTabControl;
 struct ScriptTabsContext {
   TSciDocumentTabControl* tabs = nullptr;
   TScintilla* editor = nullptr;
-  TRubyEval* ruby = nullptr;  // the main window's evaluator, holding the data model
+  TScriptStore* store = nullptr;  // the project's collection
   const TActions* actions = nullptr;
   std::function<bool()> writeFile;  // writes the collection to the project's file; shows a failure
   std::function<int(const QString& subject)> askUnsaved;  // 6 save, 7 discard, 2 cancel

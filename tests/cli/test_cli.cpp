@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "CliRun.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "store/Backups.h"
-#include "store/Expressions.h"
 #include "store/RubyEval.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "store/GlobalSearchPattern.h"
 #include "store/Expressions.h"

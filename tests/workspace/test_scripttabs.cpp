@@ -1,7 +1,9 @@
 // Script tabs on the real data model: open, mark, save one or all, switch, close, fail.
 #include <QTabBar>
 
+#include "RubyLiterals.h"
 #include "TestMain.h"
+#include "store/RubyEval.h"
 #include "editor/FixtureScripts.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/SciLanguage.h"
@@ -30,10 +32,11 @@ class TestScriptTabs : public QObject {
   QList<int> answers;  // answers of the unsaved-changes dialog, in order
   QStringList shown;   // message texts shown
 
-  TRubyEval& ruby() { return dataModel(); }
-  int saveCount() { return int(ruby().EvalString("$save_count").toInteger()); }
+  TScriptStore& store() { return fixtureStore(); }
+  int saves = 0;  // writes of the file
+  int saveCount() const { return saves; }
   QString caption(int i) { return tabs->TabBar()->tabText(i); }
-  QByteArray storedText(ScriptId id) { return ruby().EvalString(Expr::GetScript(id)).toBytes(); }
+  QByteArray storedText(ScriptId id) { return store().Text(id).Value; }
   QByteArray fileText(const QString& file, const QByteArray& name) {
     TRubyEval r;
     return r.EvalString("Zlib::Inflate.inflate(Marshal.load(File.binread(" + QuoteRubyPath(file) +
@@ -82,7 +85,7 @@ class TestScriptTabs : public QObject {
     ScriptTabsContext ctx;
     ctx.tabs = tabs.get();
     ctx.editor = ed;
-    ctx.ruby = &ruby();
+    ctx.store = &store();
     owner = std::make_unique<QObject>();
     actions = std::make_unique<TActions>(owner.get());
     next = (*actions)[Cmd::NextScript];
@@ -94,9 +97,10 @@ class TestScriptTabs : public QObject {
     saveProject = (*actions)[Cmd::SaveProject];
     ctx.actions = actions.get();
     ctx.writeFile = [this] {
-      ruby().EvalString(Expr::SaveScripts(path));
-      if (!ruby().Succeeded()) Messages::Show(FormatMessage(Msg::SaveFailed, ruby().ErrorMessage()));
-      return ruby().Succeeded();
+      ++saves;
+      const auto saved = store().Save(QFile::encodeName(path));
+      if (!saved) Messages::Show(FormatMessage(Msg::SaveFailed, saved.Message));
+      return bool(saved);
     };
     ctx.askUnsaved = [this](const QString& subject) {
       asked << subject;
@@ -113,11 +117,6 @@ class TestScriptTabs : public QObject {
  private slots:
   void initTestCase() {
     langMgr.LanguageList.append(RubyLangItem());
-    ruby().EvalString(
-        "$save_count = 0\n"
-        "alias scrivel_test_save_scripts save_scripts\n"
-        "def save_scripts(f); $save_count += 1; scrivel_test_save_scripts(f); end");
-    QVERIFY2(ruby().Succeeded(), ruby().ErrorMessage().constData());
     Messages::SetResponder([this](const Messages::Request& r) {
       shown << r.text;
       return int(Messages::Ok);
@@ -210,8 +209,8 @@ class TestScriptTabs : public QObject {
     const QByteArray original = ed->Lines();
     const int before = saveCount();
     listModified = true;
-    const qint64 records = ruby().EvalString("$scripts.size").toInteger();
-    ruby().EvalString(Expr::Insert(0));  // an unsaved insertion in the list
+    const qint64 records = store().Count();
+    QVERIFY(store().Insert(0));  // an unsaved insertion in the list
     type("# \"q\" \\ #{x}\n");
     save->trigger();
     QCOMPARE(saveCount(), before + 1);
@@ -360,7 +359,7 @@ class TestScriptTabs : public QObject {
   void storingFails() {
     const ScriptId id = open("Game_Temp");
     type("x");
-    ruby().EvalString("$scripts.delete_if { |s| s[0] == " + id.Text() + " }");
+    QVERIFY(store().Delete(store().PositionOf(id)));
     save->trigger();
     QCOMPARE(shown, QStringList{QString::fromUtf8(Msg::ScriptSaveFailed)});
     QVERIFY(ed->Modified());
