@@ -28,7 +28,7 @@ class TRubyEval : public QObject {
   QByteArrayList Expression;
   bool Exceptions = false;
 
-  void setExpressionFromFile(const QString& path);  // e.g. a resource ":/store/data_model.rb"
+  void setExpressionFromFile(const QString& path);  // e.g. a resource ":/store/ruby/bounds.rb"
   // The file name that errors and backtraces give for the text this instance
   // evaluates; "(eval)" unless set.
   void SetLabel(const QByteArray& label) { m_label = label; }
