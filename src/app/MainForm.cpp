@@ -84,7 +84,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.MMScripttabs = MMScripttabs->menuAction();
   w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Store.get(), ListPanel, Tabs, CloseTabForm, *Actions, w);
-  ListPanel->SetProject(Project.get());
   Clipboard = new TScriptClipboard(Store.get(), ListPanel, *Actions, this);
   ScriptFiles = new TScriptFiles({this, Project.get(), Store.get(), ListPanel, Tabs}, *Actions, this);
 

@@ -35,6 +35,8 @@ TProject::TProject(TScriptStore* store, TScriptListPanel* list, TTabHooks* tabs,
   connect(Actions[Cmd::OpenProject], &QAction::triggered, this, &TProject::OpenProjectExecute);
   connect(Actions[Cmd::CloseProject], &QAction::triggered, this, &TProject::CloseProjectExecute);
   connect(Actions[Cmd::SaveProject], &QAction::triggered, this, &TProject::SaveProjectExecute);
+  connect(Actions[Cmd::SaveList], &QAction::triggered, this, &TProject::SaveListExecute);
+  connect(Actions[Cmd::ReloadList], &QAction::triggered, this, &TProject::ReloadListExecute);
   connect(Guard, &TScriptFileGuard::NoticeChanged, this, &TProject::ShowNotice);
   if (W.ChangeBar) {
     connect(W.ChangeBar, &TFileChangeBar::Reload, this, &TProject::ReloadFromDisk);
@@ -247,7 +249,33 @@ void TProject::ReloadFromDisk() {
                          Messages::No) != Messages::Yes)
       return;
   }
-  List->ReloadFromFile(true);
+  ReloadFromFile(true);
+}
+
+bool TProject::ReloadFromFile(bool dropTabEdits) {
+  List->NameModified = false;  // the names come back from the file
+  if (!ReloadScripts()) {
+    Messages::Show(LoadFailureText());
+    return false;
+  }
+  for (const ScriptId id : Tabs->OpenScriptIds())
+    if (!Store->Contains(id)) Tabs->CloseScriptDocument(id);
+  // The file may hold other texts than the tabs show, when another program wrote it.
+  Tabs->ReloadScriptTexts(dropTabEdits);
+  Tabs->RefreshTabNames();  // a rename the reload undid leaves no tab behind with the old name
+  return true;
+}
+
+void TProject::SaveListExecute() {
+  if (WriteScripts()) List->ScriptListChanged(false);
+}
+
+void TProject::ReloadListExecute() {
+  // It may drop unsaved changes: Enter keeps them.
+  if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo, QString::fromUtf8(Msg::ReloadQuestion),
+                       Messages::No) != Messages::Yes)
+    return;
+  ReloadFromFile(false);
 }
 
 void TProject::KeepMine() {

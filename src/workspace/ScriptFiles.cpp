@@ -155,4 +155,4 @@ QString TScriptFiles::keptAs(const char* text, int number) const {
 // The list and the tabs follow the file just written: tabs of scripts that are gone
 // close, the others show the new text (their unsaved edits were saved or dropped
 // before), as a change an undo takes back.
-void TScriptFiles::followTheFile() { P.List->ReloadFromFile(true); }
+void TScriptFiles::followTheFile() { P.Project->ReloadFromFile(true); }

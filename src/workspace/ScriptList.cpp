@@ -15,7 +15,6 @@
 #include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
-#include "workspace/Project.h"
 #include "workspace/TabHooks.h"
 #include "ui/UiFonts.h"
 
@@ -87,8 +86,6 @@ TScriptListPanel::TScriptListPanel(TScriptStore* store, const TActions& actions,
   connect(NameEdit, &QLineEdit::textChanged, this, &TScriptListPanel::NameEditChange);
   connect(actions[Cmd::Insert], &QAction::triggered, this, &TScriptListPanel::InsertExecute);
   connect(actions[Cmd::Delete], &QAction::triggered, this, &TScriptListPanel::DeleteExecute);
-  connect(actions[Cmd::SaveList], &QAction::triggered, this, &TScriptListPanel::SaveListExecute);
-  connect(actions[Cmd::ReloadList], &QAction::triggered, this, &TScriptListPanel::ReloadListExecute);
   connect(actions[Cmd::ListUndo], &QAction::triggered, this, &TScriptListPanel::ListUndoExecute);
   connect(actions[Cmd::ListRedo], &QAction::triggered, this, &TScriptListPanel::ListRedoExecute);
   connect(actions[Cmd::MoveUp], &QAction::triggered, this, &TScriptListPanel::MoveUpExecute);
@@ -394,32 +391,6 @@ void TScriptListPanel::afterHistory(bool ok, int select) {
     Messages::Show(QString::fromUtf8(Msg::UndoFailed));
   }
   if (ReloadScriptList(select)) ScriptListChanged(!History.AtSaved());
-}
-
-void TScriptListPanel::SaveListExecute() {
-  if (Project->WriteScripts()) ScriptListChanged(false);
-}
-
-void TScriptListPanel::ReloadListExecute() {
-  // It may drop unsaved changes: Enter keeps them.
-  if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo, QString::fromUtf8(Msg::ReloadQuestion),
-                       Messages::No) != Messages::Yes)
-    return;
-  ReloadFromFile(false);
-}
-
-bool TScriptListPanel::ReloadFromFile(bool dropTabEdits) {
-  NameModified = false;  // the names come back from the file
-  if (!Project->ReloadScripts()) {
-    Messages::Show(Project->LoadFailureText());
-    return false;
-  }
-  for (const ScriptId id : Tabs->OpenScriptIds())
-    if (!Store->Contains(id)) Tabs->CloseScriptDocument(id);
-  // The file may hold other texts than the tabs show, when another program wrote it.
-  Tabs->ReloadScriptTexts(dropTabEdits);
-  Tabs->RefreshTabNames();  // a rename the reload undid leaves no tab behind with the old name
-  return true;
 }
 
 void TScriptListPanel::Clear() {

@@ -785,6 +785,7 @@ class TestMainWindow : public QObject {
     TSpyTabs tabs;
     TSpyTabs* spy = &tabs;
     list()->SetTabs(spy);
+    form->Project->SetTabs(spy);
     openCopy("rmxp105-default");
     auto idAt = [this](int pos) { return *form->Store->IdAt(pos); };
     QListWidget* lw = list()->ScriptList;
@@ -829,6 +830,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(spy->ids.size(), 2);
     QVERIFY(spy->refreshed > 0);  // the names of the open tabs come back from the file too
     list()->SetTabs(form->Tabs);
+    form->Project->SetTabs(form->Tabs);
   }
 
   void hintsShowInTheStatusBar() {
