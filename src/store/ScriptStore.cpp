@@ -1,6 +1,7 @@
 #include "store/ScriptStore.h"
 
 #include "store/GlobalSearch.h"
+#include "store/ParallelInflate.h"
 #include "store/RubyCall.h"
 #include "store/StoreCall.h"
 #include "store/StoreProgram.h"
@@ -45,6 +46,37 @@ QList<QByteArray> byteList(VALUE array) {
   return out;
 }
 
+// The texts of staged.codes, made on several threads, as Ruby Strings (nil for a
+// damaged one); nil instead when any text would pass a bound. Each record costs its
+// text, shared or not, and a damaged text what it gave before it broke.
+VALUE inflatedTexts(VALUE staged) {
+  const TRubyOutcome codes = RubyCallMethod(staged, "codes");
+  const TRubyOutcome places = RubyCallMethod(staged, "code_slots");
+  if (!codes.ok() || !places.ok()) return Qnil;
+  std::vector<QByteArrayView> streams;
+  streams.reserve(size_t(RARRAY_LEN(codes.value)));
+  // The codes are frozen and held by the staged records while the threads read them.
+  for (long i = 0; i < RARRAY_LEN(codes.value); ++i) {
+    const VALUE c = rb_ary_entry(codes.value, i);
+    streams.emplace_back(RSTRING_PTR(c), RSTRING_LEN(c));
+  }
+  const qint64 perText = qint64(16) << 20, collection = qint64(64) << 20;
+  const std::vector<ParallelInflate::TText> texts = ParallelInflate::Run(streams, perText, collection);
+  qint64 spent = 0;
+  for (long i = 0; i < RARRAY_LEN(places.value); ++i) {
+    const ParallelInflate::TText& t = texts[size_t(NUM2LONG(rb_ary_entry(places.value, i)))];
+    if (t.What == ParallelInflate::TText::Kind::TooLarge || t.What == ParallelInflate::TText::Kind::Stopped) return Qnil;
+    spent += t.Produced;
+    if (spent > collection) return Qnil;
+  }
+  VALUE made = rb_ary_new_capa(long(texts.size()));
+  for (const ParallelInflate::TText& t : texts)
+    rb_ary_push(made, t.What == ParallelInflate::TText::Kind::Whole
+                          ? rb_obj_freeze(rb_str_new(t.Text.constData(), t.Text.size()))
+                          : Qnil);
+  return made;
+}
+
 }  // namespace
 
 TScriptStore::TScriptStore() : m_slot(std::make_unique<Slot>()) {
@@ -82,9 +114,15 @@ TStoreResult<TScriptStore::TLoaded> TScriptStore::Load(const QByteArray& path, I
   if (!read.ok()) return StoreCall::FailureOf(read.error, path);
   VALUE made = Qnil;
   if (texts == Texts::All) {
-    const TRubyOutcome inflated = RubyCallMethod(read.value, "inflate_all");
-    if (!inflated.ok()) return StoreCall::FailureOf(inflated.error, path);
-    made = inflated.value;
+    made = inflatedTexts(read.value);
+    // Past a bound, or where the threads and the file disagree: the texts one after
+    // the other, as the bounds count them, refuse the file naming the first script
+    // that passes one.
+    if (NIL_P(made)) {
+      const TRubyOutcome inflated = RubyCallMethod(read.value, "inflate_all");
+      if (!inflated.ok()) return StoreCall::FailureOf(inflated.error, path);
+      made = inflated.value;
+    }
   }
   const TRubyOutcome adopted = RubyCallMethodWith(collection, "adopt", read.value, made,
                                                   ids == Ids::FreshForDuplicates ? Qtrue : Qfalse);

@@ -458,6 +458,35 @@ class TestStoreFile : public TStoreTest {
     plain("GC.start");
   }
 
+  // The texts made as a file loads (many at once) are those Ruby's zlib gives one by
+  // one, also for the streams it reads oddly: data after the end, a stream cut
+  // short, one that needs a dictionary, an empty code, codes shared by records.
+  void textsAreThoseZlibGives_data() {
+    QTest::addColumn<QString>("file");
+    for (const QString& f : allFixtureFiles()) QTest::newRow(qPrintable(f.mid(f.indexOf("fixtures/") + 9))) << f;
+    QTest::newRow("odd streams") << QString();
+  }
+  void textsAreThoseZlibGives() {
+    QFETCH(QString, file);
+    if (file.isEmpty()) {
+      file = tmp("odd-streams.rxdata");
+      QVERIFY(writeDump(file, "big = Zlib::Deflate.deflate((1..200_000).map { |i| \"line #{i}\\n\" }.join);"
+                              "d = Zlib::Deflate.new; dict = d.set_dictionary('abcdef' * 10); wd = d.deflate('abcdef' * 90, Zlib::FINISH);"
+                              "Marshal.dump([[1, 'a', big + 'after the end'], [2, 'b', big[0, big.size / 2]], [3, 'c', wd],"
+                              " [4, 'd', ''], [5, 'e', big], [6, 'f', Zlib::Deflate.deflate('')], [7, 'g', 'x' * 70000]]"
+                              ".tap { |r| r[5][2] = r[4][2] })"));
+    }
+    STORE_OK(load(file));
+    const QList<EvalValue> want = plain("Marshal.load(File.binread(" + QuoteRubyPath(file) +
+                                        ")).map { |s| (Zlib::Inflate.inflate(s[2]) rescue 'damaged').b }")
+                                      .toArray();
+    QCOMPARE(want.size(), count());
+    for (int i = 0; i < count(); ++i) {
+      const auto got = m_store.Text(sid(i));
+      QCOMPARE(got ? got.Value : QByteArray("damaged"), want[i].toBytes());
+    }
+  }
+
   // Loaded to read names or one text, a file costs only what is read: a script past
   // the bound of one script is refused where it is read.
   void textsOnDemandInflateOnlyWhatIsRead() {
