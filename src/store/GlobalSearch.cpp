@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -29,12 +30,8 @@ using UChar = unsigned char;
 
 enum class Scan { Lines, Regexp, Literal };
 
-struct Job {
-  VALUE collection = Qnil;
-  VALUE text = Qnil;
-  bool regex = false;
-  bool caseSensitive = false;
-
+// How one Regexp is looked for (see search.rb's plan).
+struct Plan {
   regex_t* re = nullptr;
   Scan scan = Scan::Lines;
   regex_t* scanRe = nullptr;
@@ -43,6 +40,20 @@ struct Job {
   bool exact = false;  // the scan is the pattern itself: a match that ends inside its line is the line's
   bool back = false;   // a hit at a line start may stand for a match at the end of the line before
   OnigRegion region{}, scanRegion{};
+};
+
+struct Job {
+  VALUE collection = Qnil;
+  VALUE text = Qnil;
+  bool regex = false;
+  bool caseSensitive = false;
+
+  Plan wide;  // the query's Regexp
+  // For a pattern of ASCII letters that folds case as Unicode does, the same pattern
+  // on bytes: on a line of ASCII alone it matches as the other does, and far sooner.
+  bool hasAscii = false;
+  Plan ascii;
+  bool utf8 = false;  // the texts are read as UTF-8 (their views)
 
   std::vector<Row> rows;
   OnigPosition onigError = 0;
@@ -63,15 +74,15 @@ void addRow(Job* job, quint32 script, quint32 line, long lineStart, long lineEnd
 }
 
 // The line [start, stop) matched alone; true when it gave a row.
-bool matchLine(Job* job, quint32 script, quint32 number, const UChar* s, long start, long stop) {
+bool matchLine(Job* job, Plan& plan, quint32 script, quint32 number, const UChar* s, long start, long stop) {
   const OnigPosition r =
-      onig_search(job->re, s + start, s + stop, s + start, s + stop, &job->region, ONIG_OPTION_NONE);
+      onig_search(plan.re, s + start, s + stop, s + start, s + stop, &plan.region, ONIG_OPTION_NONE);
   if (r == ONIG_MISMATCH) return false;
   if (r < 0) {
     job->onigError = r;
     return false;
   }
-  addRow(job, script, number, start, stop, long(job->region.beg[0]), long(job->region.end[0]));
+  addRow(job, script, number, start, stop, long(plan.region.beg[0]), long(plan.region.end[0]));
   return true;
 }
 
@@ -80,64 +91,123 @@ long lineEndFrom(const UChar* s, long at, long len) {
   return nl ? long(static_cast<const UChar*>(nl) - s) + 1 : len;
 }
 
+// The start of the line that holds at, and the count of line feeds in [from, at)
+// added to number.
+long lineStartBefore(const UChar* s, long from, long at, quint32* number) {
+  long start = from;
+  for (long p = from; p < at;) {
+    const void* nl = std::memchr(s + p, '\n', size_t(at - p));
+    if (!nl) break;
+    p = long(static_cast<const UChar*>(nl) - s) + 1;
+    ++*number;
+    start = p;
+  }
+  return start;
+}
+
+// The first byte at or after from that is no ASCII; len when there is none.
+long nextWide(const UChar* s, long from, long len) {
+  long i = from;
+  for (; i < len && (i & 7); ++i)
+    if (s[i] & 0x80) return i;
+  for (; i + 8 <= len; i += 8) {
+    quint64 word;
+    std::memcpy(&word, s + i, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  for (; i < len; ++i)
+    if (s[i] & 0x80) return i;
+  return len;
+}
+
 void searchLines(Job* job, quint32 script, const UChar* s, long len) {
   quint32 number = 0;
   for (long start = 0; start < len && !job->done();) {
     const long stop = lineEndFrom(s, start, len);
     ++number;
-    matchLine(job, script, number, s, start, stop);
+    matchLine(job, job->wide, script, number, s, start, stop);
     start = stop;
     rb_thread_check_ints();
   }
 }
 
-// Where the next candidate at or after pos starts, -1 when there is none; finish: the
-// end of the scan's match.
-long nextHit(Job* job, const UChar* s, long pos, long len, long* finish) {
-  if (job->scan == Scan::Literal) {
+// Where the plan's next candidate at or after pos starts, -1 when there is none;
+// finish: the end of the scan's match.
+long nextHit(Job* job, Plan& plan, const UChar* s, long pos, long len, long* finish) {
+  if (plan.scan == Scan::Literal) {
     const qsizetype at = QByteArrayView(reinterpret_cast<const char*>(s) + pos, len - pos)
-                             .indexOf(QByteArrayView(job->literal, job->literalSize));
+                             .indexOf(QByteArrayView(plan.literal, plan.literalSize));
     return at < 0 ? -1 : pos + long(at);
   }
-  const OnigPosition r = onig_search(job->scanRe, s, s + len, s + pos, s + len, &job->scanRegion, ONIG_OPTION_NONE);
+  const OnigPosition r = onig_search(plan.scanRe, s, s + len, s + pos, s + len, &plan.scanRegion, ONIG_OPTION_NONE);
   if (r == ONIG_MISMATCH) return -1;
   if (r < 0) {
     job->onigError = r;
     return -1;
   }
-  *finish = long(job->scanRegion.end[0]);
+  *finish = long(plan.scanRegion.end[0]);
   return long(r);
 }
 
-void searchText(Job* job, quint32 script, const UChar* s, long len) {
+// The whole text searched with a plan's scan, each hit checked on its line. With
+// mixed, lines that hold a byte beyond ASCII are matched alone with the query's own
+// Regexp, and the plan (the ASCII one) finds the candidates among the others.
+void searchText(Job* job, Plan& plan, bool mixed, quint32 script, const UChar* s, long len) {
+  constexpr long kNone = std::numeric_limits<long>::max();
   long pos = 0;        // start of the next line to look at
   quint32 number = 1;  // its line number
+  // The plan's next candidate (kNone: there is none), and the next byte beyond ASCII
+  // (len: none), each found from a place at or before pos.
+  long hit = -1, finish = 0;
+  long wide = mixed ? -1 : len;
   while (pos < len && !job->done()) {
     rb_thread_check_ints();
-    long finish = 0;
-    long hit = nextHit(job, s, pos, len, &finish);
-    if (hit < 0) break;
+    if (hit < pos) {
+      hit = nextHit(job, plan, s, pos, len, &finish);
+      if (job->onigError) return;
+      if (hit < 0) hit = kNone;
+    }
+    if (wide < pos) wide = nextWide(s, pos, len);
+    long at = hit;
     // A hit at the start of a line may stand for a match at the very end of the line
     // before ($ and \B hold there for the line alone): that one goes first.
-    if (job->back && hit > pos && s[hit - 1] == '\n') --hit;
-    long start = pos;
-    for (long at = pos; at < hit;) {
-      const void* nl = std::memchr(s + at, '\n', size_t(hit - at));
-      if (!nl) break;
-      at = long(static_cast<const UChar*>(nl) - s) + 1;
+    if (at != kNone && plan.back && at > pos && s[at - 1] == '\n') --at;
+    if (wide < len && (at == kNone || wide < lineEndFrom(s, at, len))) {
+      // A line beyond ASCII comes first, or is the hit's own.
+      const long start = lineStartBefore(s, pos, wide, &number);
+      const long stop = lineEndFrom(s, wide, len);
+      matchLine(job, job->wide, script, number, s, start, stop);
+      pos = stop;
       ++number;
-      start = at;
+      continue;
     }
-    const long stop = lineEndFrom(s, hit, len);
-    if (job->exact && finish < stop)
+    if (at == kNone) break;
+    const long start = lineStartBefore(s, pos, at, &number);
+    const long stop = lineEndFrom(s, at, len);
+    if (plan.exact && finish < stop)
       // Nothing in the pattern looks past the line and the match ends before its end:
       // the line on its own matches the same way.
-      addRow(job, script, number, start, stop, hit - start, finish - start);
+      addRow(job, script, number, start, stop, at - start, finish - start);
     else
-      matchLine(job, script, number, s, start, stop);
+      matchLine(job, plan, script, number, s, start, stop);
     pos = stop;
     ++number;
   }
+}
+
+void takePlan(Plan* plan, VALUE p) {
+  plan->re = RREGEXP_PTR(rb_ary_entry(p, 0));
+  const VALUE scan = rb_ary_entry(p, 1);
+  if (RB_TYPE_P(scan, T_STRING)) {
+    plan->scan = Scan::Literal;
+    plan->literal = RSTRING_PTR(scan);
+    plan->literalSize = RSTRING_LEN(scan);
+  } else if (RB_TYPE_P(scan, T_REGEXP)) {
+    plan->scan = Scan::Regexp;
+    plan->scanRe = RREGEXP_PTR(scan);
+  }
+  plan->exact = RTEST(rb_ary_entry(p, 2));
+  plan->back = RTEST(rb_ary_entry(p, 3));
 }
 
 VALUE searchBody(VALUE box) {
@@ -149,27 +219,25 @@ VALUE searchBody(VALUE box) {
   const VALUE found = rb_funcall(job->collection, rb_intern("search_subjects"), 0);
   rb_ary_store(box, kFound, found);
 
-  job->re = RREGEXP_PTR(rb_ary_entry(plan, 0));
-  const VALUE scan = rb_ary_entry(plan, 1);
-  if (RB_TYPE_P(scan, T_STRING)) {
-    job->scan = Scan::Literal;
-    job->literal = RSTRING_PTR(scan);
-    job->literalSize = RSTRING_LEN(scan);
-  } else if (RB_TYPE_P(scan, T_REGEXP)) {
-    job->scan = Scan::Regexp;
-    job->scanRe = RREGEXP_PTR(scan);
-  }
-  job->exact = RTEST(rb_ary_entry(plan, 2));
-  job->back = RTEST(rb_ary_entry(plan, 3));
+  takePlan(&job->wide, plan);
+  // UTF-8 patterns read each text's view (its bytes that are no UTF-8 made SUB).
+  job->utf8 = RTEST(rb_ary_entry(plan, 4));
+  const VALUE ascii = rb_ary_entry(plan, 5);
+  job->hasAscii = RB_TYPE_P(ascii, T_ARRAY);
+  if (job->hasAscii) takePlan(&job->ascii, ascii);
+  const long read = job->utf8 ? 3 : 2;
 
   const VALUE subjects = rb_ary_entry(found, 0);
   for (long i = 0; i < RARRAY_LEN(subjects) && !job->done(); ++i) {
-    const VALUE text = rb_ary_entry(rb_ary_entry(subjects, i), 2);
+    const VALUE text = rb_ary_entry(rb_ary_entry(subjects, i), read);
     const auto* s = reinterpret_cast<const UChar*>(RSTRING_PTR(text));
-    if (job->scan == Scan::Lines)
-      searchLines(job, quint32(i), s, RSTRING_LEN(text));
+    const long len = RSTRING_LEN(text);
+    if (job->hasAscii && job->ascii.scan != Scan::Lines)
+      searchText(job, job->ascii, true, quint32(i), s, len);
+    else if (job->wide.scan == Scan::Lines)
+      searchLines(job, quint32(i), s, len);
     else
-      searchText(job, quint32(i), s, RSTRING_LEN(text));
+      searchText(job, job->wide, false, quint32(i), s, len);
   }
   return Qnil;
 }
@@ -184,8 +252,10 @@ QByteArray onigMessage(OnigPosition code) {
 }
 
 void freeJob(Job* job) {
-  onig_region_free(&job->region, 0);
-  onig_region_free(&job->scanRegion, 0);
+  for (Plan* p : {&job->wide, &job->ascii}) {
+    onig_region_free(&p->region, 0);
+    onig_region_free(&p->scanRegion, 0);
+  }
   delete job;
 }
 
@@ -199,8 +269,10 @@ TStoreResult<TSearchRows> Run(VALUE collection, const TSearchQuery& query, const
   job->text = rb_str_new(query.Text.constData(), query.Text.size());
   job->regex = query.Regex;
   job->caseSensitive = query.CaseSensitive;
-  onig_region_init(&job->region);
-  onig_region_init(&job->scanRegion);
+  for (Plan* p : {&job->wide, &job->ascii}) {
+    onig_region_init(&p->region);
+    onig_region_init(&p->scanRegion);
+  }
   VALUE box = rb_ary_new_from_args(3, ULL2NUM(reinterpret_cast<uintptr_t>(job)), Qnil, Qnil);
   rb_ary_push(box, job->text);
 

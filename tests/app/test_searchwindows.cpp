@@ -201,6 +201,17 @@ class TestSearchWindows : public QObject {
         << QStringList{QString::fromUtf8("Grüße|1|# >Grüße< aus Köln|1002|2|9"),
                        QString::fromUtf8("Grüße|2|puts \">grüße<\" if $x|1002|6|13")}
         << false;
+    // Letters fold as Unicode folds them: Ü finds ü, SS finds ß.
+    QTest::newRow("Unicode's case folding")
+        << QString::fromUtf8("GRÜSSE aus KÖLN") << false << false
+        << QStringList{QString::fromUtf8("Grüße|1|# >Grüße aus Köln<|1002|2|19")} << false;
+    QTest::newRow("Unicode's case folding, a regexp")
+        << QString::fromUtf8("GRÜ(SS|ẞ)E") << true << false
+        << QStringList{QString::fromUtf8("Grüße|1|# >Grüße< aus Köln|1002|2|9"),
+                       QString::fromUtf8("Grüße|2|puts \">grüße<\" if $x|1002|6|13")}
+        << false;
+    QTest::newRow("case sensitive, non-ASCII") << QString::fromUtf8("GRÜSSE") << false << true << QStringList{}
+                                               << false;
     QTest::newRow("regexp with its own slashes searches for them") << "/a.b/" << true << false << QStringList{}
                                                                     << false;
     QTest::newRow("interpolation is text, plain") << "#{$search_canary = 1}" << false << false << QStringList{}

@@ -135,6 +135,19 @@ class TestCli : public QObject {
     QCOMPARE(cs.out, QByteArray());
   }
 
+  // Without --case-sensitive letters match as Unicode folds them.
+  void searchFoldsCaseAsUnicodeDoes() {
+    const QString file = writeDump("unicode.rxdata",
+                                   "[[7, 'Caf\xc3\xa9'.b, Zlib::Deflate.deflate(\"CAF\xc3\x89 au lait\\nun caf\xc3\xa9\\n\".b)],"
+                                   " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
+    Run r = cli({"search", file, QString::fromUtf8("café")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QString::fromUtf8("Café\t1\t>CAFÉ< au lait\t7\t0\t5\nCafé\t2\tun >café<\t7\t3\t8\n").toUtf8());
+    Run cs = cli({"search", "--case-sensitive", file, QString::fromUtf8("CAFÉ")});
+    QCOMPARE(cs.out, QString::fromUtf8("Café\t1\t>CAFÉ< au lait\t7\t0\t5\n").toUtf8());
+  }
+
   void searchOptions_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("rows");

@@ -145,6 +145,50 @@ class TestStoreSearch : public TStoreTest {
     QVERIFY(plain("$probe_ran.nil?").toBool());
   }
 
+  // Letters match in either case as Unicode folds them; offsets count bytes, also in
+  // texts with bytes that are no UTF-8.
+  void caseFoldsAsUnicodeDoes_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("regex");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QByteArrayList>("rows");  // "line|context|start|end"
+    auto u = [](const char* t) { return QString::fromUtf8(t).toUtf8(); };
+    QTest::newRow("café finds CAFÉ") << u("café") << false << false
+                                     << QByteArrayList{u("1|>CAFÉ< au lait|0|5"), u("2|x = >café<|4|9")};
+    QTest::newRow("É finds é") << u("É") << false << false
+                               << QByteArrayList{u("1|CAF>É< au lait|3|5"), u("2|x = caf>é<|7|9")};
+    QTest::newRow("case-sensitive café") << u("café") << false << true << QByteArrayList{u("2|x = >café<|4|9")};
+    QTest::newRow("straße finds STRASSE") << u("straße") << false << false << QByteArrayList{u("3|# >STRASSE<|2|9")};
+    QTest::newRow("regexp over ü") << u("m[üÜ]\\w+") << true << false
+                                   << QByteArrayList{u("4|>MÜller< and Pok") + "\xe9" "mon|0|7"};
+    QTest::newRow("past a byte of another code page") << u("mon") << false << false
+                                                      << QByteArrayList{u("4|MÜller and Pok") + "\xe9>mon<|16|19",
+                                                                        u("5|PO\u212AE>MON< ſelf|6|9"),
+                                                                        u("6|x poke>mon< self|6|9")};
+    // The Kelvin sign folds to k, the long s to s: such a line is found among lines of
+    // ASCII alone, in text order.
+    QTest::newRow("k and s beyond ASCII") << u("pokemon self") << false << false
+                                          << QByteArrayList{u("5|>PO\u212AEMON ſelf<|0|15"), u("6|x >pokemon self<|2|14")};
+    QTest::newRow("a byte of another code page") << QByteArray("Pok\\xe9") << true << false
+                                                 << QByteArrayList{u("4|MÜller and >Pok") + "\xe9<mon|12|16"};
+  }
+  void caseFoldsAsUnicodeDoes() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, regex);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QByteArrayList, rows);
+    makeCollection(1);
+    STORE_OK(m_store.SetText(sid(0), QString::fromUtf8("CAFÉ au lait\nx = café\n# STRASSE\nMÜller and Pok").toUtf8() +
+                                         "\xe9mon\n" + QString::fromUtf8("PO\u212AEMON ſelf\nx pokemon self\n").toUtf8()));
+    const auto found = m_store.Search({text, regex, caseSensitive});
+    QVERIFY2(found, found.Message.constData());
+    QByteArrayList got;
+    for (qsizetype i = 0; i < found.Value.Count(); ++i)
+      got << QByteArray::number(found.Value.Line(i)) + "|" + found.Value.Context(i) + "|" +
+                 QByteArray::number(found.Value.Start(i)) + "|" + QByteArray::number(found.Value.End(i));
+    QCOMPARE(got, rows);
+  }
+
   void badPatternsAreSaid_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("lone parenthesis") << QByteArray("(");

@@ -106,6 +106,7 @@ module ScrivelStore
       @texts = {}.compare_by_identity
       @index = nil
       @replaced = nil
+      @views = nil
     end
 
     # --- The file ------------------------------------------------------------
@@ -243,20 +244,27 @@ module ScrivelStore
     end
 
     # What a global search looks through, every record once: [name, id as text,
-    # text] for each searchable record, and [name, id as text, zlib's message] for
-    # each whose text is damaged. What it gives is frozen: the rows of a search keep
-    # it as it was.
+    # text, the text as UTF-8 Regexps read it] for each searchable record, and
+    # [name, id as text, zlib's message] for each whose text is damaged. What it gives
+    # is frozen: the rows of a search keep it as it was. The views of texts that are
+    # no UTF-8 are kept for the next search.
     def search_subjects
       subjects = []
       damaged = []
+      views = {}.compare_by_identity
+      known = @views || {}
       @records.each do |s|
         begin
-          name = s[1].frozen? ? s[1] : s[1].dup.freeze
-          subjects << [name, s[0].to_s.freeze, code_text(s[2])]
+          text = code_text(s[2])
         rescue Zlib::Error => e
           damaged << [s[1], s[0].to_s, e.message]
+          next
         end
+        view = views[text] ||= known[text] || Search.utf8_view(text)
+        name = s[1].frozen? ? s[1] : s[1].dup.freeze
+        subjects << [name, s[0].to_s.freeze, text, view]
       end
+      @views = views
       [subjects, damaged]
     end
 

@@ -8,26 +8,69 @@ module ScrivelStore
     module_function
 
     # The Regexp for a query: text is a regular expression typed without its
-    # slashes when regex, else plain text matched character for character; both
-    # are UTF-8, as the scripts are. Matched against the texts' bytes.
+    # slashes when regex, else plain text matched character for character. Both are
+    # UTF-8, as the scripts are, and letters match in either case as Unicode folds
+    # them unless case_sensitive (so café finds CAFÉ, and straße STRASSE). A pattern
+    # that is no UTF-8 (an escape like \xe9 for a byte of another code page) is
+    # matched against the bytes instead, folding only ASCII letters.
     def regexp(text, regex, case_sensitive)
-      source = regex ? text.b : Regexp.escape(text.b)
-      re = Regexp.new(source, case_sensitive ? 0 : Regexp::IGNORECASE)
-      re.encoding == Encoding::BINARY || re.encoding == Encoding::US_ASCII ? re : Regexp.new(re.source.b, re.options & 7)
+      options = case_sensitive ? 0 : Regexp::IGNORECASE
+      utf8 = text.b.force_encoding(Encoding::UTF_8)
+      source = regex ? utf8 : Regexp.escape(utf8).force_encoding(Encoding::UTF_8)
+      begin
+        Regexp.new(source, options | Regexp::FIXEDENCODING)
+      rescue RegexpError
+        Regexp.new(regex ? text.b : Regexp.escape(text.b), options)
+      end
     rescue RegexpError => e
       ScrivelStore.refuse(e.message, :bad_pattern)
     end
 
+    # Whether a Regexp matches characters of UTF-8 (else bytes).
+    def utf8?(re)
+      re.encoding == Encoding::UTF_8
+    end
+
+    # A Regexp of the same kind as re (UTF-8 or bytes) from another source.
+    def like(re, source, options)
+      return Regexp.new(source.b, options) unless utf8?(re)
+      Regexp.new(source.b.force_encoding(Encoding::UTF_8), options | Regexp::FIXEDENCODING)
+    end
+
     # [the Regexp, what finds candidates (a Regexp, a String, or nil to match line
     # by line), whether that is the Regexp itself (exact), whether a candidate at a
-    # line start may stand for the end of the line before (back)].
+    # line start may stand for the end of the line before (back), whether the texts
+    # are matched as UTF-8, ...].
+    # And last, for a UTF-8 pattern of ASCII alone that folds case, the same for it
+    # on bytes (nil where there is none): on a line of ASCII alone it matches as the
+    # other does, only far sooner (Unicode's folding of k, s and others keeps the
+    # regexp engine from its quick ways), so only the other lines need the other.
     def plan(text, regex, case_sensitive)
       re = regexp(text, regex, case_sensitive)
+      plan_of(re) + [utf8?(re), ascii_plan(re)]
+    end
+
+    def plan_of(re)
       scan = required_text(re)
       return [re, scan, false, false] if scan
       scan = scan_regexp(re)
       exact = scan.equal?(re)
       [re, scan, exact, !scan.nil? && !exact]
+    end
+
+    def ascii_plan(re)
+      return nil unless utf8?(re) && (re.options & Regexp::IGNORECASE) != 0 && re.source.ascii_only?
+      plan_of(Regexp.new(re.source.b, re.options & 7))
+    rescue RegexpError
+      nil
+    end
+
+    # A text as the UTF-8 Regexps read it: the same bytes, each byte that is no part
+    # of a UTF-8 character made SUB (so every offset stays the text's own).
+    def utf8_view(text)
+      view = text.dup.force_encoding(Encoding::UTF_8)
+      return text if view.valid_encoding?
+      view.scrub { |bad| "\x1A" * bad.bytesize }.b.freeze
     end
 
     # The whole-text scan pattern: after the line's own line feed, the end of a
@@ -87,7 +130,7 @@ module ScrivelStore
         end
         i += 1
       end
-      Regexp.new(out, re.options & 7) rescue nil
+      like(re, out, re.options & 7) rescue nil
     end
 
     # A piece of text that every match must contain, for patterns whose start the
@@ -118,7 +161,8 @@ module ScrivelStore
           i += 2
           next
         when "*", "?", "{"
-          run = run.byteslice(0, run.bytesize - 1) unless run.empty?
+          # The repeated character is not required: all its bytes go.
+          run = without_last_char(run, utf8?(re))
           pieces << run
           run = "".b
           if c == "{"
@@ -148,7 +192,14 @@ module ScrivelStore
       best = pieces.max_by(&:bytesize)
       return nil if best.nil? || best.bytesize < 3 || src.start_with?(best)
       caseless = (re.options & Regexp::IGNORECASE) != 0 || src.include?("(?")
-      caseless ? Regexp.new(Regexp.escape(best), Regexp::IGNORECASE) : best
+      caseless ? like(re, Regexp.escape(best), Regexp::IGNORECASE) : best
+    end
+
+    def without_last_char(run, utf8)
+      return run if run.empty?
+      last = run.bytesize - 1
+      last -= 1 while utf8 && last > 0 && (run.getbyte(last) & 0xC0) == 0x80
+      run.byteslice(0, last)
     end
 
     # The index of the bracket that closes the group or class opened at i.
