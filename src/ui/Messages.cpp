@@ -32,8 +32,8 @@ void Messages::Show(const QString& text) { Dialog(Kind::Plain, Buttons::Ok, text
 
 void Messages::ShowError(const char* what) { Dialog(Kind::Error, Buttons::Ok, QString::fromUtf8(what)); }
 
-int Messages::Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton) {
-  if (g_responder) return g_responder({kind, buttons, text, buttons == Buttons::Ok ? Ok : defaultButton});
+Messages::Result Messages::Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton) {
+  if (g_responder) return Result(g_responder({kind, buttons, text, buttons == Buttons::Ok ? Ok : defaultButton}));
 
   // Boxes belong to the active window. At start-up there is none yet, only the
   // splash, which stays on top: the box must not disappear behind it.

@@ -168,7 +168,9 @@ class Messages {
  public:
   enum class Kind { Plain, Warning, Error, Confirmation };
   enum class Buttons { Ok, YesNo, YesNoCancel };
-  enum Result { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+  // The one set of answers a question gets: message boxes, the unsaved-changes form
+  // and the replace confirmation. Cancel is 0, what a rejected dialog gives.
+  enum Result { Cancel = 0, Ok, Yes, No, All };
 
   struct Request {
     Kind kind;
@@ -182,9 +184,9 @@ class Messages {
 
   // Plain message: OK button, caption "Scrivel".
   static void Show(const QString& text);
-  // Message dialog of a kind with a button set; returns Yes (6), No (7), Cancel (2) or Ok (1).
+  // Message dialog of a kind with a button set; answers Yes, No, Cancel or Ok.
   // The default button is Yes unless a question that would destroy something says No.
-  static int Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
+  static Result Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
   // The general error display: the message of an error that ended a command.
   static void ShowError(const char* what);
 
