@@ -160,8 +160,12 @@ inline constexpr const char* WineNeeded =
     "\"wine\" was found).";
 }  // namespace Msg
 
-// Fills the %s of a message (with a Ruby error message, a subject, ...).
+// The one formatter of messages: fills a message's %s and %d with the values in
+// order and its %1 to %9 by number, in one pass, so a value that holds a % sign
+// (a name, a path, a Ruby message) stays as it is.
+QString FormatMessage(const char* text, const QStringList& values);
 QString FormatMessage(const char* text, const QString& arg);
+// A Ruby message is bytes; it shows as UTF-8, as names do.
 QString FormatMessage(const char* text, const QByteArray& rubyError);
 
 class Messages {
