@@ -26,7 +26,7 @@
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
 #include "search/SciSearchReplace.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
 #include "workspace/FileChangeBar.h"
@@ -55,7 +55,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     move(r.topLeft());
   }
 
-  Ruby = new TRubyEval(this);
+  Store = std::make_unique<TScriptStore>();
   Actions = std::make_unique<TActions>(this);
   Router = new TShortcutRouter(this);
   AboutText = Credits::Text();
@@ -68,12 +68,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ScriptTabsContext tabs;
   tabs.tabs = Scripts;
   tabs.editor = Script;
-  tabs.ruby = Ruby;
+  tabs.store = Store.get();
   tabs.actions = Actions.get();
   tabs.writeFile = [this] { return Project->WriteScripts(); };
   tabs.askUnsaved = [this](const QString& subject) { return CloseTabForm->Execute(subject); };
   tabs.setScriptMenuVisible = [this](bool on) { MMScript->menuAction()->setVisible(on); };
-  Tabs = new ScriptTabs(tabs, this);
+  Tabs = new TScriptTabs(tabs, this);
   ListPanel->SetTabs(Tabs);
 
   BuildMenus();
@@ -83,10 +83,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.MMScriptList = MMScriptList->menuAction();
   w.MMScripttabs = MMScripttabs->menuAction();
   w.ChangeBar = ChangeBar;
-  Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
-  ListPanel->SetProject(Project.get());
-  Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
-  ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs}, *Actions, this);
+  Project = std::make_unique<TProject>(Store.get(), ListPanel, Tabs, CloseTabForm, *Actions, w);
+  Clipboard = new TScriptClipboard(Store.get(), ListPanel, *Actions, this);
+  ScriptFiles = new TScriptFiles({this, Project.get(), Store.get(), ListPanel, Tabs}, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
   auto run = [this](Cmd c, void (TMainForm::*handler)()) {
@@ -105,7 +104,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ExitScrivel, &TMainForm::ExitScrivelExecute);
   connect(Project.get(), &TProject::StateChanged, this, &TMainForm::UpdateCommandStates);
   connect(ListPanel, &TScriptListPanel::StateChanged, this, &TMainForm::UpdateCommandStates);
-  connect(Tabs, &ScriptTabs::StateChanged, this, &TMainForm::UpdateCommandStates);
+  connect(Tabs, &TScriptTabs::StateChanged, this, &TMainForm::UpdateCommandStates);
 
   // The state of a closed project, as the window starts in it.
   Project->ProjectOpened(false, false);
@@ -116,27 +115,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // unsaved-changes dialog is made above, as the tabs need it). By the results
   // window the interpreter holds the data model, and the window adds the game library.
   JumpForm = new TJumpForm(this);
-  GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
+  GlobalFindForm = new TGlobalFindForm(Store.get(), Tabs, *Actions, this);
   EvalResultsForm = new TEvalResultsForm(this);
-  Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, *Project, this);
+  Execution = new TScriptExecution(*Store, *Tabs, *EvalResultsForm, *Actions, *Project, this);
   Launcher = new TGameLauncher(*Project, *Actions, this);
 }
 
 void TMainForm::UpdateCommandStates() {
-  TWorkspaceFacts f;
-  f.dataModelReady = DataModelReady;
-  f.projectOpen = Project->IsOpen();
-  f.openedViaProjectFile = !Project->ProjectDir.isEmpty();
-  f.listModified = ListPanel->ListModified;
-  f.listCanUndo = ListPanel->History.CanUndo();
-  f.listCanRedo = ListPanel->History.CanRedo();
-  const int selected = ListPanel->Selected();
-  f.canMoveUp = selected > 0;
-  f.canMoveDown = selected >= 0 && selected + 1 < ListPanel->ScriptList->count();
-  f.scriptTabs = int(Tabs->OpenScriptIds().size());
-  f.shownTabModified = Tabs->ShownTabModified();
-  f.anyTabModified = Tabs->AnyModified();
-  ::UpdateCommandStates(*Actions, f);
+  ::UpdateCommandStates(*Actions, GatherFacts({DataModelReady, Project.get(), ListPanel, Tabs}));
 }
 
 TMainForm::~TMainForm() {
@@ -156,7 +142,7 @@ void TMainForm::BuildControls() {
   Splitter->setChildrenCollapsible(true);
   controlsLayout->addWidget(Splitter);
 
-  ListPanel = new TScriptListPanel(Ruby, *Actions, Splitter);
+  ListPanel = new TScriptListPanel(Store.get(), *Actions, Splitter);
   ListPanel->setMinimumWidth(100);  // dragged below this, the panel hides
 
   ClientPanel = new QWidget(Splitter);
@@ -316,9 +302,8 @@ void TMainForm::AttachPopup(QWidget* control, TPopupMenu* popup) { Router->Attac
 void TMainForm::FormCreate() {
   MMProject->menuAction()->setVisible(true);
   Script->setEnabled(false);  // until a script opens in a tab
-  Ruby->setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
-  Ruby->Evaluate();
-  if (!Ruby->Succeeded()) {
+  // The store's program went into the interpreter with the store.
+  if (!Store->Ready()) {
     DataModelReady = false;
     UpdateCommandStates();
     Messages::Show(QString::fromUtf8(Msg::RubyInitFailed));
