@@ -16,8 +16,6 @@
 #include "check/ProblemsCheck.h"
 #include "editor/SciProblemMarks.h"
 #include "editor/Scintilla.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
 #include "store/RubyMain.h"
 #include "store/ScriptIndexer.h"
 #include "ui/Messages.h"

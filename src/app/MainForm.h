@@ -14,7 +14,7 @@
 class QMenu;
 class QSplitter;
 class QStatusBar;
-class ScriptTabs;
+class TScriptTabs;
 class TCloseTabForm;
 class TCodeIndexKeeper;
 class TCodeNavigator;
@@ -33,7 +33,6 @@ class TGameLauncher;
 class TScriptExecution;
 class TPopupMenu;
 class TProject;
-class TRubyEval;
 class TSciCallTips;
 class TSciDocumentTabControl;
 class TSciSearchReplace;
@@ -41,6 +40,7 @@ class TScintilla;
 class TScriptClipboard;
 class TScriptFiles;
 class TScriptListPanel;
+class TScriptStore;
 class TShortcutRouter;
 
 class TMainForm : public QMainWindow {
@@ -74,7 +74,7 @@ class TMainForm : public QMainWindow {
   void ReplaceExecute();
 
   // Non-visual components
-  TRubyEval* Ruby;
+  std::unique_ptr<TScriptStore> Store;  // the project's collection
   TSciLanguageManager LangMgr;
   std::unique_ptr<TActions> Actions;
   TShortcutRouter* Router;
@@ -109,12 +109,12 @@ class TMainForm : public QMainWindow {
   // Windows and parts
   TCloseTabForm* CloseTabForm;
   std::unique_ptr<TProject> Project;
-  ScriptTabs* Tabs;
+  TScriptTabs* Tabs;
   TScriptClipboard* Clipboard;
   TJumpForm* JumpForm = nullptr;
   TGlobalFindForm* GlobalFindForm = nullptr;
   TScriptFiles* ScriptFiles;  // Export scripts, Import scripts
-  TEvalResultsForm* EvalResultsForm = nullptr;  // once the data model is in the interpreter
+  TEvalResultsForm* EvalResultsForm = nullptr;
   TScriptExecution* Execution = nullptr;
   TGameLauncher* Launcher = nullptr;
   TLanguageWorker* Worker;  // reads scripts in a process of its own, off the key path

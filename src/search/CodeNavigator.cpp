@@ -116,11 +116,21 @@ void TCodeNavigator::FindUsesExecute() {
   int line = 0;
   const std::optional<TCodeAtCaret> at = nameAtCaret(&script, &line);
   if (!at) return;
-  QList<TFindResult> rows;
-  for (const TCodeIndex::TUse& u : Index.Uses(at->Name))
-    rows.append({u.ScriptName, u.Line, Index.LineOf(u.Script, u.Line).trimmed(), u.Script.Text(), u.Column,
-                 u.Column + int(at->Name.size())});
-  UsesForm->ShowUses(at->Name, std::move(rows));
+  // The rows keep the texts the uses were found in, as a search's rows do.
+  QList<TSearchRows::TScriptText> texts;
+  std::vector<TSearchRows::TRow> rows;
+  std::optional<ScriptId> last;
+  for (const TCodeIndex::TUse& u : Index.Uses(at->Name)) {
+    const auto range = Index.LineRange(u.Script, u.Line);
+    if (!range) continue;
+    if (!last || *last != u.Script) {
+      texts.append({u.ScriptName, u.Script.Text(), Index.Text(u.Script)});
+      last = u.Script;
+    }
+    rows.push_back({quint32(texts.size() - 1), quint32(u.Line), quint32(range->first), quint32(range->second),
+                    quint32(u.Column), quint32(u.Column + at->Name.size())});
+  }
+  UsesForm->ShowUses(at->Name, TSearchRows::Of(texts, std::move(rows)));
 }
 
 void TCodeNavigator::OutlineExecute() {

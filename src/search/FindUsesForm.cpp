@@ -67,10 +67,10 @@ TFindUsesForm::TFindUsesForm(TNavigation* navigation, QWidget* mainWindow)
   connect(ResultList, &QTreeView::doubleClicked, this, &TFindUsesForm::GotoBtnClick);
 }
 
-void TFindUsesForm::ShowUses(const QByteArray& name, QList<TFindResult> rows) {
+void TFindUsesForm::ShowUses(const QByteArray& name, TSearchRows rows) {
   const QString shown = QString::fromUtf8(name);
   setWindowTitle(QStringLiteral("Uses of %1").arg(shown));
-  const qsizetype count = rows.size();
+  const qsizetype count = rows.Count();
   ResultList->header()->setSortIndicator(-1, Qt::AscendingOrder);
   Results->SetRows(std::move(rows));
   CountLbl->setText(count == 1 ? QStringLiteral("1 use") : QStringLiteral("%1 uses").arg(count));
@@ -88,10 +88,11 @@ void TFindUsesForm::ShowUses(const QByteArray& name, QList<TFindResult> rows) {
 void TFindUsesForm::GotoBtnClick() {
   const QModelIndex at = ResultList->currentIndex();
   if (!at.isValid()) return;
-  const TFindRowView r = Results->Row(at.row());
-  const std::optional<ScriptId> id = ScriptId::Parse(r.id.toByteArray());
+  const TSearchRows& rows = Results->Rows();
+  const qsizetype r = Results->Row(at.row());
+  const std::optional<ScriptId> id = rows.Id(r);
   if (!id) return;
-  if (!Navigation->GotoLine(*id, r.line, r.start, r.end)) return;
+  if (!Navigation->GotoLine(*id, rows.Line(r), rows.Start(r), rows.End(r))) return;
   if (QWidget* owner = parentWidget()) {
     owner->window()->raise();
     owner->window()->activateWindow();

@@ -17,7 +17,7 @@ class TFindUsesForm : public QDialog {
   TFindUsesForm(TNavigation* navigation, QWidget* mainWindow);
 
   // Shows the uses of name, replacing what was listed.
-  void ShowUses(const QByteArray& name, QList<TFindResult> rows);
+  void ShowUses(const QByteArray& name, TSearchRows rows);
   void GotoBtnClick();
 
   QTreeView* ResultList;

@@ -68,8 +68,17 @@ QByteArray TCodeIndex::Text(ScriptId id) const { return m_scripts.value(id.Value
 QByteArray TCodeIndex::Name(ScriptId id) const { return m_scripts.value(id.Value()).name; }
 
 QByteArray TCodeIndex::LineOf(ScriptId id, int line) const {
+  const std::optional<std::pair<qsizetype, qsizetype>> range = LineRange(id, line);
+  if (!range) return {};
+  const QByteArray& text = m_scripts[id.Value()].text;
+  qsizetype to = range->second;
+  while (to > range->first && (text[to - 1] == '\n' || text[to - 1] == '\r')) --to;
+  return text.mid(range->first, to - range->first);
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> TCodeIndex::LineRange(ScriptId id, int line) const {
   const auto it = m_scripts.constFind(id.Value());
-  if (it == m_scripts.constEnd() || line < 1) return {};
+  if (it == m_scripts.constEnd() || line < 1) return std::nullopt;
   const TEntry& e = *it;
   if (e.lineStarts.isEmpty()) {
     // Lines end as the editor ends them: CR LF, LF, or a lone CR.
@@ -80,11 +89,10 @@ QByteArray TCodeIndex::LineOf(ScriptId id, int line) const {
       if (e.text[i] == '\n' || e.text[i] == '\r') starts << i + 1;
     }
   }
-  if (line > e.lineStarts.size()) return {};
+  if (line > e.lineStarts.size()) return std::nullopt;
   const qsizetype from = e.lineStarts[line - 1];
-  qsizetype to = line < e.lineStarts.size() ? e.lineStarts[line] : e.text.size();
-  while (to > from && (e.text[to - 1] == '\n' || e.text[to - 1] == '\r')) --to;
-  return e.text.mid(from, to - from);
+  const qsizetype to = line < e.lineStarts.size() ? e.lineStarts[line] : e.text.size();
+  return std::make_pair(from, to);
 }
 
 const QHash<QByteArray, QList<std::pair<qint64, int>>>& TCodeIndex::byName() const {

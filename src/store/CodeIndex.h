@@ -50,6 +50,9 @@ class TCodeIndex {
   QByteArray Name(ScriptId id) const;
   // A line of the text the index was made from, without its line end.
   QByteArray LineOf(ScriptId id, int line) const;
+  // Where a line lies in that text: its first byte, and the first of the next line
+  // (its line end included); none for a line the text does not have.
+  std::optional<std::pair<qsizetype, qsizetype>> LineRange(ScriptId id, int line) const;
 
   // Every definition of the name, in list order and then in the order of the text;
   // with a hint, those of the receiver's class and its superclasses come first,

@@ -5,7 +5,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-#include "store/Expressions.h"
+#include "store/RubyProgram.h"
 #include "store/Ruby18Syntax.h"
 #include "store/SyntaxMessages.h"
 
@@ -49,14 +49,7 @@ void plainComment(QByteArray& text, qsizetype from, qsizetype to) {
 }  // namespace
 
 TScriptCheck::TScriptCheck() : m_label("check-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)) {
-  m_ruby.setExpressionFromFile(QStringLiteral(":/store/script_check.rb"));
-  if (m_ruby.Expression.isEmpty()) {
-    m_startError = "script_check.rb: not found";
-    return;
-  }
-  m_ruby.Evaluate();
-  m_ready = m_ruby.Succeeded();
-  if (!m_ready) m_startError = m_ruby.ErrorMessage();
+  m_ready = RubyProgram::Evaluate(QStringLiteral(":/store/script_check.rb"), "script_check.rb", &m_startError);
 }
 
 QByteArray TScriptCheck::Prepared(const QByteArray& text) {
@@ -79,13 +72,11 @@ QByteArray TScriptCheck::Prepared(const QByteArray& text) {
 }
 
 std::optional<QByteArray> TScriptCheck::compile(const QByteArray& text) {
-  RubyWrapper::AssignGlobal("scrivel_check_text", RubyWrapper::NewString(text));
-  const EvalValue result =
-      m_ruby.EvalString("ScrivelCheck.compile($scrivel_check_text, " + QuoteRubyString(m_label) + ")");
-  RubyWrapper::AssignGlobal("scrivel_check_text", RubyWrapper::Nil());
-  if (!m_ruby.Succeeded()) return m_label + ":1: the check could not compile the script: " + m_ruby.ErrorMessage();
-  if (result.isEmpty()) return std::nullopt;
-  return result.toBytes();
+  QByteArray error;
+  const std::optional<EvalValue> result = RubyProgram::Call("ScrivelCheck", "compile", {text, m_label}, &error);
+  if (!result) return m_label + ":1: the check could not compile the script: " + error;
+  if (result->isEmpty()) return std::nullopt;
+  return result->toBytes();
 }
 
 QList<TSyntaxProblem> TScriptCheck::Check(const QByteArray& written) {

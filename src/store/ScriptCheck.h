@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include "store/RubyEval.h"
 #include "store/SyntaxProblem.h"
 
 class TScriptCheck {
@@ -33,7 +32,6 @@ class TScriptCheck {
  private:
   std::optional<QByteArray> compile(const QByteArray& text);
 
-  TRubyEval m_ruby;
   QByteArray m_label;
   bool m_ready = false;
   QByteArray m_startError;

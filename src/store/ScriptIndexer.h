@@ -5,7 +5,6 @@
 // are the editor's.
 #include <QByteArray>
 
-#include "store/RubyEval.h"
 
 class TScriptIndexer {
  public:
@@ -23,7 +22,6 @@ class TScriptIndexer {
   TTexts Index(const QByteArray& text);
 
  private:
-  TRubyEval m_ruby;
   bool m_ready = false;
   QByteArray m_startError;
 };

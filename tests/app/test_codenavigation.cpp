@@ -18,10 +18,11 @@
 #include "search/CodeNavigator.h"
 #include "search/FindUsesForm.h"
 #include "search/SymbolPicker.h"
-#include "store/Expressions.h"
+#include "RubyLiterals.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"
 #include "store/ScriptCheck.h"
+#include "store/ScriptStore.h"
 #include "workspace/ScriptTabs.h"
 
 using B = QsciScintillaBase;
@@ -107,15 +108,15 @@ class TestCodeNavigation : public QObject {
 
  private slots:
   void initTestCase() {
-    TRubyEval model;
-    model.setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
-    model.Evaluate();
-    model.EvalString(Expr::LoadScripts(FixturePath(QString::fromLatin1(kEssentials) + "/Data/Scripts.rxdata")));
-    QVERIFY2(model.Succeeded(), model.ErrorMessage().constData());
-    const int count = int(model.EvalString("$scripts.size").toInteger());
-    for (int i = 0; i < count; ++i)
-      scripts.append({model.EvalString(Expr::RecordName(i)).toBytes(),
-                      model.EvalString("get_script($scripts[" + QByteArray::number(i) + "][0])").toBytes()});
+    // Read by a store of the test's own, apart from the window's.
+    TScriptStore store;
+    const auto loaded = store.Load(
+        QFile::encodeName(FixturePath(QString::fromLatin1(kEssentials) + "/Data/Scripts.rxdata")),
+        TScriptStore::Ids::AsInFile);
+    QVERIFY2(loaded, loaded.Message.constData());
+    const auto all = store.Scripts();
+    QVERIFY2(all, all.Message.constData());
+    for (const TScriptStore::TScript& s : all.Value) scripts.append({s.Name, s.Text});
     reference = new TRubyEval;
     reference->setExpressionFromFile(QStringLiteral(":/tests/ripper_reference.rb"));
     reference->Evaluate();
@@ -215,6 +216,20 @@ class TestCodeNavigation : public QObject {
     QTest::keyClick(uses->ResultList, Qt::Key_Return);
     QCOMPARE(QString::fromUtf8(where()), expected[3]);
     QCOMPARE(selected(), QByteArray("pbStorePokemon"));
+  }
+
+  // With no script open, Ctrl+T from the list finds a method and opens its script.
+  void gotoSymbolWithNoScriptOpen() {
+    QVERIFY(!ed()->isEnabled());
+    KeyTo(form->ListPanel->ScriptList, Qt::Key_T, Qt::ControlModifier);
+    TSymbolPicker* picker = form->CodeNavigator->Picker;
+    QTRY_VERIFY(picker->isVisible());
+    QTest::keyClicks(picker->FilterEdit, QStringLiteral("RealBattlePeer#pbStorePokemon"));
+    QCOMPARE(picker->Shown().size(), 1);
+    QTest::keyClick(picker->FilterEdit, Qt::Key_Return);
+    QTRY_COMPARE(where(), QByteArray("PokeBattle_BattlePeer:28:6"));
+    KeyTo(ed(), Qt::Key_Left, Qt::AltModifier);  // back to no place: nothing was shown before
+    QCOMPARE(where(), QByteArray("PokeBattle_BattlePeer:28:6"));
   }
 
   // Ctrl+F12: the classes, modules, methods, attributes and aliases of the shown

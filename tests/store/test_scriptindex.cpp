@@ -8,12 +8,13 @@
 #include <algorithm>
 
 #include "TestMain.h"
-#include "store/Expressions.h"
+#include "RubyLiterals.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"
 #include "store/ScriptCheck.h"
 #include "store/ScriptIndex.h"
 #include "store/ScriptIndexer.h"
+#include "store/ScriptStore.h"
 
 namespace {
 
@@ -196,23 +197,22 @@ class TestScriptIndex : public QObject {
   }
   void fixturesAsRipperReadsThem() {
     QFETCH(QString, file);
-    TRubyEval model;
-    model.setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
-    model.Evaluate();
-    QVERIFY2(model.Succeeded(), model.ErrorMessage().constData());
-    model.EvalString(Expr::LoadScripts(file));
-    QVERIFY2(model.Succeeded(), model.ErrorMessage().constData());
+    TScriptStore store;
+    const auto loaded = store.Load(QFile::encodeName(file), TScriptStore::Ids::AsInFile);
+    QVERIFY2(loaded, loaded.Message.constData());
+    const auto scripts = store.Scripts();
+    QVERIFY2(scripts, scripts.Message.constData());
     TRubyEval reference;
     reference.setExpressionFromFile(QStringLiteral(":/tests/ripper_reference.rb"));
     reference.Evaluate();
     QVERIFY2(reference.Succeeded(), reference.ErrorMessage().constData());
-    const int count = int(model.EvalString("$scripts.size").toInteger());
+    const int count = int(scripts.Value.size());
     QVERIFY(count > 50);
     int compared = 0;
     QRandomGenerator cuts(23);
     for (int i = 0; i < count; ++i) {
-      const QByteArray text = model.EvalString("get_script($scripts[" + QByteArray::number(i) + "][0])").toBytes();
-      const QByteArray name = model.EvalString(Expr::RecordName(i)).toBytes();
+      const QByteArray& text = scripts.Value[i].Text;
+      const QByteArray& name = scripts.Value[i].Name;
       const TScriptIndexer::TTexts t = indexer.Index(text);
       QVERIFY2(t.Problem.isEmpty(), (name + ": " + t.Problem).constData());
       const std::optional<TScriptIndex> mine = TScriptIndex::Read(t.Symbols, t.Uses);
