@@ -66,6 +66,7 @@ QString TSymbolRows::Text(const TCodeSymbol& s) {
       return QStringLiteral("alias ") + of("#") + QLatin1Char(' ') + QString::fromUtf8(s.Detail);
     case Kind::Constant: return of("::");
     case Kind::Global: return name;
+    case Kind::Include: return owner + QStringLiteral(" include ") + name;
   }
   return name;
 }

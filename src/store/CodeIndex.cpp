@@ -99,10 +99,18 @@ const QHash<QByteArray, QList<std::pair<qint64, int>>>& TCodeIndex::byName() con
   if (m_byNameMade) return m_byName;
   m_byName.clear();
   m_superclasses.clear();
+  m_includes.clear();
+  m_types.clear();
   for (const qint64 id : m_order) {
     const QList<TCodeSymbol>& symbols = m_scripts[id].index.Symbols;
     for (int i = 0; i < symbols.size(); ++i) {
       const TCodeSymbol& s = symbols[i];
+      if (s.Kind == Kind::Include) {  // no definition: where the owner's methods come from
+        QByteArrayList& modules = m_includes[s.Owner];
+        if (!modules.contains(s.Name)) modules << s.Name;
+        continue;
+      }
+      if (s.IsType()) m_types.insert(s.Path());
       m_byName[s.IsType() ? lastName(s.Name) : s.Name].append({id, i});
       if (s.Kind == Kind::Class && !s.Detail.isEmpty() && !m_superclasses.contains(s.Path()))
         m_superclasses.insert(s.Path(), s.Detail);
@@ -112,24 +120,36 @@ const QHash<QByteArray, QList<std::pair<qint64, int>>>& TCodeIndex::byName() con
   return m_byName;
 }
 
+QByteArray TCodeIndex::resolve(const QByteArray& scope, const QByteArray& name) const {
+  if (name.startsWith("::")) return name.mid(2);
+  for (QByteArray at = scope; !at.isEmpty();) {
+    if (m_types.contains(at + "::" + name)) return at + "::" + name;
+    const qsizetype cut = at.lastIndexOf("::");
+    at = cut < 0 ? QByteArray() : at.left(cut);
+  }
+  return name;
+}
+
 QByteArrayList TCodeIndex::Ancestors(const QByteArray& classPath) const {
   byName();
   QByteArrayList out;
+  auto add = [&](const QByteArray& c) {
+    if (c == classPath || out.contains(c)) return false;
+    out << c;
+    return true;
+  };
+  auto modulesOf = [&](const QByteArray& c) {
+    const QByteArrayList modules = m_includes.value(c);
+    for (auto it = modules.crbegin(); it != modules.crend(); ++it) add(resolve(c, *it));
+  };
+  modulesOf(classPath);
   QByteArray at = classPath;
   while (out.size() < 64) {
     // A superclass is written as seen from where the class is: A::B < C may mean A::C.
-    QByteArray super = m_superclasses.value(at);
-    if (super.isEmpty()) break;
-    for (QByteArray scope = at; scope.contains("::");) {
-      scope = scope.left(scope.lastIndexOf("::"));
-      if (m_superclasses.contains(scope + "::" + super)) {
-        super = scope + "::" + super;
-        break;
-      }
-    }
-    if (super == classPath || out.contains(super)) break;
-    out << super;
-    at = super;
+    const QByteArray super = m_superclasses.value(at);
+    if (super.isEmpty() || !add(resolve(at, super))) break;
+    at = out.last();
+    modulesOf(at);
   }
   return out;
 }

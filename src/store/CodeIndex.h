@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <optional>
 
 #include "store/ScriptId.h"
@@ -71,7 +72,9 @@ class TCodeIndex {
   // The class or module a line of a script is in ("A::B"; empty at the top level),
   // and whether that line is inside one of its own methods (def self.x).
   TReceiverHint SelfAt(ScriptId id, int line) const;
-  // A class's superclasses, nearest first, as the index knows them.
+  // Where Ruby looks for a method of a class after the class itself, nearest
+  // first, as the index knows it: the modules it includes (the last included
+  // first), its superclass, that one's modules, and so on.
   QByteArrayList Ancestors(const QByteArray& classPath) const;
 
  private:
@@ -91,5 +94,10 @@ class TCodeIndex {
   // name -> (script, symbol index), made when first asked for after a change
   mutable QHash<QByteArray, QList<std::pair<qint64, int>>> m_byName;
   mutable QHash<QByteArray, QByteArray> m_superclasses;
+  mutable QHash<QByteArray, QByteArrayList> m_includes;  // class path -> modules, as written
+  mutable QSet<QByteArray> m_types;                      // every class and module path
+  // A name written inside `scope` ("A::B") as the index knows it: A::B::name,
+  // A::name or name.
+  QByteArray resolve(const QByteArray& scope, const QByteArray& name) const;
   mutable bool m_byNameMade = false;
 };

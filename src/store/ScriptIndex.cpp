@@ -27,6 +27,7 @@ std::optional<Kind> kindOf(const QByteArray& k) {
     case 'l': return Kind::Alias;
     case 'k': return Kind::Constant;
     case 'g': return Kind::Global;
+    case 'i': return Kind::Include;
     default: return std::nullopt;
   }
 }

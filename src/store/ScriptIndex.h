@@ -19,6 +19,7 @@ struct TCodeSymbol {
     Alias = 'l',            // alias and alias_method: Detail is the original
     Constant = 'k',
     Global = 'g',
+    Include = 'i',  // include Foo in a class or module body: Name is Foo as written
   };
   EKind Kind = EKind::Method;
   QByteArray Name;   // as written: "pbStorePokemon", "foo=", "Bar::Baz" for class Bar::Baz

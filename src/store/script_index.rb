@@ -9,7 +9,8 @@
 # ScrivelIndex.index(text) gives three byte strings:
 #   the definitions, one a line: kind, name, owner, line, column, end line, detail
 #     (tab-separated; kind c class, m module, d method, s singleton method,
-#     a attribute, l alias, k constant, g global; owner the enclosing class or
+#     a attribute, l alias, k constant, g global, i a module included; owner the
+#     enclosing class or
 #     module path, empty at the top level; detail a method's parameters as written,
 #     an attribute's r, w or a, an alias's original, a class's superclass)
 #   the uses: name, line, column, name, line, column, ... separated by spaces
@@ -94,7 +95,7 @@ module ScrivelIndex
 
     def on_ident(t)
       @uses.push(t, lineno, column)
-      name_token(t) if @want || ATTRS[t] || t == 'alias_method'
+      name_token(t) if @want || ATTRS[t] || t == 'alias_method' || t == 'include'
       t
     end
 
@@ -143,6 +144,10 @@ module ScrivelIndex
             @attr = a
           elsif t == 'alias_method'
             @want = :alias_symbol
+          elsif t == 'include' && @frames.last&.kind == :class
+            @want = :include # include A, B::C in a class or module body
+            @included = []
+            @joined = false
           end
         end
       when :def_name
@@ -160,6 +165,13 @@ module ScrivelIndex
           @alias[6] = t
           @want = nil
         end
+      when :include
+        if @joined && !@included.empty?
+          @included.last[0] += "::#{t}"
+        elsif t.match?(/\A[A-Z]/)
+          @included << [+t, lineno, column]
+        end
+        @joined = false
       when :header
         @cpath << t
         @cpath_at = [lineno, column] # the place of its last name
@@ -207,6 +219,8 @@ module ScrivelIndex
         end
       when :alias, :alias_original
         name_token(t)
+      when :include
+        @joined = t == '::'
       else
         # def name(params) = value: an endless method has no end.
         if t == '=' && @endless_after &&
@@ -308,6 +322,9 @@ module ScrivelIndex
       when :superclass
         f = @frames.last
         f.symbol[6] = @superclass.delete_prefix('::') if @superclass&.match?(CONSTANT_PATH) && f&.kind == :class
+        @want = nil
+      when :include
+        @included.each { |name, line, column| add('i', name, line, column) }
         @want = nil
       when :attr, :alias, :alias_symbol, :alias_original, :alias_symbol_original
         @want = nil

@@ -147,6 +147,10 @@ class TestCodeNavigation : public QObject {
     caretOn("PokeBattle_Battle", 166, "pbStorePokemon");
     KeyTo(ed(), Qt::Key_F12);
     QCOMPARE(where(), QByteArray("PokeBattle_Battle:13:6"));
+    // A class that includes a module: the module's method, not the one at the top.
+    caretOn("PokeBattle_Battle", 4013, "pbStorePokemon");
+    KeyTo(ed(), Qt::Key_F12);
+    QCOMPARE(where(), QByteArray("PokeBattle_Battle:13:6"));
     // Ctrl+click on a name does the same.
     caretOn("Screen_PurifyChamber", 607, "pbStorePokemon");
     const long at = ed()->SendScintilla(B::SCI_GETCURRENTPOS) + 3;

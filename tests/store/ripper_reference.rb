@@ -10,6 +10,7 @@ module RipperReference
   def self.definitions(text)
     tree = Ripper.sexp(text)
     return nil unless tree
+    @in_def = 0
     out = []
     walk(tree, [], false, out)
     out.sort_by { |d| [d[3].to_i, d[4].to_i] }.map { |d| d.join(' ') }
@@ -43,12 +44,16 @@ module RipperReference
       walk(node[2], owner, true, out)
     when :def
       out << [single ? 's' : 'd', node[1][1], owner.join('::'), *node[1][2]]
+      @in_def += 1
       walk(node[3], owner, single, out)
+      @in_def -= 1
     when :defs
       target = node[1]
       own = target[0] == :var_ref && target[1][0] == :@const ? target[1][1] : owner.join('::')
       out << ['s', node[3][1], own, *node[3][2]]
+      @in_def += 1
       walk(node[5], owner, single, out)
+      @in_def -= 1
     when :command, :fcall, :method_add_arg
       ident = node[0] == :method_add_arg ? node[1][1] : node[1]
       if ident.is_a?(Array) && ident[0] == :@ident && %w[attr_reader attr_writer attr_accessor attr].include?(ident[1])
@@ -56,6 +61,8 @@ module RipperReference
       elsif ident.is_a?(Array) && ident[0] == :@ident && ident[1] == 'alias_method'
         s = symbols(node).first
         out << ['l', s[1], owner.join('::'), *s[2]] if s
+      elsif ident.is_a?(Array) && ident[0] == :@ident && ident[1] == 'include' && !owner.empty? && @in_def.zero?
+        constants(node).each { |c| out << ['i', path_of(c).join('::'), owner.join('::'), *first_position(c)] }
       end
       node[1..].each { |n| walk(n, owner, single, out) }
     when :alias
@@ -80,6 +87,21 @@ module RipperReference
   def self.position(node)
     t = node[0] == :const_path_ref ? node[2] : node[1]
     t[2]
+  end
+
+  # The constants given to an include call, as written (Foo, A::B, ::C).
+  def self.constants(node)
+    args = node[0] == :method_add_arg ? node[2][1] : node[2]
+    args = args[1] if args.is_a?(Array) && args[0] == :args_add_block
+    return [] unless args.is_a?(Array)
+    args.select { |a| a.is_a?(Array) && !path_of(a).empty? }
+  end
+
+  def self.first_position(node)
+    case node[0]
+    when :const_path_ref then first_position(node[1])
+    else node[1][2]
+    end
   end
 
   # The symbols given to an attr_* or alias_method call, as [:@ident, name, pos].

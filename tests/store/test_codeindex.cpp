@@ -34,7 +34,10 @@ class TestCodeIndex : public QObject {
            "def update(x)\nend\n");
     add(3, "module Outer\n  class Inner < Base\n    attr_accessor :hp\n    def self.update; end\n  end\nend\n"
            "Sprite_X.new.update\r# update\rupdate(1)\n");
-    index.SetScripts({{ScriptId(1), "Base"}, {ScriptId(2), "Sprite"}, {ScriptId(3), "Outer"}});
+    add(4, "module Common\n  def store; end\nend\nclass Battle < Base\n  include Common\n  def go\n    store\n  end\nend\n"
+           "def store; end\nmodule Outer\n  module Mix; def store; end; end\n  class Inner\n    include Mix\n  end\nend\n");
+    index.SetScripts(
+        {{ScriptId(1), "Base"}, {ScriptId(2), "Sprite"}, {ScriptId(3), "Outer"}, {ScriptId(4), "Mixins"}});
   }
 
   void definitionsByReceiver_data() {
@@ -64,9 +67,17 @@ class TestCodeIndex : public QObject {
     QTest::newRow("inherited, found in the superclass")
         << QByteArray("make") << QByteArray("Sprite_X") << true << QByteArrayList{"Base:3:11 s Base"} << 1;
     QTest::newRow("a class by its last name") << QByteArray("Inner") << QByteArray() << false
-                                              << QByteArrayList{"Outer:2:8 c Outer"} << 0;
+                                              << QByteArrayList{"Outer:2:8 c Outer", "Mixins:13:8 c Outer"} << 0;
     QTest::newRow("a writer finds its attribute") << QByteArray("hp=") << QByteArray() << false
                                                   << QByteArrayList{"Outer:3:19 a Outer::Inner"} << 0;
+    // A module a class includes comes before its superclass, as Ruby looks.
+    QTest::newRow("an included module") << QByteArray("store") << QByteArray("Battle") << false
+                                        << QByteArrayList{"Mixins:2:6 d Common", "Mixins:10:4 d -",
+                                                          "Mixins:12:18 d Outer::Mix"}
+                                        << 1;
+    QTest::newRow("a module included by its short name")
+        << QByteArray("store") << QByteArray("Outer::Inner") << false
+        << QByteArrayList{"Mixins:12:18 d Outer::Mix", "Mixins:10:4 d -", "Mixins:2:6 d Common"} << 1;
     QTest::newRow("nothing") << QByteArray("nowhere") << QByteArray("Base") << false << QByteArrayList{} << 0;
   }
   void definitionsByReceiver() {
@@ -109,8 +120,10 @@ class TestCodeIndex : public QObject {
     QCOMPARE(places(index.Outline(ScriptId(3))),
              (QByteArrayList{"Outer:1:7 m -", "Outer:2:8 c Outer", "Outer:3:19 a Outer::Inner",
                              "Outer:4:13 s Outer::Inner"}));
-    QCOMPARE(index.Outline().size(), 11);
+    QCOMPARE(index.Outline(ScriptId(4)).size(), 9);  // the includes are no entries
+    QCOMPARE(index.Ancestors("Battle"), (QByteArrayList{"Common", "Base"}));
     const quint64 before = index.Version();
+    QCOMPARE(index.Outline().size(), 20);
     index.SetScripts({{ScriptId(3), "Renamed"}, {ScriptId(1), "Base"}});
     QVERIFY(index.Version() != before);
     QVERIFY(!index.Has(ScriptId(2)));

@@ -91,6 +91,10 @@ class TestScriptIndex : public QObject {
         "  alias new_m old_m\n  alias :n2 :o2\n  alias_method :n3, :o3\n  alias $g2 $g1\nend\n",
         "c W - 1:6-11\na a W 2:15-2 r\na b W 2:19-2 r\na c W 3:15-3 w\na d W 4:8-4 r\nl new_m W 7:8-7 old_m\n"
         "l n2 W 8:9-8 o2\nl n3 W 9:16-9 o3\nl $g2 W 10:8-10 $g1\n");
+    // What a class includes, where its body says so; not in a method, not at the top.
+    row("includes",
+        "include Top\nclass I\n  include A, B::C\n  include(::D)\n  def m\n    include E\n  end\n  x.include F\nend\n",
+        "c I - 2:6-9\ni A I 3:10-3\ni B::C I 3:13-3\ni D I 4:12-4\nd m I 5:6-7\n");
     row("constants and globals",
         "module C\n  ONE = 1\n  TWO ||= 2\n  A, B = 3, 4\n  C::D = 5\n  $glob = 6\n  $other += 1\n  x = ONE\n"
         "  ONE == 1\n  Foo.bar = 2\n  Foo[1] = 2\nend\n",
