@@ -122,7 +122,7 @@ class TestProblems : public QObject {
         "[5, 'Main'.b, Zlib::Deflate.deflate(\"main\\n\")]");
     QTRY_VERIFY_WITH_TIMEOUT(checked(), kCheckMs);
     QCOMPARE(symbolOf(list()->item(0)), QString());
-    QCOMPARE(symbolOf(list()->item(1)), QStringLiteral("error"));
+    QTRY_COMPARE(symbolOf(list()->item(1)), QStringLiteral("error"));  // the marks follow the answers
     QCOMPARE(symbolOf(list()->item(2)), QStringLiteral("note"));
     QCOMPARE(symbolOf(list()->item(3)), QStringLiteral("error"));
     QCOMPARE(symbolOf(list()->item(4)), QString());
