@@ -47,22 +47,30 @@ std::optional<TScriptIndex> TScriptIndex::Read(const QByteArray& symbols, const 
       out.Symbols.append({*kind, f[1], f[2], *at, *column, *end, f[6]});
     }
   }
-  // name line column, again and again, one space between
-  const char* p = uses.constData();
-  const char* const stop = p + uses.size();
-  auto word = [&p, stop]() {
-    const char* from = p;
-    while (p < stop && *p != ' ') ++p;
-    const QByteArrayView w(from, p - from);
-    if (p < stop) ++p;
-    return w;
+  // The names, one space between, a NUL, then two little-endian 32-bit numbers a
+  // use: its line and its column.
+  if (uses.isEmpty()) return out;
+  const qsizetype nul = uses.indexOf('\0');
+  if (nul < 0) return std::nullopt;
+  const QByteArrayView names(uses.constData(), nul);
+  const QByteArrayView places(uses.constData() + nul + 1, uses.size() - nul - 1);
+  if (places.size() % 8 != 0) return std::nullopt;
+  const qsizetype count = places.size() / 8;
+  if (count == 0) return names.isEmpty() ? std::optional<TScriptIndex>(out) : std::nullopt;
+  auto numberAt = [&places](qsizetype at) {
+    const auto* b = reinterpret_cast<const uchar*>(places.data()) + at;
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
   };
-  while (p < stop) {
-    const QByteArrayView name = word();
-    const QByteArrayView line = word(), column = word();
-    const std::optional<int> l = number(line.data(), line.size()), c = number(column.data(), column.size());
-    if (name.isEmpty() || !l || *l < 1 || !c) return std::nullopt;
-    out.Uses[name.toByteArray()].append({*l, *c});
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    qsizetype to = i + 1 == count ? names.size() : names.indexOf(' ', from);
+    if (to < 0) return std::nullopt;  // fewer names than places
+    const QByteArrayView name = names.sliced(from, to - from);
+    const quint32 line = numberAt(i * 8), column = numberAt(i * 8 + 4);
+    if (name.isEmpty() || name.contains(' ') || line < 1 || line > quint32(kMaxNumber) || column > quint32(kMaxNumber))
+      return std::nullopt;
+    out.Uses[name.toByteArray()].append({int(line), int(column)});
+    from = to + 1;
   }
   return out;
 }

@@ -13,7 +13,8 @@
 #     enclosing class or
 #     module path, empty at the top level; detail a method's parameters as written,
 #     an attribute's r, w or a, an alias's original, a class's superclass)
-#   the uses: name, line, column, name, line, column, ... separated by spaces
+#   the uses: their names separated by spaces, a NUL, then the line and column of
+#     each as two 32-bit little-endian numbers (a name holds no space and no NUL)
 #   what stopped the reader partway, if anything did (empty otherwise)
 # Lines are 1-based, columns 0-based bytes.
 require 'ripper'
@@ -34,7 +35,7 @@ module ScrivelIndex
     Frame = Struct.new(:kind, :name, :symbol, :cond, :absolute)
     CONSTANT_PATH = /\A(::)?[A-Z]\w*(::[A-Z]\w*)*\z/
 
-    attr_reader :symbols, :uses, :frames, :last_line
+    attr_reader :symbols, :names, :places, :frames, :last_line
 
     # Reads source, which starts at line `line` of the whole text; after a reader
     # the parser gave up on, where that one stopped.
@@ -44,7 +45,8 @@ module ScrivelIndex
       @starts = starts
       @frames = before ? before.frames : []
       @symbols = before ? before.symbols : []
-      @uses = before ? before.uses : []
+      @names = before ? before.names : []
+      @places = before ? before.places : []
       @last_line = line
       @want = nil # what the tokens to come are read for
       @symbeg = false
@@ -83,6 +85,11 @@ module ScrivelIndex
       [names.join('::'), single]
     end
 
+    def use(t)
+      @names << t
+      @places << lineno << column
+    end
+
     def add(kind, name, line, column, detail = '', owner_name = nil)
       own, = owner
       s = [kind, name, owner_name || own, line, column, line, detail]
@@ -94,7 +101,7 @@ module ScrivelIndex
     # ---- names ----
 
     def on_ident(t)
-      @uses.push(t, lineno, column)
+      use(t)
       name_token(t) if @want || ATTRS[t] || t == 'alias_method' || t == 'include'
       t
     end
@@ -102,26 +109,26 @@ module ScrivelIndex
     # An assignment names a constant or global just after its token (the parser
     # reduces it at the = or , that follows), so the last one's place is kept.
     def on_const(t)
-      @uses.push(t, lineno, column)
+      use(t)
       name_token(t) if @want
       @last = [t, lineno, column]
       t
     end
 
     def on_gvar(t)
-      @uses.push(t, lineno, column)
+      use(t)
       name_token(t) if @want
       @last = [t, lineno, column]
       t
     end
 
     def on_ivar(t)
-      @uses.push(t, lineno, column)
+      use(t)
       t
     end
 
     def on_cvar(t)
-      @uses.push(t, lineno, column)
+      use(t)
       t
     end
 
@@ -439,6 +446,7 @@ module ScrivelIndex
     # What never closed reaches to the end of the text.
     reader&.frames&.each { |f| f.symbol[5] = [lines, f.symbol[3]].max if f.symbol.is_a?(Array) && f.kind != :header }
     symbols = reader ? reader.symbols.map { |s| s.join("\t") }.join("\n").b : ''.b
-    [symbols, reader ? reader.uses.join(' ').b : ''.b, problem]
+    uses = reader ? "#{reader.names.join(' ')}\0".b << reader.places.pack('L<*') : ''.b
+    [symbols, uses, problem]
   end
 end

@@ -32,6 +32,14 @@ QByteArray describe(const QList<TCodeSymbol>& symbols) {
   return out;
 }
 
+// The uses' text as the indexer writes it: names, a NUL, line and column a use.
+QByteArray usesText(const QByteArrayList& names, const QList<quint32>& places) {
+  QByteArray out = names.join(' ') + '\0';
+  for (quint32 n : places)
+    for (int i = 0; i < 4; ++i) out += char((n >> (8 * i)) & 0xFF);
+  return out;
+}
+
 // "name line column" per use, in the order of the text.
 QByteArrayList usesOf(const TScriptIndex& index) {
   QList<std::tuple<int, int, QByteArray>> all;
@@ -179,15 +187,22 @@ class TestScriptIndex : public QObject {
     QTest::newRow("end before start") << QByteArray("d\tgo\t\t5\t0\t4\t") << QByteArray();
     QTest::newRow("not a number") << QByteArray("d\tgo\t\t1\tx\t1\t") << QByteArray();
     QTest::newRow("too large") << QByteArray("d\tgo\t\t99999999999\t0\t99999999999\t") << QByteArray();
-    QTest::newRow("use cut short") << QByteArray() << QByteArray("go 1");
-    QTest::newRow("use of no name") << QByteArray() << QByteArray(" 1 2");
-    QTest::newRow("use at line 0") << QByteArray() << QByteArray("go 0 2");
+    QTest::newRow("uses with no places") << QByteArray() << QByteArray("go 1 4");
+    QTest::newRow("place cut short") << QByteArray() << usesText({"go"}, {1, 4}).chopped(1);
+    QTest::newRow("more names than places") << QByteArray() << usesText({"go", "to"}, {1, 4});
+    QTest::newRow("more places than names") << QByteArray() << usesText({"go"}, {1, 4, 2, 0});
+    QTest::newRow("use of no name") << QByteArray() << usesText({"", "go"}, {1, 2, 1, 4});
+    QTest::newRow("use at line 0") << QByteArray() << usesText({"go"}, {0, 2});
+    QTest::newRow("use too far") << QByteArray() << usesText({"go"}, {1, 0xFFFFFFFFu});
   }
   void readRefusesOtherTexts() {
     QFETCH(QByteArray, symbols);
     QFETCH(QByteArray, uses);
     QVERIFY(!TScriptIndex::Read(symbols, uses));
-    QVERIFY(TScriptIndex::Read("d\tgo\t\t1\t4\t2\t(a)", "go 1 4 go 3 0"));
+    const std::optional<TScriptIndex> good =
+        TScriptIndex::Read("d\tgo\t\t1\t4\t2\t(a)", usesText({"go", "go"}, {1, 4, 3, 0}));
+    QVERIFY(good);
+    QCOMPARE(good->Uses.value("go"), (QList<TCodeUse>{{1, 4}, {3, 0}}));
   }
 
   // Every script of every fixture: what the index finds is what Ripper's whole tree
