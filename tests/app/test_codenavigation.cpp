@@ -141,6 +141,11 @@ class TestCodeNavigation : public QObject {
     QVERIFY(caretLine().startsWith("def pbStorePokemon(pokemon)"));
     QCOMPARE(selected(), QByteArray("pbStorePokemon"));
     QVERIFY(!form->CodeNavigator->Picker->isVisible());
+    // Down goes on from the caret's column (the end of the name), as after a click.
+    KeyTo(ed(), Qt::Key_Down);
+    const qsizetype below = index().LineOf(*form->Tabs->CurrentScript(), 19).size();
+    QCOMPARE(where(), "System_PokemonUtilities:19:" + QByteArray::number(qMin<qsizetype>(18, below)));
+    KeyTo(ed(), Qt::Key_Up);
     KeyTo(ed(), Qt::Key_Left, Qt::AltModifier);
     QCOMPARE(where(), from);
     // Inside a class that has the method, the call goes to that class's own.
