@@ -25,7 +25,7 @@ TProblemsForm::TProblemsForm(TProblemsCheck& check, TNavigation& navigation, con
   setFont(UiFonts::Tahoma(11));
   setModal(false);
   setSizeGripEnabled(true);
-  resize(560, 260);
+  resize(640, 280);
   setMinimumSize(300, 140);
 
   Problems = new TProblemsModel(this);
@@ -45,7 +45,7 @@ TProblemsForm::TProblemsForm(TProblemsCheck& check, TNavigation& navigation, con
   QHeaderView* header = ProblemList->header();
   header->setFont(UiFonts::Verdana(9));
   header->setSectionsMovable(false);
-  header->resizeSection(TProblemsModel::ScriptColumn, 130);
+  header->resizeSection(TProblemsModel::ScriptColumn, 120);
   header->resizeSection(TProblemsModel::LineColumn, 40);
   header->setStretchLastSection(true);
   ProblemList->installEventFilter(this);
