@@ -2,6 +2,7 @@
 // list filled and painted, beside the search alone inside the interpreter and
 // ripgrep over the same texts as files (one process per search).
 // Usage: bench_search [ROUNDS]
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,6 +123,32 @@ int main(int argc, char** argv) {
                 "max %.2f ms; ripgrep %.2f ms\n",
                 r.text, r.rows, qPrintable(r.label), r.window.min, r.window.median, r.window.max, r.first,
                 r.alone.median, r.alone.max, r.rg);
+  // The most rows the list takes: sorting them by a header click, and reading them as a
+  // screen reader does, through the list's accessible table.
+  find->ExprEdit->setText(QString());
+  find->FindBtnClick();
+  const int all = find->Results->rowCount();
+  std::printf("  every line (%d rows, count label \"%s\"):\n", all, qPrintable(find->FindCountLbl->text()));
+  for (const auto& [column, name] : {std::pair{0, "Script"}, std::pair{1, "Line"}, std::pair{2, "Context"}}) {
+    Qt::SortOrder order = Qt::AscendingOrder;
+    const TTimes t = Measure(rounds, [&, column = column] {
+      find->ResultList->sortByColumn(column, order);
+      find->ResultList->viewport()->repaint();
+      order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    });
+    std::printf("    sort by %s, painted: min %.2f ms, median %.2f ms, max %.2f ms\n", name, t.min, t.median, t.max);
+  }
+  QAccessible::setActive(true);
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(find->ResultList);
+  const TTimes count = Measure(rounds, [&] { (void)table->childCount(), (void)table->tableInterface()->rowCount(); });
+  int k = 0;
+  const TTimes cells = Measure(rounds, [&] {
+    for (int i = 0; i < 100; ++i, k += 997)
+      if (QAccessibleInterface* c = table->tableInterface()->cellAt(k % all, 2)) (void)c->text(QAccessible::Name);
+  });
+  std::printf("    accessible table: child and row count median %.3f ms; 100 cells read anywhere median %.3f ms, "
+              "max %.3f ms\n",
+              count.median, cells.median, cells.max);
   std::printf("target 50 ms: %s%s\n", met ? "met" : "missed", boxes ? " (messages shown!)" : "");
   return boxes == 0 ? 0 : 1;
 }

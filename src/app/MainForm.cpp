@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -145,6 +146,11 @@ void TMainForm::UpdateCommandStates() {
   f.projectOpen = Project->IsOpen();
   f.openedViaProjectFile = !Project->ProjectDir.isEmpty();
   f.listModified = ListPanel->ListModified;
+  f.listCanUndo = ListPanel->History.CanUndo();
+  f.listCanRedo = ListPanel->History.CanRedo();
+  const int selected = ListPanel->Selected();
+  f.canMoveUp = selected > 0;
+  f.canMoveDown = selected >= 0 && selected + 1 < ListPanel->ScriptList->count();
   f.scriptTabs = int(Tabs->OpenScriptIds().size());
   f.shownTabModified = Tabs->ShownTabModified();
   f.anyTabModified = Tabs->AnyModified();
@@ -152,6 +158,7 @@ void TMainForm::UpdateCommandStates() {
 }
 
 TMainForm::~TMainForm() {
+  Messages::SetStatusSink({});
   Script->SetLanguageManager(nullptr);  // the languages go before the editor
 }
 
@@ -219,63 +226,20 @@ void TMainForm::BuildControls() {
   ProblemStatus = new TProblemStatus(StatusBar);
   StatusBar->addPermanentWidget(ProblemStatus);
   setStatusBar(StatusBar);
+  // Notes stay until a hint or the next note takes their place.
+  Messages::SetStatusSink([bar = QPointer<QStatusBar>(StatusBar)](const QString& text) {
+    if (!bar) return;
+    if (text.isEmpty())
+      bar->clearMessage();
+    else
+      bar->showMessage(text);
+  });
 }
 
 void TMainForm::BuildMenus() {
   auto A = [this](Cmd c) { return Action(c); };
   auto own = [this](Cmd c) { return Actions->OwnShortcut(c); };
   const TMenuEntryDef sep{nullptr, {}};
-
-  // The main menu's keys: the commands' own shortcuts, while their menu shows.
-  TKeyTable windowKeys;
-  QMenuBar* bar = menuBar();
-  auto* barStyle = new TMenuBarStyle;
-  barStyle->setParent(this);  // outlives the menu bar, which is an older child
-  bar->setStyle(barStyle);
-  auto mainMenu = [&](const char* name, const char* caption, const char* hint, Image image,
-                      const QList<TMenuEntryDef>& entries) {
-    QMenu* m = menuBar()->addMenu(QString::fromUtf8(caption));
-    m->setObjectName(QString::fromLatin1(name));
-    m->menuAction()->setIcon(Images::Icon(image));
-    m->menuAction()->setStatusTip(QString::fromUtf8(hint));
-    for (const TMenuEntryDef& e : entries) {
-      if (!e.command)
-        m->addSeparator();
-      else
-        m->addAction(MakeMenuEntry(e.command, e.key, this, e.caption));  // hints go to the status bar
-      if (e.command) windowKeys.Add(e.key, e.command, m->menuAction());
-    }
-    return m;
-  };
-  // Main menu entries show the command's own key.
-  auto entry = [&](Cmd c, const QString& caption = {}) { return TMenuEntryDef{A(c), own(c), caption}; };
-
-  MMProject = mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
-                       {entry(Cmd::OpenProject), entry(Cmd::CloseProject), entry(Cmd::SaveProject), sep,
-                        entry(Cmd::ExportScripts), entry(Cmd::ImportScripts), sep, entry(Cmd::CheckAll),
-                        entry(Cmd::ExecuteAll), sep, entry(Cmd::OpenGame, QStringLiteral("Open &RPGXP")),
-                        entry(Cmd::RunGame), sep, entry(Cmd::ExitScrivel)});
-  MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
-                          {entry(Cmd::Insert), entry(Cmd::ListCut), entry(Cmd::ListCopy), entry(Cmd::ListPaste),
-                           entry(Cmd::Delete), sep, entry(Cmd::GlobalFind), sep, entry(Cmd::SaveList),
-                           entry(Cmd::ReloadList)});
-  MMScripttabs = mainMenu("MMScripttabs", "Script &tabs", "Same as the script tabs context menu", Image::Tabs,
-                          {entry(Cmd::NextScript), entry(Cmd::PreviousScript), sep, entry(Cmd::SaveScript),
-                           entry(Cmd::CloseScript), sep, entry(Cmd::SaveAll), entry(Cmd::CloseAll)});
-  MMScript = mainMenu("MMScript", "Script", "Same as the script's context menu", Image::Script,
-                      {entry(Cmd::Undo), entry(Cmd::Redo), sep, entry(Cmd::ScriptCut), entry(Cmd::ScriptCopy),
-                       entry(Cmd::ScriptPaste), sep, entry(Cmd::Find), entry(Cmd::FindNext),
-                       entry(Cmd::FindPrevious), entry(Cmd::Replace), sep, entry(Cmd::Jump), sep,
-                       entry(Cmd::Execute)});
-  About1 = menuBar()->addAction(Images::Icon(Image::About), QStringLiteral("About"));
-  About1->setObjectName(QStringLiteral("About1"));
-  About1->setStatusTip(QStringLiteral("Display an about box with credits"));
-  connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
-
-  // At start only the Project menu and About show.
-  MMScriptList->menuAction()->setVisible(false);
-  MMScripttabs->menuAction()->setVisible(false);
-  MMScript->menuAction()->setVisible(false);
 
   // Context menus carry keys of their own, which win over the commands' own keys.
   TabPopup = new TPopupMenu(QStringLiteral("TabPopup"),
@@ -286,17 +250,81 @@ void TMainForm::BuildMenus() {
   DocumentPopup = new TPopupMenu(
       QStringLiteral("DocumentPopup"),
       {{A(Cmd::Undo), key("Ctrl+Z")}, {A(Cmd::Redo), key("Ctrl+Y")}, sep, {A(Cmd::ScriptCut), key("Ctrl+X")},
-       {A(Cmd::ScriptCopy), key("Ctrl+C")}, {A(Cmd::ScriptPaste), {}}, sep, {A(Cmd::Find), key("Ctrl+F")},
+       {A(Cmd::ScriptCopy), key("Ctrl+C")}, {A(Cmd::ScriptPaste), key("Ctrl+V")}, sep, {A(Cmd::Find), key("Ctrl+F")},
        {A(Cmd::FindNext), key("F3")}, {A(Cmd::FindPrevious), key("Shift+F3")}, {A(Cmd::Replace), key("Ctrl+H")}, sep,
        {A(Cmd::Jump), key("Ctrl+G")}, sep, {A(Cmd::Execute), key("F5")}},
       this);
   ScriptListPopup = new TPopupMenu(
       QStringLiteral("ScriptListPopup"),
-      {{A(Cmd::Insert), key("Ins")}, {A(Cmd::ListCut), key("Ctrl+X")}, {A(Cmd::ListCopy), key("Ctrl+C")},
-       {A(Cmd::ListPaste), key("Ctrl+V")}, {A(Cmd::Delete), key("Del")}, sep,
+      {{A(Cmd::ListUndo), key("Ctrl+Z")}, {A(Cmd::ListRedo), key("Ctrl+Y")}, sep, {A(Cmd::Insert), key("Ins")},
+       {A(Cmd::ListCut), key("Ctrl+X")}, {A(Cmd::ListCopy), key("Ctrl+C")}, {A(Cmd::ListPaste), key("Ctrl+V")},
+       {A(Cmd::Delete), key("Del")}, sep, {A(Cmd::MoveUp), key("Alt+Up")}, {A(Cmd::MoveDown), key("Alt+Down")}, sep,
        {A(Cmd::GlobalFind), own(Cmd::GlobalFind)}, sep, {A(Cmd::SaveList), key("Ctrl+S")},
        {A(Cmd::ReloadList), key("Ctrl+R")}},
       this);
+
+  // The main menu's keys: the commands' own shortcuts, while their menu shows.
+  TKeyTable windowKeys;
+  QMenuBar* bar = menuBar();
+  auto* barStyle = new TMenuBarStyle;
+  barStyle->setParent(this);  // outlives the menu bar, which is an older child
+  bar->setStyle(barStyle);
+  // An entry shows the key that runs it where it acts (the context menu's), else its own.
+  auto mainMenu = [&](const char* name, const char* caption, const char* hint, Image image,
+                      const QList<Cmd>& entries, const TPopupMenu* keysOf) {
+    QMenu* m = menuBar()->addMenu(QString::fromUtf8(caption));
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setIcon(Images::Icon(image));
+    m->menuAction()->setStatusTip(QString::fromUtf8(hint));
+    for (const Cmd c : entries) {
+      if (c == Cmd::Count) {
+        m->addSeparator();
+        continue;
+      }
+      const QKeySequence shown = keysOf && !keysOf->Keys().KeyOf(A(c)).isEmpty() ? keysOf->Keys().KeyOf(A(c)) : own(c);
+      // The Project menu names the game maker shorter than the command does.
+      const QString entryCaption = c == Cmd::OpenGame ? QStringLiteral("Open &RPGXP") : QString();
+      m->addAction(MakeMenuEntry(A(c), shown, this, entryCaption));  // hints go to the status bar
+      windowKeys.Add(own(c), A(c), m->menuAction());
+    }
+    return m;
+  };
+  constexpr Cmd line = Cmd::Count;
+
+  MMProject = mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
+                       {Cmd::OpenProject, Cmd::CloseProject, Cmd::SaveProject, line, Cmd::ExportScripts,
+                        Cmd::ImportScripts, line, Cmd::CheckAll, Cmd::ExecuteAll, line, Cmd::OpenGame, Cmd::RunGame, line,
+                        Cmd::ExitScrivel},
+                       nullptr);
+  MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
+                          {Cmd::ListUndo, Cmd::ListRedo, line, Cmd::Insert, Cmd::ListCut, Cmd::ListCopy,
+                           Cmd::ListPaste, Cmd::Delete, line, Cmd::MoveUp, Cmd::MoveDown, line, Cmd::GlobalFind, line,
+                           Cmd::SaveList, Cmd::ReloadList},
+                          ScriptListPopup);
+  MMScripttabs = mainMenu("MMScripttabs", "Script &tabs", "Same as the script tabs context menu", Image::Tabs,
+                          {Cmd::NextScript, Cmd::PreviousScript, line, Cmd::SaveScript, Cmd::CloseScript, line,
+                           Cmd::SaveAll, Cmd::CloseAll},
+                          TabPopup);
+  MMScript = mainMenu("MMScript", "&Script", "Same as the script's context menu", Image::Script,
+                      {Cmd::Undo, Cmd::Redo, line, Cmd::ScriptCut, Cmd::ScriptCopy, Cmd::ScriptPaste, line, Cmd::Find,
+                       Cmd::FindNext, Cmd::FindPrevious, Cmd::Replace, line, Cmd::Jump, line, Cmd::Execute},
+                      DocumentPopup);
+  About1 = menuBar()->addAction(Images::Icon(Image::About), QStringLiteral("&About"));
+  About1->setObjectName(QStringLiteral("About1"));
+  About1->setStatusTip(QStringLiteral("Display an about box with credits"));
+  connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
+
+  // The editor's searches, the jump and the run act on the current script from
+  // anywhere in the window (the script list, the name field), not only in the
+  // editor. Its editing keys stay with the control that has the focus.
+  for (const Cmd c : {Cmd::Find, Cmd::FindNext, Cmd::FindPrevious, Cmd::Replace, Cmd::Jump, Cmd::Execute})
+    windowKeys.Add(DocumentPopup->Keys().KeyOf(A(c)), A(c), MMScript->menuAction());
+
+  // At start only the Project menu and About show.
+  MMScriptList->menuAction()->setVisible(false);
+  MMScripttabs->menuAction()->setVisible(false);
+  MMScript->menuAction()->setVisible(false);
+
   AttachPopup(ListPanel->ScriptList, ScriptListPopup);
   AttachPopup(Scripts, TabPopup);
   AttachPopup(Script, DocumentPopup);

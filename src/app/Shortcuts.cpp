@@ -18,6 +18,12 @@ QAction* TKeyTable::Find(const QKeySequence& key) const {
   return nullptr;
 }
 
+QKeySequence TKeyTable::KeyOf(const QAction* command) const {
+  for (const Entry& e : m_entries)
+    if (e.command == command) return e.key;
+  return {};
+}
+
 QAction* MakeMenuEntry(QAction* command, const QKeySequence& shownKey, QObject* parent, const QString& caption) {
   auto* entry = new QAction(parent);
   auto sync = [entry, command, shownKey, caption] {

@@ -21,6 +21,8 @@ class TKeyTable {
  public:
   void Add(const QKeySequence& key, QAction* command, QAction* gate = nullptr);
   QAction* Find(const QKeySequence& key) const;
+  // The key a command has here; empty when it has none.
+  QKeySequence KeyOf(const QAction* command) const;
   bool isEmpty() const { return m_entries.isEmpty(); }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "editor/CallTipReceiver.h"
 #include "editor/SciCallTips.h"
 #include "editor/Scintilla.h"
 
@@ -17,5 +18,6 @@ TSciCallTips* NewCallTips(const QString& objectName, const QString& listResource
   tips->EndDefinition = "\t";  // the signature ends at the tab before the owner
   tips->WordCharacters = TScintilla::DefaultWordChars;
   tips->SetApiStrings(CallTipLists::Load(listResource));
+  tips->Classes = &TClassTable::Program();  // the receiver before the dot picks the forms
   return tips;
 }

@@ -3,6 +3,9 @@
 #include <QCollator>
 #include <algorithm>
 
+#include <QKeyEvent>
+
+#include "editor/CallTipReceiver.h"
 #include "editor/Scintilla.h"
 
 namespace {
@@ -24,6 +27,10 @@ class TSciSharedCallTip : public QObject {
   using QObject::QObject;
   QPointer<TSciCallTips> shownBy;
   TSciCallTips::Sent sent;
+  // The call it shows forms for, and how near its forms' class is to the receiver:
+  // another instance shows its own forms for that call only when they are nearer.
+  QByteArray word;
+  int depth = TSciCallTips::UnknownReceiver;
 };
 
 TSciCallTips::TSciCallTips(QObject* parent) : TSciComponent(parent) {}
@@ -101,16 +108,50 @@ void TSciCallTips::SetApiStrings(const QStringList& entries) {
   auto same = [](const QString& a, const QString& b) { return !ApiLess(a, b) && !ApiLess(b, a); };
   sorted.erase(std::unique(sorted.begin(), sorted.end(), same), sorted.end());
   m_api = sorted;
+  m_entries.clear();
+  m_entries.reserve(m_api.size());
+  for (const QString& e : std::as_const(m_api)) {
+    Entry entry{e, {}, {}};
+    const QByteArray text = e.toUtf8();
+    for (int i = 0; i < text.size(); ++i)
+      if (in(ParametersStart, text[i])) {
+        entry.name = text.left(i);
+        break;
+      }
+    // " Owner#method  => result" after the mark: the owner is before the last # or .
+    const int mark = EndDefinition.isEmpty() ? -1 : int(text.indexOf(EndDefinition));
+    if (mark >= 0) {
+      QByteArray owner = text.mid(mark + EndDefinition.size()).trimmed();
+      if (const int result = int(owner.indexOf("  =>")); result >= 0) owner.truncate(result);
+      const int sep = int(qMax(owner.lastIndexOf('#'), owner.lastIndexOf('.')));
+      if (sep > 0) entry.owner = owner.left(sep);
+    }
+    m_entries.append(entry);
+  }
 }
 
-bool TSciCallTips::isCandidate(const QString& entry) const {
-  const QByteArray text = entry.toUtf8();
-  for (int i = 0; i < text.size(); ++i) {
-    if (!in(ParametersStart, text[i])) continue;
-    const QByteArray name = text.left(i);
-    return IgnoreCase ? name.compare(m_currentWord, Qt::CaseInsensitive) == 0 : name == m_currentWord;
+bool TSciCallTips::isCandidate(const Entry& entry) const {
+  if (entry.name.isEmpty()) return false;  // no parameter list: never a candidate
+  return IgnoreCase ? entry.name.compare(m_currentWord, Qt::CaseInsensitive) == 0 : entry.name == m_currentWord;
+}
+
+QList<const TSciCallTips::Entry*> TSciCallTips::candidates() {
+  QList<const Entry*> all;
+  for (const Entry& e : std::as_const(m_entries))
+    if (isCandidate(e)) all << &e;
+  m_depthOfForms = UnknownReceiver;
+  if (m_chain.isEmpty()) return all;
+  // The nearest class of the receiver's chain that has the method gives the forms.
+  for (int depth = 0; depth < m_chain.size(); ++depth) {
+    QList<const Entry*> own;
+    for (const Entry* e : std::as_const(all))
+      if (e->owner == m_chain[depth]) own << e;
+    if (!own.isEmpty()) {
+      m_depthOfForms = depth;
+      return own;
+    }
   }
-  return false;  // no parameter list: never a candidate
+  return {};
 }
 
 // ---- typing ----
@@ -201,27 +242,29 @@ void TSciCallTips::StartCallTip() {
     m_currentWord = line.mid(i + 1, last - i);
     m_tipPosition = lineStart + last + 1;
     m_tipText.clear();
-    ShowCallTip();
+    m_chain = Classes ? Classes->Chain(TCallReceiver::Before(line, i + 1)) : QByteArrayList();
+    showForms(true);
     return;
   }
 }
 
-void TSciCallTips::ShowCallTip() {
+void TSciCallTips::ShowCallTip() { showForms(false); }
+
+void TSciCallTips::showForms(bool newSearch) {
   TScintilla* e = Editor();
   if (!e) return;
-  int count = 0;
-  for (const QString& entry : std::as_const(m_api))
-    if (isCandidate(entry)) ++count;
+  const QList<const Entry*> forms = candidates();
+  const int count = int(forms.size());
   m_overloadCount = count;
   if (count == 0) return;  // a tip on screen stays as it is
+  const long at = m_tipPosition - m_currentWord.size();
+  // Another instance shows forms for this very call that are as near to the receiver
+  // as these, or nearer: the list that acts first (the game's) keeps the tip.
+  if (newSearch && m_shared && m_shared->shownBy && m_shared->shownBy != this && m_shared->sent.position == at &&
+      m_shared->word == m_currentWord && m_shared->depth <= m_depthOfForms && e->SendScintilla(B::SCI_CALLTIPACTIVE))
+    return;
   m_overloadIndex = std::clamp(m_overloadIndex, 0, count - 1);
-  int seen = 0;
-  for (const QString& entry : std::as_const(m_api)) {
-    if (isCandidate(entry) && seen++ == m_overloadIndex) {
-      m_tipText = entry.toUtf8();
-      break;
-    }
-  }
+  m_tipText = forms[m_overloadIndex]->text.toUtf8();
   const bool arrows = count > 1;
   if (arrows) m_tipText.prepend('\x01');
   if (!EndDefinition.isEmpty()) {
@@ -238,11 +281,12 @@ void TSciCallTips::ShowCallTip() {
   } else if (arrows) {
     m_tipText.prepend('\x02');
   }
-  const long at = m_tipPosition - m_currentWord.size();
   e->SendScintilla(B::SCI_CALLTIPSHOW, static_cast<unsigned long>(at), m_tipText.constData());
   if (m_shared) {
     m_shared->shownBy = this;
     m_shared->sent = {m_tipText, at, 0, 0};
+    m_shared->word = m_currentWord;
+    m_shared->depth = m_depthOfForms;
   }
   UpdateHighlight();
 }
@@ -283,8 +327,12 @@ void TSciCallTips::UpdateHighlight() {
   if (j < tip.size() && in(ParametersSeparators, tip[j])) ++j;
   int end = j;
   while (end < tip.size() && !in(ParametersSeparators, tip[end]) && !in(ParametersEnd, tip[end])) ++end;
-  int start = j < tip.size() && in(WordCharacters, tip[j]) ? j : j + 1;
-  start = std::min(start, end);  // past the last parameter: an empty range
+  // The parameter's name only: without the blanks and the brackets of optional parts
+  // around it ("filename[", " [, pitch]]").
+  int start = j;
+  auto edge = [](char c) { return c == ' ' || c == '\t' || c == '[' || c == ']'; };
+  while (start < end && edge(tip[start])) ++start;
+  while (end > start && edge(tip[end - 1])) --end;
   e->SendScintilla(B::SCI_CALLTIPSETHLT, static_cast<unsigned long>(start), long(end));
   if (m_shared) {
     m_shared->sent.highlightStart = start;
@@ -303,6 +351,16 @@ void TSciCallTips::HandleCallTipClick(int part) {
     ++m_overloadIndex;
     ShowCallTip();
   }
+}
+
+bool TSciCallTips::KeyPressed(const QKeyEvent* key) {
+  if (key->modifiers() != Qt::NoModifier || (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down)) return false;
+  if (!ShowsTip() || m_overloadCount < 2) return false;
+  // Round from the last form to the first and back, as the arrows cycle.
+  const int step = key->key() == Qt::Key_Up ? -1 : 1;
+  m_overloadIndex = (m_overloadIndex + step + m_overloadCount) % m_overloadCount;
+  ShowCallTip();
+  return true;
 }
 
 bool TSciCallTips::ShowsTip() const {

@@ -11,6 +11,7 @@
 #include "editor/SciComponent.h"
 #include "editor/Scintilla.h"
 
+class TClassTable;
 class TSciCallTips;
 class TSciSharedCallTip;
 
@@ -34,6 +35,10 @@ class TSciCallTips : public TSciComponent {
   bool IgnoreCase = false;
   bool Disabled = false;
   TSciBeforeCallTipShowEvent OnBeforeShow;
+  // With a table, the receiver before the dot picks the forms: those of the nearest
+  // class in its chain that has the method ("Owner#name" or "Owner.name" after the
+  // entry's end-of-definition mark). Without one, every form of the name is shown.
+  const TClassTable* Classes = nullptr;
 
   // Colours: an invalid colour (clDefault) leaves the editor's own call-tip colour.
   QColor ForeColor() const { return m_fore; }
@@ -62,6 +67,10 @@ class TSciCallTips : public TSciComponent {
   int OverloadCount() const { return m_overloadCount; }
   int OverloadIndex() const { return m_overloadIndex; }
   QByteArray TipText() const { return m_tipText; }
+  // Where the receiver's class is in the chain of the form shown (0: its own);
+  // UnknownReceiver when the receiver was not known.
+  static constexpr int UnknownReceiver = 1 << 20;
+  int ReceiverDepth() const { return m_depthOfForms; }
   // Whether the tip on screen is the one this instance showed.
   bool ShowsTip() const;
   // What the editor's tip window was last given, by whichever instance.
@@ -83,9 +92,20 @@ class TSciCallTips : public TSciComponent {
   void Detached() override;
   void CharAdded(int ch) override { HandleCharAdded(ch); }
   void CallTipClicked(int part) override { HandleCallTipClick(part); }
+  // Up and Down step through the forms of a tip that has several.
+  bool KeyPressed(const QKeyEvent* key) override;
 
  private:
-  bool isCandidate(const QString& entry) const;
+  struct Entry {
+    QString text;
+    QByteArray name;   // before the parameter list; empty: none, never a candidate
+    QByteArray owner;  // the class or module it belongs to; empty: not given
+  };
+  bool isCandidate(const Entry& entry) const;
+  // The forms to show for the current word and receiver, in list order.
+  QList<const Entry*> candidates();
+  // Shows the current form; a new search may leave a nearer tip of another instance.
+  void showForms(bool newSearch);
   QByteArray caretLine(long* column) const;
   void sendColours();
 
@@ -93,6 +113,9 @@ class TSciCallTips : public TSciComponent {
   bool m_useStyle = false;
   int m_tabSize = 0;
   QStringList m_api;
+  QList<Entry> m_entries;  // m_api, read
+  QByteArrayList m_chain;  // the receiver's, for the current search
+  int m_depthOfForms = UnknownReceiver;
 
   int m_depth = 0;
   QByteArray m_currentWord;

@@ -8,6 +8,8 @@
 
 #include "editor/Scintilla.h"
 
+class QKeyEvent;
+
 class TSciComponent : public QObject {
   Q_OBJECT
  public:
@@ -26,6 +28,8 @@ class TSciComponent : public QObject {
   virtual void CharAdded(int /*ch*/) {}
   virtual void CallTipClicked(int /*part*/) {}
   virtual void UpdateUi(int /*updated*/) {}
+  // A key pressed in the editor, before the editor acts on it; true takes it.
+  virtual bool KeyPressed(const QKeyEvent* /*key*/) { return false; }
 
  private:
   QPointer<TScintilla> m_editor;

@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "editor/SciBraceHighlighter.h"
+#include "editor/SciComponent.h"
 #include "editor/SciKeepIndent.h"
 #include "editor/SciLanguage.h"
 
@@ -263,9 +264,18 @@ void TScintilla::changeEvent(QEvent* e) {
 }
 
 void TScintilla::keyPressEvent(QKeyEvent* e) {
-  // A Ctrl chord the key map does not claim types nothing (Ctrl+Alt stays open for AltGr).
+  // Components first, the one attached last first (a call tip's Up and Down).
+  const QList<QPointer<TSciComponent>> now = m_components;
+  for (auto it = now.crbegin(); it != now.crend(); ++it)
+    if (*it && m_components.contains(*it) && (*it)->KeyPressed(e)) {
+      e->accept();
+      return;
+    }
+  // A Ctrl or an Alt chord the key map does not claim types nothing: Alt+letter is a
+  // menu's mnemonic, or nothing at all. Ctrl+Alt stays open, as it is AltGr on Windows.
   const Qt::KeyboardModifiers mods = e->modifiers();
-  if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && !e->text().isEmpty()) {
+  const bool ctrl = mods.testFlag(Qt::ControlModifier), alt = mods.testFlag(Qt::AltModifier);
+  if (ctrl != alt && !e->text().isEmpty()) {
     QKeyEvent bare(e->type(), e->key(), mods, e->nativeScanCode(), e->nativeVirtualKey(), e->nativeModifiers(),
                    QString(), e->isAutoRepeat(), e->count());
     QsciScintillaBase::keyPressEvent(&bare);
@@ -320,6 +330,13 @@ void TScintilla::SetLines(const QByteArray& text) {
   if (!text.isEmpty())
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.constData());
   SendScintilla(SCI_ENDUNDOACTION);
+}
+
+void TScintilla::CentreCaretLine() {
+  // A strict policy without slop centres the caret; then back to the default.
+  SendScintilla(SCI_SETYCARETPOLICY, CARET_STRICT | CARET_EVEN, 0L);
+  SendScintilla(SCI_SCROLLCARET);
+  SendScintilla(SCI_SETYCARETPOLICY, CARET_EVEN, 0L);
 }
 
 bool TScintilla::Modified() const { return SendScintilla(SCI_GETMODIFY) != 0; }

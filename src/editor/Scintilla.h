@@ -38,6 +38,9 @@ class TScintilla : public QsciScintillaBase {
   QByteArray Lines() const;
   void SetLines(const QByteArray& text);
 
+  // Scrolls the caret's line to the middle of the view, as far as the text reaches.
+  void CentreCaretLine();
+
   bool Modified() const;
   void SetSavePoint();
   void EmptyUndoBuffer();

@@ -1,11 +1,14 @@
 #pragma once
-// The rows of a global search, as a model for a list view: filled in one block from
-// what the data model's search left in $results, and shown without one widget item
-// per row, so tens of thousands of rows stay quick.
+// The rows of a global search, as a model for a list view that asks for the rows it
+// shows, when it shows them: no widget item per row, so a hundred thousand rows
+// stay quick to fill, to scroll, to sort and to read out by a screen reader. The
+// rows are read through a small interface, whatever holds them.
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
-#include <optional>
+#include <memory>
+#include <vector>
 
 #include "store/ScriptId.h"
 
@@ -20,6 +23,31 @@ struct TFindResult {
   int end = 0;
 };
 
+// A row as the rows' holder hands it out; the views stay valid while it holds them.
+struct TFindRowView {
+  QByteArrayView name, context, id;
+  int line = 0, start = 0, end = 0;
+};
+
+// What holds the rows of one search.
+class TFindRows {
+ public:
+  virtual ~TFindRows() = default;
+  virtual qsizetype Count() const = 0;
+  virtual TFindRowView Row(qsizetype index) const = 0;
+};
+
+// Rows held one by one, as the search made them.
+class TFindRowList : public TFindRows {
+ public:
+  explicit TFindRowList(QList<TFindResult> rows) : m_rows(std::move(rows)) {}
+  qsizetype Count() const override { return m_rows.size(); }
+  TFindRowView Row(qsizetype index) const override;
+
+ private:
+  QList<TFindResult> m_rows;
+};
+
 class TFindResultsModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -27,19 +55,27 @@ class TFindResultsModel : public QAbstractTableModel {
 
   using QAbstractTableModel::QAbstractTableModel;
 
-  // Replaces every row at once.
-  void SetRows(QList<TFindResult> rows);
-  const TFindResult& Row(int row) const { return m_rows[row]; }
+  // Replaces every row at once; they show in the search's order.
+  void SetRows(std::unique_ptr<TFindRows> rows);
+  void SetRows(QList<TFindResult> rows) { SetRows(std::make_unique<TFindRowList>(std::move(rows))); }
+  // A row as the list shows it now (sorted or not).
+  TFindRowView Row(int row) const { return m_rows->Row(m_order[row]); }
   // A row's text by its index 0 to 5, decoded from UTF-8.
   QString Text(int row, int index) const;
+  // The names of the scripts the rows are in, once each.
+  QStringList ScriptNames() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  // By script name (alike names by the search's order), line number or marked line;
+  // column -1 puts the search's order back.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
  private:
-  QList<TFindResult> m_rows;
+  std::unique_ptr<TFindRows> m_rows = std::make_unique<TFindRowList>(QList<TFindResult>());
+  std::vector<int> m_order;  // list row -> the search's row
 };
 
 // Reads the rows of the last search from $results, at most limit of them, and

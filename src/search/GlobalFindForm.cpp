@@ -32,7 +32,8 @@ TGlobalFindForm::TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const
   setWindowOpacity(192.0 / 255.0);
   setModal(false);
   setSizeGripEnabled(true);
-  resize(247, 416);
+  // Wide enough to read a script's name and its line beside it.
+  resize(600, 440);
   setMinimumWidth(245);
 
   FindLbl = new QLabel(QStringLiteral("Expression:"), this);
@@ -77,14 +78,18 @@ TGlobalFindForm::TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const
   QHeaderView* header = ResultList->header();
   header->setFont(UiFonts::Verdana(9));
   header->setSectionsMovable(false);
-  header->setStretchLastSection(false);
-  header->resizeSection(TFindResultsModel::ScriptColumn, 75);
-  header->resizeSection(TFindResultsModel::LineColumn, 37);
-  header->resizeSection(TFindResultsModel::ContextColumn, 116);
+  header->setStretchLastSection(true);  // the marked line takes what is left
+  header->resizeSection(TFindResultsModel::ScriptColumn, 150);
+  header->resizeSection(TFindResultsModel::LineColumn, 50);
+  // A click on a column's header sorts by it; a new search shows its own order.
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  header->setSortIndicatorShown(true);
+  ResultList->setSortingEnabled(true);
   ResultList->installEventFilter(this);
 
   FindCountLbl = new QLabel(this);
   FindCountLbl->setObjectName(QStringLiteral("FindCountLbl"));
+  FindCountLbl->setWordWrap(true);  // on a line of its own, whole however narrow the window
   GotoBtn = new QPushButton(QStringLiteral("Open script"), this);
   GotoBtn->setObjectName(QStringLiteral("GotoBtn"));
   GotoBtn->setToolTip(QStringLiteral("Click here to open the selected result in the editor"));
@@ -107,11 +112,12 @@ TGlobalFindForm::TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const
   layout->addWidget(FindBtn, 1, 1);
   layout->addWidget(StopBtn, 1, 1);
   layout->addWidget(ResultList, 2, 0, 1, 2);
+  layout->addWidget(FindCountLbl, 3, 0, 1, 2);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(FindCountLbl, 1);
+  bottom->addStretch(1);
   bottom->addWidget(GotoBtn);
   bottom->addWidget(CloseBtn);
-  layout->addLayout(bottom, 3, 0, 1, 2);
+  layout->addLayout(bottom, 4, 0, 1, 2);
   layout->setRowStretch(2, 1);
   layout->setColumnStretch(0, 1);
 
@@ -169,7 +175,9 @@ void TGlobalFindForm::FindBtnClick() {
     rows.clear();
     total = 0;
   }
+  ResultList->header()->setSortIndicator(-1, Qt::AscendingOrder);
   Results->SetRows(std::move(rows));
+  FitScriptColumn();
   if (stop != TEvalStop::None)
     FindCountLbl->setText(QStringLiteral("Search stopped"));
   else if (capped || total > MaxRows)
@@ -220,8 +228,8 @@ void TGlobalFindForm::StopBtnClick() {
 void TGlobalFindForm::GotoBtnClick() {
   const QModelIndexList selected = ResultList->selectionModel()->selectedRows();
   if (selected.isEmpty()) return;
-  const TFindResult& r = Results->Row(selected.first().row());
-  const std::optional<ScriptId> id = ScriptId::Parse(r.id);
+  const TFindRowView r = Results->Row(selected.first().row());
+  const std::optional<ScriptId> id = ScriptId::Parse(r.id.toByteArray());
   if (!id) {
     Messages::Dialog(Messages::Kind::Error, Messages::Buttons::Ok, QString::fromUtf8(Msg::SelectedMissing));
     return;
@@ -237,6 +245,15 @@ void TGlobalFindForm::GotoBtnClick() {
 }
 
 void TGlobalFindForm::ResultListItemDblClick() { GotoBtnClick(); }
+
+void TGlobalFindForm::FitScriptColumn() {
+  // The longest name, measured once per script (not per row), up to two fifths of the list.
+  const QFontMetrics fm(ResultList->font());
+  int widest = QFontMetrics(ResultList->header()->font()).horizontalAdvance(QStringLiteral("Script")) + 24;
+  for (const QString& name : Results->ScriptNames()) widest = qMax(widest, fm.horizontalAdvance(name) + 16);
+  const int most = qMax(75, ResultList->viewport()->width() * 2 / 5);
+  ResultList->header()->resizeSection(TFindResultsModel::ScriptColumn, qMin(widest, most));
+}
 
 void TGlobalFindForm::CloseBtnClick() { hide(); }
 

@@ -33,6 +33,8 @@ class TGlobalFindForm : public QDialog {
   void GotoBtnClick();
   void ResultListItemDblClick();
   void CloseBtnClick();
+  // The Script column as wide as the longest name found, up to two fifths of the list.
+  void FitScriptColumn();
 
   QLabel* FindLbl;
   QCheckBox* RegexChBx;

@@ -70,5 +70,8 @@ void JumpToLine(TScintilla* editor, TJumpForm* form) {
   const long count = editor->SendScintilla(B::SCI_GETLINECOUNT);
   const long current = editor->SendScintilla(B::SCI_LINEFROMPOSITION, editor->SendScintilla(B::SCI_GETCURRENTPOS));
   const int line = form->Execute(int(current) + 1, int(count));
-  if (line >= 1) editor->SendScintilla(B::SCI_GOTOLINE, static_cast<unsigned long>(line - 1));
+  if (line < 1) return;
+  editor->SendScintilla(B::SCI_GOTOLINE, static_cast<unsigned long>(line - 1));
+  editor->CentreCaretLine();
+  editor->setFocus();  // also when the jump was asked for from the script list
 }

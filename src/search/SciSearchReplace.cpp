@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <memory>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "editor/Scintilla.h"
 #include "search/TextSearchDialog.h"
+#include "ui/InputBlock.h"
+#include "ui/Messages.h"
 
 namespace {
 using B = QsciScintillaBase;
@@ -35,111 +40,300 @@ QByteArray TSciSearchReplaceBase::TextRange(long from, long to) const {
   return text;
 }
 
-int TSciSearchReplaceBase::Flags() const {
-  int flags = 0;
-  if (SearchCaseSensitive) flags |= B::SCFIND_MATCHCASE;
-  if (SearchWholeWords) flags |= B::SCFIND_WHOLEWORD;
-  if (SearchRegex) flags |= B::SCFIND_REGEXP;
-  return flags;
+void TSciSearchReplaceBase::Attached() {
+  // Every change of the text makes the store's copy stale.
+  m_modified = connect(Editor(), &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
+    if (type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT)) m_textStale = true;
+  });
 }
 
-bool TSciSearchReplaceBase::Find(long from, long to, const QByteArray& what) const {
-  const TScintilla* e = Editor();
-  send(e, B::SCI_SETTARGETSTART, from);
-  send(e, B::SCI_SETTARGETEND, to);
-  send(e, B::SCI_SETSEARCHFLAGS, Flags());
-  // -1 is nothing found; newer versions give -2 for a pattern they cannot read.
-  return e->SendScintilla(B::SCI_SEARCHINTARGET, static_cast<uintptr_t>(what.size()), what.constData()) >= 0;
+void TSciSearchReplaceBase::Detached() {
+  disconnect(m_modified);
+  m_text = TRubyText();
+  m_textDoc = nullptr;
+  m_textStale = true;
+  m_lastDoc = nullptr;
 }
 
-void TSciSearchReplaceBase::Show(long anchor, long caret) const {
+TRubyRegexp* TSciSearchReplaceBase::pattern() {
+  const QByteArray words = SearchWholeWords ? Editor()->WordChars() : QByteArray();
+  const QString key = QStringLiteral("%1%2%3\n%4")
+                          .arg(int(SearchRegex))
+                          .arg(int(SearchCaseSensitive))
+                          .arg(QString::fromLatin1(words), SearchText);
+  if (!m_pattern || key != m_patternKey) {
+    TRubyRegexp::Options o;
+    o.IgnoreCase = !SearchCaseSensitive;
+    o.Literal = !SearchRegex;
+    o.WordChars = words;
+    m_pattern = std::make_unique<TRubyRegexp>(ToDocument(SearchText), o);
+    m_patternKey = key;
+    m_pattern->Watch.keepGoing = [this] {
+      // Still searching after a slice: the user sees so, and Esc can stop it.
+      if (!m_busyShown) {
+        m_busyShown = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Messages::Status(QString::fromUtf8(Msg::SearchRunning));
+      }
+      QApplication::processEvents(QEventLoop::AllEvents, 20);  // painting only: the input is held back
+      return !m_stopAsked;
+    };
+  }
+  if (!m_pattern->IsValid()) {
+    Messages::Show(QString::fromUtf8(Msg::SearchFailed));
+    return nullptr;
+  }
+  m_pattern->Watch.timeLimitMs = SearchTimeLimitMs;
+  return m_pattern.get();
+}
+
+const TRubyText& TSciSearchReplaceBase::text() {
   const TScintilla* e = Editor();
+  void* doc = e->DocPointer();
+  if (m_textStale || doc != m_textDoc) {
+    const long n = send(e, B::SCI_GETLENGTH);
+    const char* bytes = static_cast<const char*>(e->SendScintillaPtrResult(B::SCI_GETCHARACTERPOINTER));
+    m_text = TRubyText(bytes, n);
+    m_textDoc = doc;
+    m_textStale = false;
+  }
+  return m_text;
+}
+
+namespace {
+QString seconds(int ms) { return QString::number(ms / 1000.0); }
+}  // namespace
+
+bool TSciSearchReplaceBase::failed() {
+  if (m_failed) return true;
+  switch (m_pattern->LastStatus()) {
+    case TRubyRegexp::Status::Ok: return false;
+    case TRubyRegexp::Status::TimedOut:
+      Messages::Show(FormatMessage(Msg::SearchTimedOut, seconds(SearchTimeLimitMs)));
+      break;
+    case TRubyRegexp::Status::Stopped: Messages::Status(QString::fromUtf8(Msg::SearchStopped)); break;
+    default: Messages::Show(QString::fromUtf8(Msg::SearchFailed)); break;
+  }
+  m_failed = true;
+  return true;
+}
+
+// Runs one call of the store's engine: input is held back meanwhile, but for Esc,
+// which stops it.
+template <typename Call>
+auto TSciSearchReplaceBase::watched(Call call) {
+  m_stopAsked = false;
+  m_busyShown = false;
+  auto result = [&] {
+    const TInputBlock block([this](QObject*, QEvent* event) {
+      if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        m_stopAsked = true;
+      return false;
+    });
+    return call();
+  }();
+  if (m_busyShown) {
+    QApplication::restoreOverrideCursor();
+    Messages::Status(QString());
+  }
+  return result;
+}
+
+TSciSearchReplaceBase::Hit TSciSearchReplaceBase::find(long from, bool backward, long end) {
+  if (m_failed) return {};
+  const TRubyText& t = text();
+  m_match = watched([&] { return m_pattern->Find(t, from, backward, end); });
+  m_matchText = t;
+  if (failed() || !m_match.Found()) return {};
+  return {long(m_match.Start), long(m_match.End)};
+}
+
+TSciSearchReplaceBase::Hit TSciSearchReplaceBase::findFrom(long from, bool backward, bool skipEmpty, bool atFrom,
+                                                           long end) {
+  const TScintilla* e = Editor();
+  Hit h = find(from, backward, end);
+  if (!h) return h;
+  if (!backward) {
+    if (!skipEmpty || h.a != from || h.b != from) return h;
+    const long limit = end < 0 ? send(e, B::SCI_GETLENGTH) : end;
+    return from >= limit ? Hit{} : find(send(e, B::SCI_POSITIONAFTER, from), false, end);
+  }
+  if (h.a < from || atFrom || (h.a == h.b && !skipEmpty)) return h;
+  return from <= 0 ? Hit{} : find(send(e, B::SCI_POSITIONBEFORE, from), true, end);
+}
+
+bool TSciSearchReplaceBase::IsCurrent(long s, long e) const {
+  return m_last && m_lastDoc == Editor()->DocPointer() && m_last.a == s && m_last.b == e;
+}
+
+void TSciSearchReplaceBase::Show(long anchor, long caret) {
+  TScintilla* e = Editor();
   const long first = send(e, B::SCI_LINEFROMPOSITION, std::min(anchor, caret));
   const long last = send(e, B::SCI_LINEFROMPOSITION, std::max(anchor, caret));
   for (long line = first; line <= last; ++line) send(e, B::SCI_ENSUREVISIBLE, line);
+  const long top = send(e, B::SCI_GETFIRSTVISIBLELINE);
+  const long shown = send(e, B::SCI_LINESONSCREEN);
+  const long line = send(e, B::SCI_VISIBLEFROMDOCLINE, send(e, B::SCI_LINEFROMPOSITION, caret));
   send(e, B::SCI_SETSEL, anchor, caret);
+  // An occurrence out of sight comes to the middle of the view, with its lines around.
+  if (line < top || line >= top + shown) e->CentreCaretLine();
 }
 
 void TSciSearchReplaceBase::RunSearch(bool replace, bool backwards, int mode) {
-  const TScintilla* e = Editor();
-  if (!e || SearchText.isEmpty()) return;
+  TScintilla* e = Editor();
+  if (!e || SearchText.isEmpty() || !pattern()) return;
+  m_failed = false;
   const long s = send(e, B::SCI_GETSELECTIONSTART);
   const long end = send(e, B::SCI_GETSELECTIONEND);
   const long n = send(e, B::SCI_GETLENGTH);
-  long from = backwards ? n : 0;
-  long to = backwards ? 0 : n;
+  // The selection is the occurrence found last: a search goes on past it, a replace
+  // run starts with it.
+  const bool current = IsCurrent(s, end);
+  const bool skipCurrent = current && s == end;
+  Hit hit;
+  long rangeStart = 0, rangeEnd = 0;
+  const char* wrapped = nullptr;
   if (SearchSelectionOnly) {
-    from = backwards ? end : s;
-    to = backwards ? s : end;
+    rangeStart = backwards ? end : s;
+    rangeEnd = backwards ? s : end;
+    hit = backwards ? findFrom(end, true, false, true, end) : findFrom(s, false, false, false, end);
+    if (hit && hit.a < s) hit = {};
   } else if (SearchFromCaret || ContinueFromCaret) {
-    // One past the selection: the occurrence selected now is not found again.
-    from = backwards ? s - 1 : end + 1;
+    if (replace) {
+      const long from = backwards ? s : (current ? s : end);
+      hit = findFrom(from, backwards, false, backwards && current);
+    } else {
+      hit = findFrom(backwards ? s : end, backwards, skipCurrent);
+      if (!hit && !m_failed) {
+        // Round the end of the script, once.
+        hit = backwards ? findFrom(n, true, false, true) : findFrom(0, false, false);
+        if (hit) wrapped = backwards ? Msg::SearchWrappedToEnd : Msg::SearchWrappedToStart;
+      }
+    }
+    rangeStart = hit ? hit.a : s;
+    rangeEnd = backwards ? 0 : n;
+  } else {
+    hit = backwards ? findFrom(n, true, false, true) : findFrom(0, false, false);
+    rangeStart = backwards ? n : 0;
+    rangeEnd = backwards ? 0 : n;
   }
-  // Beyond either end of the document nothing is searched (Scintilla would turn
-  // such a range round and search it the other way).
-  const bool inside = backwards ? from >= to : from <= to;
-  if (!inside || !Find(from, to, ToDocument(SearchText))) {
+  if (m_failed) return;
+  if (!hit) {
     emit OnTextNotFound();
+    Messages::Status(FormatMessage(Msg::SearchNotFound, SearchText));
     return;
   }
-  const long a = send(e, B::SCI_GETTARGETSTART);
-  const long b = send(e, B::SCI_GETTARGETEND);
-  Show(a, b);
-  FoundText = FromDocument(TextRange(a, b));
+  Show(hit.a, hit.b);
+  m_last = hit;
+  m_lastDoc = e->DocPointer();
+  FoundText = FromDocument(TextRange(hit.a, hit.b));
   emit OnTextFound();
-  if (replace) ReplaceRun(from, to, backwards, mode);
+  Messages::Status(wrapped ? QString::fromUtf8(wrapped) : QString());
+  if (replace) ReplaceRun(hit, rangeStart, rangeEnd, backwards, mode);
 }
 
-// The first occurrence is selected and is the target. Every occurrence of the
-// range is visited once, nearest first; the range's far end moves with the text.
-void TSciSearchReplaceBase::ReplaceRun(long rangeStart, long rangeEnd, bool backwards, int mode) {
+// Replaces the occurrence found last (the target) with the replacement, expanded
+// for a pattern; the length put in, or -1 when the expansion failed.
+long TSciSearchReplaceBase::replaceTarget(Hit h, const QByteArray& with) {
   const TScintilla* e = Editor();
-  const QByteArray what = ToDocument(SearchText);
+  const QByteArray text = SearchRegex ? m_pattern->Expand(with, m_matchText, m_match) : with;
+  if (failed()) return -1;
+  send(e, B::SCI_SETTARGETSTART, h.a);
+  send(e, B::SCI_SETTARGETEND, h.b);
+  const long r = e->SendScintilla(B::SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()), text.constData());
+  ++ReplacedCount;
+  emit OnTextReplaced();
+  return r;
+}
+
+// Every occurrence from the one at from up to end, found in one go as gsub finds
+// them, and put in as one change from the first to the end of the last: the editor
+// (and whoever listens to its changes) sees one change, however many there are.
+// Returns where end has moved to.
+long TSciSearchReplaceBase::replaceRest(long from, long end) {
+  TScintilla* e = Editor();
+  const TRubyText& t = text();
   const QByteArray with = ToDocument(ReplaceText);
-  const unsigned int replaceMessage = SearchRegex ? B::SCI_REPLACETARGETRE : B::SCI_REPLACETARGET;
+  const QList<TRubyRegexp::Replacement> all = watched([&] { return m_pattern->ReplaceAll(t, from, end, with); });
+  if (failed() || all.isEmpty()) return end;
+  const long first = long(all.first().Start), last = long(all.last().End);
+  const char* old = static_cast<const char*>(e->SendScintillaPtrResult(B::SCI_GETCHARACTERPOINTER)) + first;
+  QByteArray out;
+  out.reserve(last - first);
+  QList<long> starts;
+  starts.reserve(all.size());
+  long at = first;
+  for (const TRubyRegexp::Replacement& r : all) {
+    out.append(old + (at - first), qsizetype(r.Start - at));
+    starts << first + long(out.size());
+    out += r.Text;
+    at = long(r.End);
+  }
+  send(e, B::SCI_SETTARGETSTART, first);
+  send(e, B::SCI_SETTARGETEND, last);
+  e->SendScintilla(B::SCI_REPLACETARGET, static_cast<uintptr_t>(out.size()), out.constData());
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    send(e, B::SCI_SETTARGETSTART, starts[i]);
+    send(e, B::SCI_SETTARGETEND, starts[i] + long(all[i].Text.size()));
+    ++ReplacedCount;
+    emit OnTextReplaced();
+  }
+  Show(starts.last(), starts.last() + long(all.last().Text.size()));
+  return end + long(out.size()) - (last - first);
+}
+
+// The first occurrence is selected. Every occurrence of the range is visited once,
+// nearest first; the range's far end moves with the text.
+void TSciSearchReplaceBase::ReplaceRun(Hit h, long rangeStart, long rangeEnd, bool backwards, int mode) {
+  const QByteArray with = ToDocument(ReplaceText);
   ReplacedCount = 0;
   TReplaceAnswer answer = TReplaceAnswer::Yes;
   bool grouped = false;
-  long a = send(e, B::SCI_GETTARGETSTART);
-  long b = send(e, B::SCI_GETTARGETEND);
   for (;;) {
     if (answer != TReplaceAnswer::All) {
       answer = mode == 0 ? ConfirmReplace() : mode == 1 ? TReplaceAnswer::Yes : TReplaceAnswer::All;
       if (answer == TReplaceAnswer::All) {
         // Everything from here on is undone in one step; Yes answers one by one.
-        send(e, B::SCI_BEGINUNDOACTION);
+        send(Editor(), B::SCI_BEGINUNDOACTION);
         grouped = true;
+        if (!backwards) {
+          rangeEnd = replaceRest(h.a, rangeEnd);
+          break;
+        }
       }
     }
     long next;
     if (answer == TReplaceAnswer::Yes || answer == TReplaceAnswer::All) {
-      send(e, B::SCI_SETTARGETSTART, a);
-      send(e, B::SCI_SETTARGETEND, b);
-      const long r = e->SendScintilla(replaceMessage, static_cast<uintptr_t>(with.size()), with.constData());
-      ++ReplacedCount;
-      emit OnTextReplaced();
-      (backwards ? rangeStart : rangeEnd) += r - (b - a);
-      next = backwards ? a : a + r;
+      const long r = replaceTarget(h, with);
+      if (r < 0) break;
+      (backwards ? rangeStart : rangeEnd) += r - (h.b - h.a);
+      next = backwards ? h.a : h.a + r;
     } else if (answer == TReplaceAnswer::No) {
-      next = backwards ? a : b;
+      next = backwards ? h.a : h.b;
     } else {
       break;
     }
-    // An empty occurrence would be found again where it was: step over one character.
-    if (a == b) next = send(e, backwards ? B::SCI_POSITIONBEFORE : B::SCI_POSITIONAFTER, next);
-    if (backwards ? a <= rangeEnd : next >= rangeEnd) break;
-    if (!Find(next, rangeEnd, what)) break;
-    a = send(e, B::SCI_GETTARGETSTART);
-    b = send(e, B::SCI_GETTARGETEND);
-    Show(a, b);
+    // Past an empty occurrence, one character on: it is not found again.
+    if (backwards) {
+      if (h.a <= rangeEnd) break;
+      h = findFrom(next, true, true);
+      if (h && h.a < rangeEnd) h = {};
+    } else {
+      if (next > rangeEnd) break;
+      h = findFrom(next, false, h.a == h.b, false, rangeEnd);
+    }
+    if (!h) break;
+    Show(h.a, h.b);
+    m_last = h;
   }
-  if (grouped) send(e, B::SCI_ENDUNDOACTION);
+  if (grouped) send(Editor(), B::SCI_ENDUNDOACTION);
   if (SearchSelectionOnly) {
     if (backwards)
       Show(rangeEnd, rangeStart);
     else
       Show(rangeStart, rangeEnd);
   }
+  if (!m_failed) Messages::Status(FormatMessage(Msg::Replaced, QString::number(ReplacedCount)));
 }
 
 // ---- dialogs ----
@@ -205,12 +399,13 @@ void TSciSearchReplace::ExecuteDialog(bool replace) {
     ReplaceText = replaceDialog->cbReplaceText->currentText();
     ReplaceHistory = TTextSearchDialog::Entries(replaceDialog->cbReplaceText).mid(0, HistoryLength);
   }
+  const bool replaceAll = replaceDialog && replaceDialog->ReplaceAllChosen();
   dialog.reset();
 
   if (!SearchText.isEmpty()) {
     // The dialog's own search starts where its box says; later ones go on from the caret.
     ContinueFromCaret = SearchFromCaret;
-    RunSearch(replace, SearchBackwards, 0);
+    RunSearch(replace, SearchBackwards, replaceAll ? 2 : 0);
     ContinueFromCaret = true;
   }
   // Find Next and Find Previous never keep to a selection.

@@ -57,7 +57,7 @@ TTextSearchDialog::TTextSearchDialog(QWidget* owner)
   cbSearchCaseSensitive = check("cbSearchCaseSensitive", "C&ase sensitivity");
   cbSearchWholeWords = check("cbSearchWholeWords", "&Whole words only");
   cbSearchFromCursor = check("cbSearchFromCursor", "Searc&h from caret");
-  cbSearchSelectedOnly = check("cbSearchSelectedOnly", "&Selected text only");
+  cbSearchSelectedOnly = check("cbSearchSelectedOnly", "Selected &text only");
   cbRegularExpression = check("cbRegularExpression", "R&egular expression");
   connect(cbRegularExpression, &QCheckBox::toggled, this, &TTextSearchDialog::cbRegularExpressionClick);
 
@@ -89,14 +89,14 @@ TTextSearchDialog::TTextSearchDialog(QWidget* owner)
   auto* groups = new QHBoxLayout;
   groups->addWidget(gbSearchOptions, 1);
   groups->addWidget(rgSearchDirection);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  ButtonRow = new QHBoxLayout;
+  ButtonRow->addStretch();
+  ButtonRow->addWidget(btnOK);
+  ButtonRow->addWidget(btnCancel);
   auto* all = new QVBoxLayout(this);
   all->addLayout(Grid);
   all->addLayout(groups);
-  all->addLayout(buttons);
+  all->addLayout(ButtonRow);
   all->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog border
 }
 
@@ -155,15 +155,23 @@ TTextReplaceDialog::TTextReplaceDialog(QWidget* owner) : TTextSearchDialog(owner
   setTabOrder(cbSearchText, cbReplaceText);
   setTabOrder(cbReplaceText, cbSearchCaseSensitive);
 
-  btnOK->setText(QStringLiteral("&Replace"));
+  btnOK->setText(QStringLiteral("Re&place"));
   btnOK->setToolTip(QStringLiteral("Start search and replace"));
   btnCancel->setText(QStringLiteral("Abbrechen"));
   btnCancel->setToolTip(QStringLiteral("Cancel search and replace"));
-  // Neither button is the default: Return in a field starts nothing.
-  for (QPushButton* b : {btnOK, btnCancel}) {
-    b->setDefault(false);
-    b->setAutoDefault(false);
-  }
+  btnReplaceAll = new QPushButton(QStringLiteral("Replace a&ll"), this);
+  btnReplaceAll->setObjectName(QStringLiteral("btnReplaceAll"));
+  btnReplaceAll->setToolTip(QStringLiteral("Replace every occurrence without asking"));
+  btnReplaceAll->setAutoDefault(false);
+  connect(btnReplaceAll, &QPushButton::clicked, this, [this] {
+    m_replaceAll = true;
+    accept();
+  });
+  ButtonRow->insertWidget(ButtonRow->indexOf(btnOK) + 1, btnReplaceAll);
+  setTabOrder(btnOK, btnReplaceAll);
+  setTabOrder(btnReplaceAll, btnCancel);
+  // Return in a field replaces, asking at each occurrence.
+  btnOK->setDefault(true);
 }
 
 void TTextReplaceDialog::accept() {

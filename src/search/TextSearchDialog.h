@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -45,6 +46,7 @@ class TTextSearchDialog : public QDialog {
   static void PutFirst(QComboBox* box);
   void cbRegularExpressionClick(bool checked);
   QGridLayout* Grid;
+  QHBoxLayout* ButtonRow;
 };
 
 class TTextReplaceDialog : public TTextSearchDialog {
@@ -54,7 +56,13 @@ class TTextReplaceDialog : public TTextSearchDialog {
 
   QLabel* lblReplaceText;
   QComboBox* cbReplaceText;
+  QPushButton* btnReplaceAll;  // replaces every occurrence without asking
+  // Closed with Replace All rather than with Replace (which asks at each occurrence).
+  bool ReplaceAllChosen() const { return m_replaceAll; }
 
  protected:
   void accept() override;
+
+ private:
+  bool m_replaceAll = false;
 };

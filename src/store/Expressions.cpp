@@ -46,6 +46,9 @@ QByteArray RecordName(int pos) { return "$scripts[" + num(pos) + "][1]"; }
 QByteArray SetRecordName(int pos, const QString& name) {
   return "$scripts[" + num(pos) + "][1] = " + QuoteRubyString(name.toUtf8());
 }
+QByteArray SetRecordNameBytes(int pos, const QByteArray& name) {
+  return "$scripts[" + num(pos) + "][1] = " + QuoteRubyString(name);
+}
 QByteArray GetScript(ScriptId id) { return call("get_script", id.Text()); }
 QByteArray GetScriptName(ScriptId id) { return call("get_script_name", id.Text()); }
 QByteArray SetScriptContents(ScriptId id, const QByteArray& code) {
@@ -53,14 +56,20 @@ QByteArray SetScriptContents(ScriptId id, const QByteArray& code) {
 }
 QByteArray Insert(int pos) { return call("insert", num(pos)); }
 QByteArray Dump(int pos) { return call("dump", num(pos)); }
+QByteArray DumpWithText(int pos, const QByteArray& text) {
+  return call("dump_with_text", num(pos) + ", " + QuoteRubyString(text));
+}
+QByteArray MoveScript(int from, int to) { return call("move_script", num(from) + ", " + num(to)); }
 QByteArray Paste(int pos) { return call("paste", num(pos)); }
 QByteArray Delete(int pos) { return call("delete", num(pos)); }
 QByteArray IdExists(ScriptId id) { return call("id_exists?", id.Text()); }
+QByteArray PositionOf(ScriptId id) { return "$scripts.index { |s| s[0] == " + id.Text() + " }"; }
 QByteArray IsMain(ScriptId id) { return call("is_main?", id.Text()); }
 QByteArray GlobalSearch(const QByteArray& patternLiteral) { return call("global_search", patternLiteral); }
 QByteArray ResultsCapped() { return "$results_capped"; }
 QByteArray CollectSearchGarbage() { return "GC.start(full_mark: false, immediate_sweep: true)"; }
 QByteArray InflateScripts() { return "inflate_scripts"; }
+QByteArray DumpCollection() { return "dump_bytes($scripts)"; }
 QByteArray DumpCollectionWithTexts(const QList<std::pair<ScriptId, QByteArray>>& texts) {
   QByteArray hash = "{";
   for (const auto& [id, text] : texts) hash += id.Text() + " => " + QuoteRubyString(text) + ", ";

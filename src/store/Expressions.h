@@ -33,14 +33,19 @@ QByteArray GetScriptNames();
 QByteArray RecordId(int pos);                                // "$scripts[%d][0]"
 QByteArray RecordName(int pos);                              // "$scripts[%d][1]"
 QByteArray SetRecordName(int pos, const QString& name);      // "$scripts[%d][1] = %s"
+QByteArray SetRecordNameBytes(int pos, const QByteArray& name);  // the same with the name's very bytes
 QByteArray GetScript(ScriptId id);
 QByteArray GetScriptName(ScriptId id);
 QByteArray SetScriptContents(ScriptId id, const QByteArray& code);
 QByteArray Insert(int pos);
 QByteArray Dump(int pos);
+// The record's dump carrying this text instead of its own (a tab's unsaved text).
+QByteArray DumpWithText(int pos, const QByteArray& text);
+QByteArray MoveScript(int from, int to);
 QByteArray Paste(int pos);
 QByteArray Delete(int pos);
 QByteArray IdExists(ScriptId id);
+QByteArray PositionOf(ScriptId id);  // the record's list position, nil when there is none
 QByteArray IsMain(ScriptId id);
 QByteArray GlobalSearch(const QByteArray& patternLiteral);
 QByteArray ResultsCapped();  // true when the last search matched more lines than it gave rows
@@ -48,6 +53,7 @@ QByteArray ResultsCapped();  // true when the last search matched more lines tha
 // now, in a few milliseconds, not later in a full collection of a grown heap.
 QByteArray CollectSearchGarbage();
 QByteArray InflateScripts();
+QByteArray DumpCollection();  // the whole collection as a save would write it
 // The dump as it would be with these texts stored; the collection stays as it is.
 QByteArray DumpCollectionWithTexts(const QList<std::pair<ScriptId, QByteArray>>& texts);
 // Every record as three flat values: id as text, name, text (for a script run).

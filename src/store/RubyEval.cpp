@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "store/RubyCall.h"
 #include "store/RubyWrapper.h"
 
 #include <ruby.h>
@@ -287,21 +288,20 @@ VALUE errorTextBody(VALUE err) { return errorText(err); }
 constexpr double kSliceSeconds = 0.05;
 constexpr int kKillGraceMs = 1000;
 
-// The box: [source, binding, label], and when the evaluation is over also its
+// The box: [the body's address, its argument], and when the call is over also its
 // status, its value and its error.
-enum { kBoxSource, kBoxBinding, kBoxLabel, kBoxState, kBoxValue, kBoxError, kBoxDone };
+enum { kBoxBody, kBoxArg, kBoxState, kBoxValue, kBoxError, kBoxDone };
 
-VALUE watchedEval(VALUE box) {
-  VALUE argv[4] = {rb_ary_entry(box, kBoxSource), rb_ary_entry(box, kBoxBinding), rb_ary_entry(box, kBoxLabel),
-                   INT2FIX(1)};
-  return rb_method_call(4, argv, g_evalMethod);
+VALUE callBody(VALUE box) {
+  auto body = reinterpret_cast<VALUE (*)(VALUE)>(NUM2ULL(rb_ary_entry(box, kBoxBody)));
+  return body(rb_ary_entry(box, kBoxArg));
 }
 
 VALUE watchedThread(void* p) {
   VALUE box = reinterpret_cast<VALUE>(p);
   int state = 0;
   // Also catches the kill, so the thread ends here either way.
-  VALUE value = protect(watchedEval, box, &state);
+  VALUE value = protect(callBody, box, &state);
   VALUE err = state ? rb_errinfo() : Qnil;
   rb_set_errinfo(Qnil);
   rb_ary_push(box, INT2FIX(state));
@@ -309,6 +309,12 @@ VALUE watchedThread(void* p) {
   rb_ary_push(box, err);
   RB_GC_GUARD(box);
   return Qnil;
+}
+
+// The text of a watched evaluation: [source, binding, label].
+VALUE watchedEval(VALUE pair) {
+  VALUE argv[4] = {rb_ary_entry(pair, 0), rb_ary_entry(pair, 1), rb_ary_entry(pair, 2), INT2FIX(1)};
+  return rb_method_call(4, argv, g_evalMethod);
 }
 
 VALUE newBinding(VALUE) {
@@ -412,6 +418,88 @@ EvalValue convert(VALUE v) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Watched calls
+
+VALUE RubyProtect(VALUE (*body)(VALUE), VALUE arg, int* state) { return protect(body, arg, state); }
+
+TRubyCall CallWatched(VALUE (*body)(VALUE), VALUE arg, const TEvalWatch& watch) {
+  TRubyCall call;
+  VALUE box = rb_ary_new_from_args(2, ULL2NUM(reinterpret_cast<uintptr_t>(body)), arg);
+  int state = 0;
+  VALUE thread = protect(startThread, box, &state);
+  if (state) {
+    call.state = state;
+    call.error = rb_errinfo();
+    rb_set_errinfo(Qnil);
+    return call;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  TEvalStop stop = TEvalStop::None;
+  for (;;) {
+    bool interrupted = false;
+    const bool ended = joinedWithin(thread, &interrupted);
+    callListener();
+    if (ended) break;
+    if (interrupted) {
+      stop = TEvalStop::Stopped;
+      break;
+    }
+    if (watch.timeLimitMs > 0 &&
+        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(watch.timeLimitMs)) {
+      stop = TEvalStop::TimedOut;
+      break;
+    }
+    bool keepGoing = true;
+    try {
+      keepGoing = !watch.keepGoing || watch.keepGoing();
+    } catch (...) {
+      keepGoing = false;
+    }
+    if (!keepGoing) {
+      stop = TEvalStop::Stopped;
+      break;
+    }
+  }
+
+  if (stop != TEvalStop::None) {
+    call.ended = stopThread(thread);
+    callListener();
+    if (!call.ended) rb_ary_push(g_abandoned, rb_ary_new_from_args(2, thread, box));
+    call.stop = stop;
+    call.state = -1;
+    call.message = stopMessage(stop, watch.timeLimitMs, call.ended);
+    RB_GC_GUARD(box);
+    return call;
+  }
+
+  const VALUE err = rb_ary_entry(box, kBoxError);
+  // A thread that ended itself (Thread.exit) leaves no exception behind, or, ended
+  // before it began, nothing at all.
+  if (RARRAY_LEN(box) != kBoxDone ||
+      (!NIL_P(err) && !RB_TYPE_P(err, T_STRING) && !rb_obj_is_kind_of(err, rb_eException))) {
+    call.state = -1;
+    call.message = "The evaluation ended its own thread.";
+    return call;
+  }
+  call.state = FIX2INT(rb_ary_entry(box, kBoxState));
+  call.value = rb_ary_entry(box, kBoxValue);
+  call.error = err;
+  RB_GC_GUARD(box);
+  return call;
+}
+
+QByteArray RubyErrorText(VALUE error) {
+  int state = 0;
+  VALUE text = protect(errorTextBody, error, &state);
+  if (state) {
+    rb_set_errinfo(Qnil);
+    return {};
+  }
+  return bytesOf(text);
+}
+
+// ---------------------------------------------------------------------------
 // TRubyEval
 
 TRubyEval::TRubyEval(QObject* owner) : QObject(owner) { RubyWrapper::Start(); }
@@ -462,67 +550,20 @@ RubyValue TRubyEval::runWatched(const QByteArray& source, const TEvalWatch& watc
   int state = 0;
   VALUE binding = protect(newBinding, Qnil, &state);
   if (state) return failWithCurrentError(state);
-  VALUE box = rb_ary_new_from_args(3, rb_str_new(source.constData(), source.size()), binding, labelValue(m_label));
-  VALUE thread = protect(startThread, box, &state);
-  if (state) return failWithCurrentError(state);
-
-  const auto start = std::chrono::steady_clock::now();
-  TEvalStop stop = TEvalStop::None;
-  for (;;) {
-    bool interrupted = false;
-    const bool ended = joinedWithin(thread, &interrupted);
-    callListener();
-    if (ended) break;
-    if (interrupted) {
-      stop = TEvalStop::Stopped;
-      break;
-    }
-    if (watch.timeLimitMs > 0 &&
-        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(watch.timeLimitMs)) {
-      stop = TEvalStop::TimedOut;
-      break;
-    }
-    bool keepGoing = true;
-    try {
-      keepGoing = !watch.keepGoing || watch.keepGoing();
-    } catch (...) {
-      keepGoing = false;
-    }
-    if (!keepGoing) {
-      stop = TEvalStop::Stopped;
-      break;
-    }
+  VALUE pair = rb_ary_new_from_args(3, rb_str_new(source.constData(), source.size()), binding, labelValue(m_label));
+  const TRubyCall call = CallWatched(watchedEval, pair, watch);
+  RB_GC_GUARD(pair);
+  m_stop = call.stop;
+  m_status = call.state;
+  if (call.state == 0) {
+    m_errorMessage.clear();
+    return call.value;
   }
-
-  if (stop != TEvalStop::None) {
-    const bool ended = stopThread(thread);
-    callListener();
-    if (!ended) rb_ary_push(g_abandoned, rb_ary_new_from_args(2, thread, box));
-    m_stop = stop;
-    m_status = -1;
-    failWith(stopMessage(stop, watch.timeLimitMs, ended));
-    RB_GC_GUARD(box);
-    return Qnil;
-  }
-
-  const VALUE err = rb_ary_entry(box, kBoxError);
-  // A thread that ended itself (Thread.exit) leaves no exception behind, or, ended
-  // before it began, nothing at all.
-  if (RARRAY_LEN(box) != kBoxDone ||
-      (!NIL_P(err) && !RB_TYPE_P(err, T_STRING) && !rb_obj_is_kind_of(err, rb_eException))) {
-    m_status = -1;
-    failWith(QByteArray("The evaluation ended its own thread."));
-    return Qnil;
-  }
-  m_status = FIX2INT(rb_ary_entry(box, kBoxState));
-  if (m_status) {
-    failWith(err);
-    return Qnil;
-  }
-  m_errorMessage.clear();
-  const VALUE result = rb_ary_entry(box, kBoxValue);
-  RB_GC_GUARD(box);
-  return result;
+  if (call.stop != TEvalStop::None || NIL_P(call.error))
+    failWith(call.message);
+  else
+    failWith(call.error);
+  return Qnil;
 }
 
 RubyValue TRubyEval::failWithCurrentError(int state) {

@@ -970,6 +970,25 @@ def dump(pos)
   Marshal.dump(dump_record($scripts[pos], {}.compare_by_identity))
 end
 
+# The same, but carrying another text (the unsaved one of the script's tab): the
+# record's id, name and marks, that text compressed.
+def dump_with_text(pos, text)
+  s = $scripts[pos]
+  copy = [s[0], s[1], Zlib::Deflate.deflate(text.b)]
+  marks = s.instance_variable_get(:@marks)
+  copy.instance_variable_set(:@marks, marks) if marks
+  Marshal.dump(dump_record(copy, {}.compare_by_identity))
+end
+
+# Moves the record at from to the place to; returns to.
+def move_script(from, to)
+  store_error("No script at #{from}") unless from.between?(0, $scripts.size - 1)
+  store_error("No place #{to}") unless to.between?(0, $scripts.size - 1)
+  $scripts.insert(to, $scripts.delete_at(from))
+  $script_index = nil
+  to
+end
+
 def delete(pos)
   s = $scripts.delete_at(pos)
   $script_index = nil

@@ -11,7 +11,8 @@ class QAction;
 class QObject;
 
 enum class Cmd {
-  Insert, ListCut, ListCopy, ListPaste, Delete, GlobalFind, SaveList, ReloadList,
+  Insert, ListCut, ListCopy, ListPaste, Delete, GlobalFind, SaveList, ReloadList, ListUndo, ListRedo, MoveUp,
+  MoveDown,
   Undo, Redo, ScriptCut, ScriptCopy, ScriptPaste, Find, FindNext, FindPrevious, Replace, Jump, Execute,
   NextScript, PreviousScript, SaveScript, CloseScript, SaveAll, CloseAll,
   OpenProject, CloseProject, SaveProject, ExportScripts, ImportScripts, CheckAll, ExecuteAll, OpenGame, RunGame,

@@ -6,6 +6,7 @@
 
 namespace {
 Messages::Responder g_responder;
+Messages::StatusSink g_status;
 }
 
 QString FormatMessage(const char* text, const QString& arg) {
@@ -20,6 +21,12 @@ QString FormatMessage(const char* text, const QByteArray& rubyError) {
 }
 
 void Messages::SetResponder(Responder responder) { g_responder = std::move(responder); }
+
+void Messages::SetStatusSink(StatusSink sink) { g_status = std::move(sink); }
+
+void Messages::Status(const QString& text) {
+  if (g_status) g_status(text);
+}
 
 void Messages::Show(const QString& text) { Dialog(Kind::Plain, Buttons::Ok, text); }
 

@@ -30,6 +30,10 @@ inline constexpr const char* NameNotApplied =
     "information:\n\nRuby Error: %s";
 inline constexpr const char* InsertFailed = "Error inserting the new script.";
 inline constexpr const char* DeleteFailed = "Error deleting the selected script.";
+inline constexpr const char* MoveFailed = "The selected script could not be moved.";
+inline constexpr const char* UndoFailed =
+    "The change could not be undone or redone: the script list is no longer as it was.\nThe list of changes "
+    "to undo has been emptied.";
 inline constexpr const char* SaveFailed =
     "Strange save error occurred.\nPlease provide the author with the\nfollowing debug "
     "information:\n\nRuby Error: %s";
@@ -58,6 +62,13 @@ inline constexpr const char* SearchTimedOut =
     "The search was stopped after %s seconds, its time limit.\nA more specific expression may find the lines "
     "sooner.";
 inline constexpr const char* SearchPassedOver = "The text of these scripts is damaged; they were not searched:\n%s";
+// Search in one script, in the status bar
+inline constexpr const char* SearchNotFound = "Not found: %s";
+inline constexpr const char* SearchWrappedToStart = "Reached the end of the script and went on from its start";
+inline constexpr const char* SearchWrappedToEnd = "Reached the start of the script and went on from its end";
+inline constexpr const char* SearchRunning = "Searching... (Esc stops)";
+inline constexpr const char* SearchStopped = "The search was stopped";
+inline constexpr const char* Replaced = "%s replaced";
 // The script file changed by another program (%s: the file's name)
 inline constexpr const char* ChangedOutside = "%s was changed by another program.";
 inline constexpr const char* OverwrittenOutside =
@@ -187,4 +198,10 @@ class Messages {
   static int Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
   // The general error display: the message of an error that ended a command.
   static void ShowError(const char* what);
+
+  // A short note in the window's status bar (what a search did); an empty text
+  // clears the last one. The window sets where notes go; tests read them there.
+  using StatusSink = std::function<void(const QString&)>;
+  static void SetStatusSink(StatusSink sink);
+  static void Status(const QString& text);
 };

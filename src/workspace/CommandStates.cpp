@@ -22,6 +22,10 @@ void UpdateCommandStates(const TActions& a, const TWorkspaceFacts& f) {
 
   set(Cmd::SaveList, f.listModified);
   set(Cmd::ReloadList, f.listModified);
+  set(Cmd::ListUndo, f.projectOpen && f.listCanUndo);
+  set(Cmd::ListRedo, f.projectOpen && f.listCanRedo);
+  set(Cmd::MoveUp, f.projectOpen && f.canMoveUp);
+  set(Cmd::MoveDown, f.projectOpen && f.canMoveDown);
 
   set(Cmd::NextScript, f.scriptTabs >= 2);
   set(Cmd::PreviousScript, f.scriptTabs >= 2);

@@ -8,6 +8,8 @@ struct TWorkspaceFacts {
   bool projectOpen = false;
   bool openedViaProjectFile = false;  // RPG Maker XP and the game can be started
   bool listModified = false;
+  bool listCanUndo = false, listCanRedo = false;  // the list's changes, to undo and redo
+  bool canMoveUp = false, canMoveDown = false;     // the selected script has a place above, below
   int scriptTabs = 0;                // open script tabs; the placeholder counts none
   bool shownTabModified = false;
   bool anyTabModified = false;

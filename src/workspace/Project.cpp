@@ -187,7 +187,7 @@ bool TProject::ReloadScripts() {
     Messages::Show(FormatMessage(Msg::LeftBehindCopies, note.toBytes()));
   if (!List->ReloadScriptList(-1)) return false;
   // Scripts that got new ids differ from the file until the list is saved.
-  List->ScriptListChanged(renumbered > 0);
+  List->CollectionReplaced(renumbered > 0);
   if (renumbered > 0) Messages::Show(FormatMessage(Msg::DuplicateIdsReplaced, QString::number(renumbered)));
   return true;
 }

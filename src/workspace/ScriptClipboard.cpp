@@ -36,12 +36,10 @@ bool TScriptClipboard::copySelected() {
     Messages::Show(QString::fromUtf8(Msg::NothingToCopy));
     return false;
   }
-  const EvalValue dump = Ruby->EvalString(Expr::Dump(selected));
-  if (!Ruby->Succeeded() || !dump.isBytes()) {
-    Messages::Show(QString::fromUtf8(Msg::CopyFailed));
-    return false;
-  }
-  BinClipboard.PutBinData(dump.toBytes());
+  // What the user sees goes: a tab's unsaved edits too.
+  const QByteArray dump = List->DumpAsShown(selected);
+  if (dump.isEmpty()) return false;
+  BinClipboard.PutBinData(dump);
   return true;
 }
 
@@ -70,6 +68,7 @@ void TScriptClipboard::paste() {
     Messages::Show(QString::fromUtf8(Msg::PasteFailed));
     return;
   }
+  List->RecordAdded(int(position.toInteger()));
   if (List->ReloadScriptList(int(position.toInteger()))) List->ScriptListChanged(true);
 }
 

@@ -1,6 +1,8 @@
 #include "workspace/ScriptList.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +14,7 @@
 
 #include "store/Expressions.h"
 #include "store/RubyEval.h"
+#include "store/RubyWrapper.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
 #include "workspace/Project.h"
@@ -88,6 +91,10 @@ TScriptListPanel::TScriptListPanel(TRubyEval* ruby, const TActions& actions, QWi
   connect(actions[Cmd::Delete], &QAction::triggered, this, &TScriptListPanel::DeleteExecute);
   connect(actions[Cmd::SaveList], &QAction::triggered, this, &TScriptListPanel::SaveListExecute);
   connect(actions[Cmd::ReloadList], &QAction::triggered, this, &TScriptListPanel::ReloadListExecute);
+  connect(actions[Cmd::ListUndo], &QAction::triggered, this, &TScriptListPanel::ListUndoExecute);
+  connect(actions[Cmd::ListRedo], &QAction::triggered, this, &TScriptListPanel::ListRedoExecute);
+  connect(actions[Cmd::MoveUp], &QAction::triggered, this, &TScriptListPanel::MoveUpExecute);
+  connect(actions[Cmd::MoveDown], &QAction::triggered, this, &TScriptListPanel::MoveDownExecute);
   UpdateNameEditable();
 }
 
@@ -149,6 +156,7 @@ bool TScriptListPanel::ReloadScriptList(int select) {
   UpdateNameEditable();
   LastListIndex = -1;
   ScriptListClick();
+  if (Tabs) Tabs->RefreshTabNames();  // a tab that names a script by its place follows it
   return true;
 }
 
@@ -156,6 +164,7 @@ void TScriptListPanel::ScriptListClick() {
   UpdateNameEditable();
   const int selected = Selected();
   if (selected == LastListIndex) return;
+  emit StateChanged();  // moving up and down depends on the place
   if (!SaveName(true, LastListIndex)) NameModified = false;
   LastListIndex = selected;
   EvalValue name = Ruby->EvalString(Expr::RecordName(selected));
@@ -188,11 +197,19 @@ bool TScriptListPanel::SaveName(bool ask, int position) {
   if (!id) return true;
 
   const QString name = NameEdit->text();
+  const QByteArray before = Ruby->EvalString(Expr::RecordName(position)).toBytes();
   Tabs->ScriptRenamed(*id, name);
   if (QListWidgetItem* item = ScriptList->item(position)) item->setText(EntryText(position, name));
   Ruby->EvalString(Expr::SetRecordName(position, name));
   if (Ruby->Succeeded()) {
     NameModified = false;
+    TListStep step;
+    step.kind = TListStep::Kind::Renamed;
+    step.id = *id;
+    step.position = position;
+    step.nameBefore = before;
+    step.nameAfter = name.toUtf8();
+    if (step.nameAfter != before) History.Push(std::move(step));
     ScriptListChanged(true);
     return true;
   }
@@ -203,7 +220,14 @@ bool TScriptListPanel::SaveName(bool ask, int position) {
 void TScriptListPanel::ScriptListChanged(bool value) {
   ScriptLbl->setText(value ? QStringLiteral("Script *") : QStringLiteral("Script"));
   ListModified = value;
+  if (!value) History.MarkSaved();  // saved (or read) as it is now
   emit StateChanged();
+}
+
+void TScriptListPanel::CollectionReplaced(bool differsFromFile) {
+  History.Clear();
+  if (differsFromFile) History.ForgetSaved();
+  ScriptListChanged(differsFromFile);
 }
 
 void TScriptListPanel::ScriptListDblClick() {
@@ -217,12 +241,79 @@ void TScriptListPanel::SettlePendingName() {
 
 void TScriptListPanel::InsertExecute() {
   SettlePendingName();
-  Ruby->EvalString(Expr::Insert(Selected()));
+  const EvalValue at = Ruby->EvalString(Expr::Insert(Selected()));
   if (!Ruby->Succeeded()) {
     Messages::Show(QString::fromUtf8(Msg::InsertFailed));
     return;
   }
+  if (at.isInteger()) RecordAdded(int(at.toInteger()));
   if (ReloadScriptList(-1)) ScriptListChanged(true);
+}
+
+void TScriptListPanel::RecordAdded(int position) {
+  const EvalValue v = Ruby->EvalString(Expr::RecordId(position));
+  const std::optional<ScriptId> id = Ruby->Succeeded() ? ScriptId::FromValue(v) : std::nullopt;
+  if (!id) return;
+  TListStep step;
+  step.kind = TListStep::Kind::Added;
+  step.id = *id;
+  step.position = position;
+  History.Push(std::move(step));
+}
+
+bool TScriptListPanel::removeRecord(int position, TListStep* step) {
+  const EvalValue dump = Ruby->EvalString(Expr::Dump(position));
+  if (!Ruby->Succeeded() || !dump.isBytes()) return false;
+  step->record = dump.toBytes();
+  step->hadTab = Tabs->OpenScriptIds().contains(step->id);
+  step->tabText = Tabs->UnsavedText(step->id);
+  Tabs->CloseScriptDocument(step->id);
+  Ruby->EvalString(Expr::Delete(position));
+  if (Ruby->Succeeded()) return true;
+  restoreRecord(*step);  // only the tab, if the record is still there
+  return false;
+}
+
+bool TScriptListPanel::restoreRecord(const TListStep& step) {
+  if (positionOf(step.id) < 0) {
+    // The bytes reach Ruby as a String, never as source text, as a paste's do.
+    RubyWrapper::AssignGlobal("pasted", RubyWrapper::NewString(step.record));
+    Ruby->EvalString(Expr::Paste(step.position));
+    if (!Ruby->Succeeded()) {
+      RubyWrapper::AssignGlobal("pasted", RubyWrapper::Nil());
+      return false;
+    }
+  }
+  if (!step.hadTab) return true;
+  // The tab comes back as it was, unsaved edits included; the keyboard stays here.
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  if (step.tabText)
+    Tabs->ShowUnsavedText(step.id, *step.tabText);
+  else
+    Tabs->OpenScript(step.id);
+  if (focus) focus->setFocus();
+  return true;
+}
+
+int TScriptListPanel::positionOf(ScriptId id) {
+  const EvalValue pos = Ruby->EvalString(Expr::PositionOf(id));
+  return Ruby->Succeeded() && pos.isInteger() ? int(pos.toInteger()) : -1;
+}
+
+bool TScriptListPanel::setName(ScriptId id, const QByteArray& name) {
+  const int position = positionOf(id);
+  if (position < 0) return false;
+  Ruby->EvalString(Expr::SetRecordNameBytes(position, name));
+  if (!Ruby->Succeeded()) return false;
+  Tabs->ScriptRenamed(id, DecodeName(name));
+  return true;
+}
+
+bool TScriptListPanel::moveRecord(ScriptId id, int to) {
+  const int from = positionOf(id);
+  if (from < 0) return false;
+  Ruby->EvalString(Expr::MoveScript(from, to));
+  return Ruby->Succeeded();
 }
 
 void TScriptListPanel::DeleteExecute() {
@@ -231,13 +322,102 @@ void TScriptListPanel::DeleteExecute() {
   const auto id = RecordId(selected);
   if (!id) return;
   NameModified = false;  // a pending edit of the deleted entry goes with it
-  Tabs->CloseScriptDocument(*id);
-  Ruby->EvalString(Expr::Delete(selected));
-  if (!Ruby->Succeeded()) {
+  TListStep step;
+  step.kind = TListStep::Kind::Removed;
+  step.id = *id;
+  step.position = selected;
+  if (!removeRecord(selected, &step)) {
     Messages::Show(QString::fromUtf8(Msg::DeleteFailed));
     return;
   }
+  History.Push(std::move(step));
   if (ReloadScriptList(-1)) ScriptListChanged(true);
+}
+
+QByteArray TScriptListPanel::DumpAsShown(int position) {
+  const auto id = RecordId(position);
+  if (!id) return {};
+  const std::optional<QByteArray> unsaved = Tabs->UnsavedText(*id);
+  const EvalValue dump = Ruby->EvalString(unsaved ? Expr::DumpWithText(position, *unsaved) : Expr::Dump(position));
+  if (!Ruby->Succeeded() || !dump.isBytes()) {
+    Messages::Show(QString::fromUtf8(Msg::CopyFailed));
+    return {};
+  }
+  return dump.toBytes();
+}
+
+void TScriptListPanel::MoveUpExecute() { moveSelected(-1); }
+void TScriptListPanel::MoveDownExecute() { moveSelected(1); }
+
+void TScriptListPanel::moveSelected(int by) {
+  const int from = Selected(), to = from + by;
+  if (from < 0 || to < 0 || to >= ScriptList->count()) return;
+  SettlePendingName();
+  const auto id = RecordId(from);
+  if (!id) return;
+  if (!moveRecord(*id, to)) {
+    Messages::Show(QString::fromUtf8(Msg::MoveFailed));
+    return;
+  }
+  TListStep step;
+  step.kind = TListStep::Kind::Moved;
+  step.id = *id;
+  step.position = from;
+  step.to = to;
+  History.Push(std::move(step));
+  if (ReloadScriptList(to)) ScriptListChanged(true);
+}
+
+void TScriptListPanel::ListUndoExecute() {
+  if (!History.CanUndo()) return;
+  SettlePendingName();
+  TListStep& step = History.Undo();
+  bool ok = false;
+  int select = step.position;
+  switch (step.kind) {
+    case TListStep::Kind::Added: {
+      // Taken now, as it is: a redo brings back what the user made of it meanwhile.
+      const int position = positionOf(step.id);
+      ok = position >= 0 && removeRecord(position, &step);
+      break;
+    }
+    case TListStep::Kind::Removed: ok = restoreRecord(step); break;
+    case TListStep::Kind::Renamed: ok = setName(step.id, step.nameBefore); break;
+    case TListStep::Kind::Moved: ok = moveRecord(step.id, step.position); break;
+  }
+  afterHistory(ok, select);
+}
+
+void TScriptListPanel::ListRedoExecute() {
+  if (!History.CanRedo()) return;
+  SettlePendingName();
+  TListStep& step = History.Redo();
+  bool ok = false;
+  int select = step.position;
+  switch (step.kind) {
+    case TListStep::Kind::Added: ok = restoreRecord(step); break;
+    case TListStep::Kind::Removed: {
+      const int position = positionOf(step.id);
+      ok = position >= 0 && removeRecord(position, &step);
+      break;
+    }
+    case TListStep::Kind::Renamed: ok = setName(step.id, step.nameAfter); break;
+    case TListStep::Kind::Moved:
+      ok = moveRecord(step.id, step.to);
+      select = step.to;
+      break;
+  }
+  afterHistory(ok, select);
+}
+
+void TScriptListPanel::afterHistory(bool ok, int select) {
+  if (!ok) {
+    // The collection is not where the history thinks: it can go no further.
+    History.Clear();
+    History.ForgetSaved();
+    Messages::Show(QString::fromUtf8(Msg::UndoFailed));
+  }
+  if (ReloadScriptList(select)) ScriptListChanged(!History.AtSaved());
 }
 
 void TScriptListPanel::SaveListExecute() {
@@ -271,6 +451,7 @@ bool TScriptListPanel::ReloadFromFile(bool dropTabEdits) {
 void TScriptListPanel::Clear() {
   const QSignalBlocker block(ScriptList);
   ScriptList->clear();
+  History.Clear();
   LastListIndex = -1;
   {
     const QSignalBlocker blockEdit(NameEdit);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "store/ScriptId.h"
+#include "workspace/ListHistory.h"
 
 class QLabel;
 class TActions;
@@ -14,7 +15,8 @@ class TProject;
 class TRubyEval;
 class TTabHooks;
 
-// Runs the commands Insert, Delete, SaveList and ReloadList.
+// Runs the commands Insert, Delete, SaveList, ReloadList, ListUndo, ListRedo, MoveUp
+// and MoveDown.
 class TScriptListPanel : public QWidget {
   Q_OBJECT
  public:
@@ -26,6 +28,7 @@ class TScriptListPanel : public QWidget {
   bool ListModified = false;
   bool NameModified = false;
   int LastListIndex = -1;
+  TListHistory History;  // the list's changes, to undo and redo
 
   // Controls
   QLabel* ScriptLbl;
@@ -43,6 +46,18 @@ class TScriptListPanel : public QWidget {
   void DeleteExecute();
   void SaveListExecute();
   void ReloadListExecute();
+  void ListUndoExecute();
+  void ListRedoExecute();
+  void MoveUpExecute();
+  void MoveDownExecute();
+  // A record came into the list at this position (a paste): the step that undoes it.
+  void RecordAdded(int position);
+  // The collection was read anew (opened, reloaded): no history; differsFromFile when
+  // scripts got new ids on the way.
+  void CollectionReplaced(bool differsFromFile);
+  // The record at a position as the clipboard takes it: the store's dump, with the
+  // text its tab shows when that has unsaved edits. Empty (the user told) on failure.
+  QByteArray DumpAsShown(int position);
   // Reads the collection from the file again and brings the tabs along: a tab whose
   // script is gone closes, the others show the file's text, except that a tab with
   // unsaved edits keeps them unless dropTabEdits. False when the file could not be read
@@ -72,6 +87,17 @@ class TScriptListPanel : public QWidget {
 
  private:
   void UpdateNameEditable();
+  void moveSelected(int by);
+  // A record leaves the list: what its step keeps (the dump, its tab and that tab's
+  // unsaved text) is taken first, then its tab closes without a question.
+  bool removeRecord(int position, TListStep* step);
+  // A record comes back from its step, with its tab as it was.
+  bool restoreRecord(const TListStep& step);
+  bool setName(ScriptId id, const QByteArray& name);
+  bool moveRecord(ScriptId id, int to);
+  // After an undo or redo: the list shows the collection, the step's place selected.
+  void afterHistory(bool ok, int select);
+  int positionOf(ScriptId id);
 
   TRubyEval* Ruby;
   TTabHooks* Tabs = nullptr;

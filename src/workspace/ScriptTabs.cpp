@@ -77,10 +77,17 @@ bool ScriptTabs::TabsHoldOnlyPlaceholder() const {
   return tabCount() == 1 && isPlaceholder(m_ctx.tabs->Document(0));
 }
 
+QString ScriptTabs::tabNameOf(ScriptId id, const QString& name) const {
+  if (!name.isEmpty()) return name;
+  const EvalValue pos = m_ctx.ruby->EvalString(Expr::PositionOf(id));
+  return pos.isInteger() ? QString::number(pos.toInteger()) + QLatin1Char(':') : name;
+}
+
 void ScriptTabs::ScriptRenamed(ScriptId id, const QString& name) {
   const int index = IndexOf(id);
   if (index < 0) return;
-  m_ctx.tabs->Document(index)->SetTabName(TabModified(index) ? name + QStringLiteral(" *") : name);
+  const QString shown = tabNameOf(id, name);
+  m_ctx.tabs->Document(index)->SetTabName(TabModified(index) ? shown + QStringLiteral(" *") : shown);
 }
 
 void ScriptTabs::CloseScriptDocument(ScriptId id) {
@@ -147,6 +154,7 @@ bool ScriptTabs::GotoLine(ScriptId id, int line, int startOffset, int endOffset)
   TScintilla* editor = m_ctx.editor;
   const long p = editor->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
   editor->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(p + startOffset), p + endOffset);
+  editor->CentreCaretLine();
   editor->setFocus();
   return true;
 }
@@ -210,6 +218,32 @@ void ScriptTabs::ReloadScriptTexts(bool dropEdits) {
   ScriptsChange();
 }
 
+std::optional<QByteArray> ScriptTabs::UnsavedText(ScriptId id) {
+  const int index = IndexOf(id);
+  if (index < 0 || !TabModified(index)) return std::nullopt;
+  TSciDocumentTabControl* tabs = m_ctx.tabs;
+  // Only the editor reads a document: a tab not shown is shown for the moment, and
+  // the keyboard stays where it is.
+  const int shown = tabs->ActiveIndex();
+  if (index == shown) return m_ctx.editor->Lines();
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  showTab(index);
+  const QByteArray text = m_ctx.editor->Lines();
+  showTab(shown);
+  ScriptsChange();
+  if (focus && !tabs->isAncestorOf(focus)) focus->setFocus();
+  return text;
+}
+
+bool ScriptTabs::ShowUnsavedText(ScriptId id, const QByteArray& text) {
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  if (!OpenScript(id)) return false;
+  TScintilla* editor = m_ctx.editor;
+  if (editor->Lines() != text) editor->SetLines(text);  // an edit: undo brings the stored text back
+  if (focus && !m_ctx.tabs->isAncestorOf(focus)) focus->setFocus();
+  return true;
+}
+
 void ScriptTabs::ScriptsChange() {
   emit StateChanged();  // SaveScript follows the tab now shown
   if (m_ctx.editor->isEnabled()) m_ctx.editor->setFocus();
@@ -223,7 +257,8 @@ void ScriptTabs::ScriptSavePointLeft() {
 void ScriptTabs::readTabName(TSciDoc* doc) {
   const auto id = IdOf(doc);
   const EvalValue name = id ? m_ctx.ruby->EvalString(Expr::GetScriptName(*id)) : EvalValue();
-  doc->SetTabName(id && m_ctx.ruby->Succeeded() ? QString::fromUtf8(name.toBytes()) : QStringLiteral("<error>"));
+  doc->SetTabName(id && m_ctx.ruby->Succeeded() ? tabNameOf(*id, QString::fromUtf8(name.toBytes()))
+                                               : QStringLiteral("<error>"));
 }
 
 void ScriptTabs::ScriptSavePointReached() {

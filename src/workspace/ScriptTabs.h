@@ -63,6 +63,8 @@ class ScriptTabs : public QObject, public TTabHooks, public TNavigation {
   // The texts are replaced as an edit would replace them: undo brings a tab's
   // earlier text back.
   void ReloadScriptTexts(bool dropEdits) override;
+  std::optional<QByteArray> UnsavedText(ScriptId id) override;
+  bool ShowUnsavedText(ScriptId id, const QByteArray& text) override;
 
   // TNavigation
   bool GotoLine(ScriptId id, int line, int startOffset, int endOffset) override;
@@ -93,6 +95,9 @@ class ScriptTabs : public QObject, public TTabHooks, public TNavigation {
   bool saveAll();
   bool writeFile();
   void readTabName(TSciDoc* doc);
+  // A script's name as its tab shows it: a script without one is named by its place,
+  // as the list shows it.
+  QString tabNameOf(ScriptId id, const QString& name) const;
   void showTab(int index);
   // The editor and the script menu once the last script tab is allowed to close.
   void tabClosing();

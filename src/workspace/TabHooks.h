@@ -6,6 +6,8 @@
 #include <QString>
 #include <utility>
 
+#include <optional>
+
 #include "store/ScriptId.h"
 
 class TTabHooks {
@@ -30,4 +32,9 @@ class TTabHooks {
   // Every tab shows its script's text as the collection holds it (after the list was
   // reloaded); a tab with unsaved edits keeps them unless dropEdits.
   virtual void ReloadScriptTexts(bool dropEdits) = 0;
+  // The text of the script's tab when it has unsaved edits; none otherwise.
+  virtual std::optional<QByteArray> UnsavedText(ScriptId id) = 0;
+  // Opens the script in a tab (or shows it) and puts this text in, as an edit that is
+  // not saved yet; the keyboard stays where it was.
+  virtual bool ShowUnsavedText(ScriptId id, const QByteArray& text) = 0;
 };

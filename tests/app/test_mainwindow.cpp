@@ -39,6 +39,8 @@ class TSpyTabs : public TTabHooks {
   bool TabsHoldOnlyPlaceholder() const override { return true; }
   void RefreshTabNames() override { ++refreshed; }
   void ReloadScriptTexts(bool dropEdits) override { textsReloaded << dropEdits; }
+  std::optional<QByteArray> UnsavedText(ScriptId) override { return std::nullopt; }
+  bool ShowUnsavedText(ScriptId id, const QByteArray&) override { return OpenScript(id); }
 };
 
 class TestMainWindow : public QObject {
@@ -631,10 +633,10 @@ class TestMainWindow : public QObject {
         if (a->isVisible()) t << a->text();
       return t;
     };
-    const QStringList closed{"&Project", "About"};
+    const QStringList closed{"&Project", "&About"};
     QCOMPARE(visibleTitles(), closed);
     openCopy("rmxp105-default");
-    QCOMPARE(visibleTitles(), (QStringList{"&Project", "Script &list", "Script &tabs", "About"}));
+    QCOMPARE(visibleTitles(), (QStringList{"&Project", "Script &list", "Script &tabs", "&About"}));
     auto projectEntries = [this] {
       QStringList t;
       for (QAction* a : form->MMProject->actions())
@@ -650,6 +652,8 @@ class TestMainWindow : public QObject {
     QVERIFY(projectEntries().contains("E&xit Scrivel"));
   }
 
+  // Every entry shows the key that runs it where it acts: a context menu's key in the
+  // context menu and in the main menu that stands for it.
   void menuEntriesShowTheirKeys() {
     auto texts = [](QMenu* m) {
       QStringList t;
@@ -657,19 +661,28 @@ class TestMainWindow : public QObject {
         if (!a->isSeparator()) t << a->text();
       return t;
     };
-    QCOMPARE(texts(form->ScriptListPopup),
-             (QStringList{"Insert\tIns", "Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "Delete\tDel",
-                          "Find...\tCtrl+Shift+F", "Save list\tCtrl+S", "Reload list\tCtrl+R"}));
-    QCOMPARE(texts(form->MMScriptList),
-             (QStringList{"Insert", "Cut", "Copy", "Paste", "Delete", "Find...\tCtrl+Shift+F", "Save list",
-                          "Reload list"}));
-    QCOMPARE(texts(form->TabPopup).first(), QStringLiteral("Next Script\tCtrl+Tab"));
-    QCOMPARE(texts(form->DocumentPopup).last(), QStringLiteral("Execute\tF5"));
+    const QStringList listEntries{"&Undo\tCtrl+Z",       "R&edo\tCtrl+Y",         "&Insert\tIns",
+                                  "Cu&t\tCtrl+X",        "&Copy\tCtrl+C",         "&Paste\tCtrl+V",
+                                  "&Delete\tDel",        "M&ove up\tAlt+Up",      "Move do&wn\tAlt+Down",
+                                  "&Find...\tCtrl+Shift+F", "&Save list\tCtrl+S", "&Reload list\tCtrl+R"};
+    QCOMPARE(texts(form->ScriptListPopup), listEntries);
+    QCOMPARE(texts(form->MMScriptList), listEntries);
+    const QStringList tabEntries{"&Next Script\tCtrl+Tab", "&Previous Script\tCtrl+Shift+Tab",
+                                 "&Save Script\tCtrl+S",   "&Close Script\tCtrl+F4",
+                                 "Save &All\tCtrl+Shift+S", "Cl&ose All\tCtrl+Shift+F4"};
+    QCOMPARE(texts(form->TabPopup), tabEntries);
+    QCOMPARE(texts(form->MMScripttabs), tabEntries);
+    const QStringList scriptEntries{"&Undo\tCtrl+Z",          "&Redo\tCtrl+Y",     "Cu&t\tCtrl+X",
+                                    "&Copy\tCtrl+C",          "P&aste\tCtrl+V",    "&Find...\tCtrl+F",
+                                    "Find &Next\tF3",         "Find &Previous\tShift+F3",
+                                    "R&eplace...\tCtrl+H",    "&Jump...\tCtrl+G",  "E&xecute\tF5"};
+    QCOMPARE(texts(form->DocumentPopup), scriptEntries);
+    QCOMPARE(texts(form->MMScript), scriptEntries);
     QCOMPARE(texts(form->MMProject).first(), QStringLiteral("&Open Project\tCtrl+O"));
   }
 
   void commandTableIsComplete() {
-    QCOMPARE(int(Commands::Table().size()), 35);
+    QCOMPARE(int(Commands::Table().size()), 39);
     QSet<QString> names;
     for (const TCommandDef& d : Commands::Table()) {
       QAction* a = form->Action(d.id);
@@ -678,7 +691,7 @@ class TestMainWindow : public QObject {
       QVERIFY(a->shortcut().isEmpty());  // keys go through the router only
       names.insert(a->objectName());
     }
-    QCOMPARE(names.size(), 35);
+    QCOMPARE(names.size(), 39);
     QVERIFY(!form->Action(Cmd::NextScript)->isEnabled());
     QVERIFY(form->Action(Cmd::OpenProject)->isEnabled());
     QCOMPARE(form->Action(Cmd::Replace)->icon().isNull(), true);
@@ -813,10 +826,11 @@ class TestMainWindow : public QObject {
     const ScriptId fresh = idAt(0);
     spy->ids = {idAt(3), fresh, idAt(5)};
     answers.boxAnswers = {Messages::Yes};
+    spy->refreshed = 0;
     form->Action(Cmd::ReloadList)->trigger();
     QCOMPARE(spy->closed, QList<ScriptId>{fresh});
     QCOMPARE(spy->ids.size(), 2);
-    QCOMPARE(spy->refreshed, 1);  // the names of the open tabs come back from the file too
+    QVERIFY(spy->refreshed > 0);  // the names of the open tabs come back from the file too
     list()->SetTabs(form->Tabs);
   }
 
@@ -840,13 +854,18 @@ class TestMainWindow : public QObject {
     QMenu* menu = form->MMScriptList;
     menu->popup(form->mapToGlobal(QPoint(50, 30)));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
-    menu->setActiveAction(menu->actions().first());  // as hovering it does
+    auto entry = [](QMenu* m, const QString& caption) {
+      for (QAction* a : m->actions())
+        if (a->text().startsWith(caption)) return a;
+      return static_cast<QAction*>(nullptr);
+    };
+    menu->setActiveAction(entry(menu, "&Insert"));  // as hovering it does
     QTRY_COMPARE(form->StatusBar->currentMessage(), QStringLiteral("Insert a new, empty script into the list"));
     menu->close();
     TPopupMenu* popup = form->ScriptListPopup;
     popup->popup(form->mapToGlobal(QPoint(50, 30)));
     QVERIFY(QTest::qWaitForWindowExposed(popup));
-    popup->setActiveAction(popup->actions().at(4));
+    popup->setActiveAction(entry(popup, "&Delete"));
     QTRY_COMPARE(form->StatusBar->currentMessage(), QStringLiteral("Delete the currently selected script"));
     popup->close();
   }

@@ -1,5 +1,6 @@
 // The go-to-line dialog and the global search window on the real main window,
 // driven by keys as a user would, on a small collection made for the cases.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -319,6 +320,89 @@ class TestSearchWindows : public QObject {
     QCOMPARE(find()->Results->Text(99999, 1), QStringLiteral("100000"));
   }
 
+  // Long names are read whole, the marked line gets the rest of the width, and the
+  // count is shown whole however narrow the window is.
+  void resultsReadWhole() {
+    const QString longName = QString::fromUtf8("PokeBattle_Battle_Überarbeitet (2)");
+    ruby.EvalString("insert(0, \"zq zq\\n\" * 100_010, " + QuoteRubyString(longName.toUtf8()) + ")");
+    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
+    search("zq");
+    QVERIFY(QTest::qWaitForWindowExposed(find()));
+    QTreeView* view = find()->ResultList;
+    const QFontMetrics fm(view->font());
+    QVERIFY2(view->header()->sectionSize(0) >= fm.horizontalAdvance(longName),
+             qPrintable(QString::number(view->header()->sectionSize(0))));
+    QVERIFY(view->header()->sectionSize(2) >= view->viewport()->width() / 3);
+    QLabel* count = find()->FindCountLbl;
+    QCOMPARE(count->text(), QStringLiteral("More than 100,000 finds, the first 100,000 shown"));
+    for (const int width : {600, find()->minimumWidth()}) {
+      find()->resize(width, find()->height());
+      QTRY_COMPARE(find()->width(), width);
+      QApplication::processEvents();
+      const QRect need = count->fontMetrics().boundingRect(QRect(0, 0, count->contentsRect().width(), 10000),
+                                                           Qt::TextWordWrap, count->text());
+      QVERIFY2(count->contentsRect().height() >= need.height() && count->contentsRect().width() >= need.width(),
+               qPrintable(QStringLiteral("%1 wide: needs %2x%3, has %4x%5")
+                              .arg(width)
+                              .arg(need.width())
+                              .arg(need.height())
+                              .arg(count->contentsRect().width())
+                              .arg(count->contentsRect().height())));
+    }
+    // A screen reader reads the rows as the list shows them.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->tableInterface()->rowCount(), TGlobalFindForm::MaxRows);
+    QCOMPARE(table->tableInterface()->cellAt(99999, 0)->text(QAccessible::Name), longName);
+    QCOMPARE(table->tableInterface()->cellAt(99999, 1)->text(QAccessible::Name), QStringLiteral("100000"));
+  }
+
+  // A click on a header sorts by that column, a second click the other way round; the
+  // selected row stays selected and opens as before.
+  void headerClickSorts_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("ascending");  // the rows' "name|line" in that order
+    QTest::addColumn<QStringList>("descending");  // alike keys keep the search's order
+    QTest::newRow("Script") << 0 << QStringList{"Alpha|1", "Alpha|2", "Alpha|3", "Main|2"}
+                            << QStringList{"Main|2", "Alpha|1", "Alpha|2", "Alpha|3"};
+    QTest::newRow("Line") << 1 << QStringList{"Alpha|1", "Alpha|2", "Main|2", "Alpha|3"}
+                          << QStringList{"Alpha|3", "Alpha|2", "Main|2", "Alpha|1"};
+    QTest::newRow("Context") << 2 << QStringList{"Main|2", "Alpha|3", "Alpha|1", "Alpha|2"}
+                             << QStringList{"Alpha|2", "Alpha|1", "Alpha|3", "Main|2"};
+  }
+  void headerClickSorts() {
+    QFETCH(int, column);
+    QFETCH(QStringList, ascending);
+    QFETCH(QStringList, descending);
+    search("a.b|axb|Alpha", true, true);  // Alpha's three lines, Main's "Alpha.new"
+    const TFindResultsModel* m = find()->Results;
+    auto order = [m] {
+      QStringList t;
+      for (int i = 0; i < m->rowCount(); ++i) t << m->Text(i, 0) + "|" + m->Text(i, 1);
+      return t;
+    };
+    const QStringList searched = order();
+    QCOMPARE(searched, (QStringList{"Alpha|1", "Alpha|2", "Alpha|3", "Main|2"}));
+    QVERIFY(QTest::qWaitForWindowExposed(find()));
+    QHeaderView* header = find()->ResultList->header();
+    selectRow(3);  // Main's line 2
+    auto clickHeader = [header, column] {
+      const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    clickHeader();
+    QCOMPARE(order(), ascending);
+    QCOMPARE(header->sortIndicatorSection(), column);
+    clickHeader();
+    QCOMPARE(order(), descending);
+    find()->GotoBtnClick();
+    QCOMPARE(form->Tabs->CurrentScript(), std::optional<ScriptId>(ScriptId(1004)));
+    QCOMPARE(send(B::SCI_LINEFROMPOSITION, send(B::SCI_GETCURRENTPOS)), 1L);
+    search("a.b|axb|Alpha", true, true);  // a new search shows its own order again
+    QCOMPARE(order(), searched);
+    QCOMPARE(header->sortIndicatorSection(), -1);
+  }
+
   // The window as a user meets it: its key, Enter in the field, closing keeps it all.
   void windowShowsHidesAndKeeps() {
     KeyTo(list()->ScriptList, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
@@ -330,7 +414,7 @@ class TestSearchWindows : public QObject {
     QCOMPARE((w->windowFlags() & Qt::WindowType_Mask), Qt::Tool);
     QVERIFY(!w->isModal());
     QCOMPARE(qRound(w->windowOpacity() * 255), 192);
-    QCOMPARE(w->size(), QSize(247, 416));
+    QCOMPARE(w->size(), QSize(600, 440));
     // Centred before the frame was known: a frame's width off at most.
     QVERIFY((w->frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 8);
     QTRY_COMPARE(QApplication::focusWidget(), w->ExprEdit);
@@ -338,8 +422,8 @@ class TestSearchWindows : public QObject {
     QHeaderView* header = w->ResultList->header();
     QCOMPARE(header->count(), 3);
     QCOMPARE(w->Results->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Context"));
-    QCOMPARE(header->sectionSize(0), 75);
-    QCOMPARE(header->sectionSize(1), 37);
+    QCOMPARE(header->sectionSize(0), 150);
+    QCOMPARE(header->sectionSize(1), 50);
     QVERIFY(!header->sectionsMovable());
 
     QTest::keyClicks(w->ExprEdit, "a.b");

@@ -130,7 +130,7 @@ class TestWindowTabs : public QObject {
     QStringList titles;
     for (QAction* a : form->menuBar()->actions())
       if (a->isVisible()) titles << a->text();
-    QCOMPARE(titles, (QStringList{"&Project", "Script &list", "Script &tabs", "Script", "About"}));
+    QCOMPARE(titles, (QStringList{"&Project", "Script &list", "Script &tabs", "&Script", "&About"}));
 
     openAt(5);  // Enter in the list
     QCOMPARE(tabs()->DocumentCount(), 2);
@@ -189,11 +189,101 @@ class TestWindowTabs : public QObject {
     QCOMPARE(form->CallTipsRGSS->LastSent().text,
              QByteArray("bgm_play(filename[, volume[, pitch]])\t\n Audio.bgm_play"));
     type(")\nFont.exist?(");
-    QVERIFY(form->CallTipsCoreLib->ShowsTip());
-    QVERIFY(!form->CallTipsRGSS->ShowsTip());
-    QVERIFY(form->CallTipsCoreLib->LastSent().text.contains(" File#exist?"));
+    QVERIFY(form->CallTipsRGSS->ShowsTip());
+    QVERIFY(!form->CallTipsCoreLib->ShowsTip());
+    QVERIFY(form->CallTipsRGSS->LastSent().text.contains(" Font.exist?"));
     type(")");
     QVERIFY(!ed()->SendScintilla(B::SCI_CALLTIPACTIVE));
+  }
+
+  // The receiver before the dot picks the forms: a game class's from the game list, a
+  // core class's or a literal's from the core list, the calls games use most included;
+  // where the receiver is not known, the game list's forms come first.
+  void callTipOfEachReceiver_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("owner");  // in every form shown
+    QTest::addColumn<int>("forms");
+    QTest::newRow("Bitmap.new") << "Bitmap.new(" << " Bitmap.new" << 2;
+    QTest::newRow("Array.new") << "Array.new(" << " Array#new" << 3;
+    QTest::newRow("Struct.new") << "Struct.new(" << " Struct#new" << 2;
+    QTest::newRow("Rect.new") << "Rect.new(" << " Rect.new" << 1;
+    QTest::newRow("File.open") << "File.open(" << " File#open" << 2;
+    QTest::newRow("File.foreach, from IO") << "File.foreach(" << " IO#foreach" << 1;
+    QTest::newRow("Marshal.load") << "Marshal.load(" << " Marshal#load" << 1;
+    QTest::newRow("Marshal.dump") << "Marshal.dump(" << " Marshal#dump" << 1;
+    QTest::newRow("rand") << "x = rand(" << " Kernel#rand" << 1;
+    QTest::newRow("sprintf") << "sprintf(" << " Kernel#sprintf" << 1;
+    QTest::newRow("format") << "s = format(" << " Kernel#format" << 1;
+    QTest::newRow("load_data") << "$data = load_data(" << " Kernel.load_data" << 1;
+    QTest::newRow("save_data") << "save_data(" << " Kernel.save_data" << 1;
+    QTest::newRow("Zlib::Deflate.deflate") << "Zlib::Deflate.deflate(" << " Zlib::Deflate#deflate" << 1;
+    QTest::newRow("Zlib::Inflate.inflate") << "Zlib::Inflate.inflate(" << " Zlib::Inflate#inflate" << 1;
+    QTest::newRow("Plane.new") << "@plane = Plane.new(" << " Plane.new" << 1;
+    QTest::newRow("RPG::MoveCommand.new") << "RPG::MoveCommand.new(" << " RPG::MoveCommand.new" << 1;
+    QTest::newRow("RPG::Cache.picture") << "RPG::Cache.picture(" << " RPG::Cache.picture" << 1;
+    QTest::newRow("a String literal") << "\"ab\".center(" << " String#center" << 1;
+    QTest::newRow("an Array literal") << "[1, 2].at(" << " Array#at" << 1;
+    QTest::newRow("a Hash literal") << "x = {}.fetch(" << " Hash#fetch" << 2;
+    QTest::newRow("an Integer") << "10.upto(" << " Integer#upto" << 1;
+    QTest::newRow("a Float") << "1.5.divmod(" << " Float#divmod" << 1;
+    QTest::newRow("a class of the game, unknown") << "Game_Player.new(" << " Class#new" << 2;
+    QTest::newRow("unknown receiver: the game's first") << "@sprite.flash(" << " Sprite#flash" << 2;
+  }
+  void callTipOfEachReceiver() {
+    QFETCH(QString, typed);
+    QFETCH(QString, owner);
+    QFETCH(int, forms);
+    openCopy("rmxp105-default");
+    openAt(3);
+    KeyTo(ed(), Qt::Key_Home, Qt::ControlModifier);
+    type(typed);
+    QVERIFY(ed()->SendScintilla(B::SCI_CALLTIPACTIVE));
+    TSciCallTips* shown = form->CallTipsRGSS->ShowsTip() ? form->CallTipsRGSS : form->CallTipsCoreLib;
+    QVERIFY(shown->ShowsTip());
+    QCOMPARE(shown->OverloadCount(), forms);
+    QStringList seen;
+    for (int i = 0; i < forms; ++i) {
+      const QByteArray text = shown->LastSent().text;
+      // "Sprite#flash" and "Viewport#flash": the unknown receiver's forms, in list order.
+      if (QByteArray(QTest::currentDataTag()).startsWith("unknown"))
+        QVERIFY2(text.contains(" Sprite#flash") || text.contains(" Viewport#flash"), text.constData());
+      else
+        QVERIFY2(text.contains(owner.toUtf8()), text.constData());
+      seen << QString::fromUtf8(text);
+      QTest::keyClick(ed(), Qt::Key_Down);  // the next form
+    }
+    seen.removeDuplicates();
+    QCOMPARE(int(seen.size()), forms);
+  }
+
+  // Up and Down step through the forms of a tip with several, round the ends, and
+  // leave the text and the caret alone; with one form they move the caret.
+  void upAndDownCycleTheForms() {
+    openCopy("rmxp105-default");
+    openAt(3);
+    KeyTo(ed(), Qt::Key_Home, Qt::ControlModifier);
+    type("Bitmap.new(");
+    const QByteArray text = ed()->Lines();
+    const long caret = ed()->SendScintilla(B::SCI_GETCURRENTPOS);
+    TSciCallTips* tips = form->CallTipsRGSS;
+    QCOMPARE(tips->OverloadIndex(), 0);
+    QTest::keyClick(ed(), Qt::Key_Down);
+    QCOMPARE(tips->OverloadIndex(), 1);
+    QVERIFY(tips->LastSent().text.contains("new(width, height)"));
+    QCOMPARE(tips->TipText().mid(tips->LastSent().highlightStart,
+                                 tips->LastSent().highlightEnd - tips->LastSent().highlightStart),
+             QByteArray("width"));
+    QTest::keyClick(ed(), Qt::Key_Down);
+    QCOMPARE(tips->OverloadIndex(), 0);  // round to the first
+    QTest::keyClick(ed(), Qt::Key_Up);
+    QCOMPARE(tips->OverloadIndex(), 1);  // and back round to the last
+    QVERIFY(ed()->SendScintilla(B::SCI_CALLTIPACTIVE));
+    QCOMPARE(ed()->Lines(), text);
+    QCOMPARE(ed()->SendScintilla(B::SCI_GETCURRENTPOS), caret);
+    type("w)\nPlane.new(");
+    const long line = ed()->SendScintilla(B::SCI_LINEFROMPOSITION, ed()->SendScintilla(B::SCI_GETCURRENTPOS));
+    QTest::keyClick(ed(), Qt::Key_Down);
+    QCOMPARE(ed()->SendScintilla(B::SCI_LINEFROMPOSITION, ed()->SendScintilla(B::SCI_GETCURRENTPOS)), line + 1);
   }
 
   void ctrlSInTheListSavesTheList() {
@@ -233,9 +323,10 @@ class TestWindowTabs : public QObject {
     openCopy("rmxp105-default");
     openAt(3);
     const QByteArray text = ed()->Lines();
+    // By the caption the user reads: without its mnemonic and key.
     auto pick = [this](const QString& caption) {
       for (QAction* a : form->MMScript->actions())
-        if (a->text() == caption) {
+        if (a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == caption) {
           a->trigger();
           return true;
         }
@@ -414,6 +505,28 @@ class TestWindowTabs : public QObject {
     QCOMPARE(ruby.EvalString(Expr::GetScriptName(id)).toBytes(), QString::fromUtf8("Größe").toUtf8());
   }
 
+  // A script without a name is named in its tab as the list shows it, by its place,
+  // which the tab follows as the list changes.
+  void unnamedScriptNamedByItsPlace() {
+    openCopy("rpganimation");  // two scripts without a name, at 77 and 90
+    QCOMPARE(Entries(form)[77], QStringLiteral("77: "));
+    openAt(2);
+    openAt(77);
+    QCOMPARE(caption(1), QStringLiteral("&2 77:"));
+    list()->Select(5);
+    cmd(Cmd::Insert)->trigger();
+    QCOMPARE(caption(1), QStringLiteral("&2 78:"));
+    type("x");
+    QCOMPARE(caption(1), QStringLiteral("&2 78: *"));
+    list()->Select(78);
+    list()->NameEdit->setText("Named");
+    KeyTo(list()->NameEdit, Qt::Key_Return);
+    QCOMPARE(caption(1), QStringLiteral("&2 Named *"));
+    list()->NameEdit->setText("");
+    KeyTo(list()->NameEdit, Qt::Key_Return);
+    QCOMPARE(caption(1), QStringLiteral("&2 78: *"));
+  }
+
   void reloadRenamesTabsBack() {
     openCopy("rmxp105-default");
     const QString old = Entries(form)[3].mid(3);
@@ -479,7 +592,7 @@ class TestWindowTabs : public QObject {
     list()->Select(1);
     cmd(Cmd::Insert)->trigger();
     const ScriptId fresh = openAt(1);
-    QCOMPARE(caption(1), QStringLiteral("&2 "));
+    QCOMPARE(caption(1), QStringLiteral("&2 1:"));
     type("new text");
     answers.boxAnswers = {Messages::Yes};
     cmd(Cmd::ReloadList)->trigger();

@@ -41,8 +41,8 @@ class TestCallTipLists : public QObject {
     QTest::addColumn<QString>("which");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("distinctMethods");
-    QTest::newRow("core") << core << 579 << -1;
-    QTest::newRow("game") << game << 73 << 50;
+    QTest::newRow("core") << core << 588 << -1;
+    QTest::newRow("game") << game << 77 << 52;
   }
   void everyLineIsAnEntry() {
     QFETCH(QString, which);
@@ -94,7 +94,8 @@ class TestCallTipLists : public QObject {
                                      << "#" << QStringList{"exception", "new", "set_backtrace"};
     QTest::newRow("core File#") << core << "File"
                                 << "#"
-                                << QStringList{"atime",
+                                << QStringList{"open",
+                                               "atime",
                                                "basename",
                                                "blockdev?",
                                                "chardev?",
@@ -178,7 +179,14 @@ class TestCallTipLists : public QObject {
     QTest::newRow("core Integer#") << core << "Integer"
                                    << "#" << QStringList{"downto", "induced_from", "upto"};
     QTest::newRow("core Kernel#") << core << "Kernel"
-                                  << "#" << QStringList{"exit!", "method_missing", "select", "trap"};
+                                  << "#"
+                                  << QStringList{"exit!", "method_missing", "select", "trap", "format", "rand", "sprintf"};
+    QTest::newRow("core Marshal#") << core << "Marshal"
+                                   << "#" << QStringList{"dump", "load"};
+    QTest::newRow("core Zlib::Deflate#") << core << "Zlib::Deflate"
+                                         << "#" << QStringList{"deflate"};
+    QTest::newRow("core Zlib::Inflate#") << core << "Zlib::Inflate"
+                                         << "#" << QStringList{"inflate"};
     QTest::newRow("core MatchData#") << core << "MatchData"
                                      << "#" << QStringList{"begin", "end", "offset", "select", "values_at"};
     QTest::newRow("core Math#") << core << "Math"
@@ -321,6 +329,12 @@ class TestCallTipLists : public QObject {
                                  << "." << QStringList{"new"};
     QTest::newRow("game Font.") << game << "Font"
                                 << "." << QStringList{"exist?", "new"};
+    QTest::newRow("game Kernel.") << game << "Kernel"
+                                  << "." << QStringList{"load_data", "save_data"};
+    QTest::newRow("game Plane.") << game << "Plane"
+                                 << "." << QStringList{"new"};
+    QTest::newRow("game RPG::MoveCommand.") << game << "RPG::MoveCommand"
+                                            << "." << QStringList{"new"};
     QTest::newRow("game Graphics.") << game << "Graphics"
                                     << "." << QStringList{"transition"};
     QTest::newRow("game Input.") << game << "Input"
@@ -400,7 +414,8 @@ class TestCallTipLists : public QObject {
                           << QStringList{"Array",      "Bignum",        "Class",       "Comparable", "Continuation",
                                          "Dir",        "Enumerable",    "Exception",   "File",       "FileTest",
                                          "Fixnum",     "Float",         "Hash",        "IO",         "Integer",
-                                         "Kernel",     "MatchData",     "Math",        "Method",     "Module",
+                                         "Kernel",     "Marshal",       "MatchData",   "Math",       "Method",
+                                         "Module",     "Zlib::Deflate", "Zlib::Inflate",
                                          "NameError",  "NoMethodError", "Numeric",     "Object",     "ObjectSpace",
                                          "Precision",  "Proc",          "Process",     "Range",      "Regexp",
                                          "Signal",     "String",        "Struct",      "Symbol",     "SystemCallError",
@@ -408,6 +423,7 @@ class TestCallTipLists : public QObject {
     QTest::newRow("game") << game
                           << QStringList{"Audio.",          "Bitmap#",      "Bitmap.",      "Color#",
                                          "Color.",          "Font.",        "Graphics.",    "Input.",
+                                         "Kernel.",         "Plane.",       "RPG::MoveCommand.",
                                          "RPG::AudioFile.", "RPG::Cache.",  "RPG::Event.",  "RPG::EventCommand.",
                                          "RPG::Map.",       "RPG::Sprite#", "RPG::Sprite.", "RPG::Weather#",
                                          "RPG::Weather.",   "Rect#",        "Rect.",        "Sprite#",
@@ -439,7 +455,7 @@ class TestCallTipLists : public QObject {
     QTest::newRow("core at") << core << "at" << 3;
     QTest::newRow("core first") << core << "first" << 1;
     QTest::newRow("core center") << core << "center" << 1;
-    QTest::newRow("game new") << game << "new" << 18;
+    QTest::newRow("game new") << game << "new" << 20;
     QTest::newRow("game draw_text") << game << "draw_text" << 2;
     QTest::newRow("game set") << game << "set" << 3;
     QTest::newRow("game bgm_play") << game << "bgm_play" << 1;

@@ -2,6 +2,7 @@
 // main window attaches them: the game list acts first, the core list last.
 #include "TestMain.h"
 #include "editor/CallTipLists.h"
+#include "editor/CallTipReceiver.h"
 #include "editor/SciCallTips.h"
 #include "editor/SciLanguage.h"
 #include "editor/Scintilla.h"
@@ -101,19 +102,22 @@ class TestCallTips : public QObject {
     QTest::newRow("inside a comment") << "# \"x\".gsub("
                                       << "core" << gsubBlock << QByteArray("pattern") << 6;
     QTest::newRow("game list") << "Audio.bgm_play("
-                               << "rgss" << bgmPlay << QByteArray("filename[") << 6;
+                               << "rgss" << bgmPlay << QByteArray("filename") << 6;
     // The core list's instance acts last but must not mark its own ranges in the game list's tip.
     QTest::newRow("game list after an inner core call") << "Audio.bgm_play(s.center(1), "
-                                                        << "rgss" << bgmPlay << QByteArray("volume[") << 6;
+                                                        << "rgss" << bgmPlay << QByteArray("volume") << 6;
+    QTest::newRow("game list, the last optional part")
+        << "Audio.bgm_play(s, 1, " << "rgss" << bgmPlay << QByteArray("pitch") << 6;
     QTest::newRow("game list forms") << "c.set("
                                      << "rgss" << QByteArray("\x01set(red, green, blue[, alpha])\t\n\x02 Color#set")
                                      << QByteArray("red") << 2;
-    QTest::newRow("both lists know it: core replaces") << "Font.exist?("
-                                                       << "core"
-                                                       << QByteArray(
-                                                              "\x01"
-                                                              "exist?(file_name)\t\n\x02 File#exist?  => true or false")
-                                                       << QByteArray("file_name") << 5;
+    // Both lists know the name: the class before the dot picks the list and its forms.
+    QTest::newRow("the receiver's own forms") << "Font.exist?("
+                                              << "rgss" << QByteArray("exist?(name)\t\n Font.exist?  => true or false")
+                                              << QByteArray("name") << 5;
+    QTest::newRow("a core class's forms") << "File.exist?("
+                                          << "core" << QByteArray("exist?(file_name)\t\n File#exist?  => true or false")
+                                          << QByteArray("file_name") << 5;
   }
   void typing() {
     QFETCH(QString, typed);
@@ -139,7 +143,7 @@ class TestCallTips : public QObject {
     QTest::newRow("inner commas") << "Process.setpriority(a, f(1, 2), " << QByteArray("priority");
     QTest::newRow("past the last") << "Process.setpriority(a, b, c, " << QByteArray();
     QTest::newRow("block form has one parameter") << "\"x\".gsub(a, " << QByteArray();
-    QTest::newRow("blanks inside the list") << "Time.at(" << QByteArray("aTime ");
+    QTest::newRow("blanks inside the list") << "Time.at(" << QByteArray("aTime");
   }
   void highlightFollowsTheCommas() {
     QFETCH(QString, typed);
@@ -175,20 +179,25 @@ class TestCallTips : public QObject {
     QCOMPARE(core->OverloadIndex(), 0);
   }
 
-  // Where both lists know the name, the core tip shows and the game list's
-  // instance keeps its hands off it.
+  // Where both lists know the name and the receiver is not known, the game list's tip
+  // shows (it acts first) and the core list's instance keeps its hands off it.
   void clicksGoToTheInstanceShowingTheTip() {
-    type("Rect.new(");
-    QCOMPARE(shownBy(), QStringLiteral("core"));
-    QCOMPARE(core->OverloadCount(), 23);
-    QCOMPARE(rgss->OverloadCount(), 18);
+    type("x.new(");
+    QCOMPARE(shownBy(), QStringLiteral("rgss"));
+    QCOMPARE(rgss->OverloadCount(), 20);
     const QByteArray first = shownText();
     click(2);
-    QCOMPARE(core->OverloadIndex(), 1);
-    QCOMPARE(rgss->OverloadIndex(), 0);
+    QCOMPARE(rgss->OverloadIndex(), 1);
+    QCOMPARE(core->OverloadIndex(), 0);
     QVERIFY(shownText() != first);
     QVERIFY(shownText().startsWith("\x01new("));
+    QCOMPARE(shownBy(), QStringLiteral("rgss"));
+    // A core receiver's forms are the core list's.
+    type(")\n\"x\".gsub(");
     QCOMPARE(shownBy(), QStringLiteral("core"));
+    click(2);
+    QCOMPARE(core->OverloadIndex(), 1);
+    QCOMPARE(shownText(), gsubReplace);
 
     // And the game list's tip steps when it is the one showing.
     type(")\nc.set(");
@@ -282,7 +291,58 @@ class TestCallTips : public QObject {
     QCOMPARE(shownText(), QByteArray("zz_top(band)\t\n Z.zz_top"));
     QCOMPARE(highlighted(), QByteArray("band"));
     QVERIFY(rgss->ApiStrings().contains("zz_top(band)\t Z.zz_top"));
-    QCOMPARE(rgss->ApiStrings().size(), 74);  // taken once: the list holds no duplicates
+    QCOMPARE(rgss->ApiStrings().size(), 78);  // taken once: the list holds no duplicates
+  }
+
+  // What the text before a name says of its receiver, and where its methods are.
+  void receiverBeforeTheName_data() {
+    QTest::addColumn<QByteArray>("line");  // the name is the last word
+    QTest::addColumn<QByteArray>("receiver");
+    QTest::addColumn<bool>("constant");
+    QTest::addColumn<QByteArray>("chain");  // joined by blanks
+    QTest::newRow("a class") << QByteArray("x = Bitmap.new") << QByteArray("Bitmap") << true
+                             << QByteArray("Bitmap Class Module Object Kernel");
+    QTest::newRow("a nested class") << QByteArray("Zlib::Deflate.deflate") << QByteArray("Zlib::Deflate") << true
+                                    << QByteArray("Zlib::Deflate Zlib::ZStream Class Module Object Kernel");
+    QTest::newRow("a module") << QByteArray("RPG::Cache.picture") << QByteArray("RPG::Cache") << true
+                              << QByteArray("RPG::Cache Module Object Kernel");
+    QTest::newRow("from the top") << QByteArray("::File.open") << QByteArray("File") << true
+                                  << QByteArray("File IO Enumerable Class Module Object Kernel");
+    QTest::newRow("with ::") << QByteArray("Math::sqrt") << QByteArray("Math") << true
+                             << QByteArray("Math Module Object Kernel");
+    QTest::newRow("a class not in the table") << QByteArray("Game_Player.new") << QByteArray("Game_Player") << true
+                                              << QByteArray("Game_Player Class Module Object Kernel");
+    QTest::newRow("a string") << QByteArray("'a'.center") << QByteArray("String") << false
+                              << QByteArray("String Enumerable Comparable Object Kernel");
+    QTest::newRow("an array") << QByteArray("[1, [2]].at") << QByteArray("Array") << false
+                              << QByteArray("Array Enumerable Object Kernel");
+    QTest::newRow("an element") << QByteArray("list[0].at") << QByteArray() << false << QByteArray();
+    QTest::newRow("a hash") << QByteArray("h = {1 => 2}.fetch") << QByteArray("Hash") << false
+                            << QByteArray("Hash Enumerable Object Kernel");
+    QTest::newRow("a block's result") << QByteArray("a.map { |x| x }.at") << QByteArray() << false << QByteArray();
+    QTest::newRow("an integer") << QByteArray("3.times") << QByteArray("Fixnum") << false
+                                << QByteArray("Fixnum Integer Precision Numeric Comparable Object Kernel");
+    QTest::newRow("a float") << QByteArray("1.5.round") << QByteArray("Float") << false
+                             << QByteArray("Float Precision Numeric Comparable Object Kernel");
+    QTest::newRow("a symbol") << QByteArray(":a.to_proc") << QByteArray("Symbol") << false
+                              << QByteArray("Symbol Object Kernel");
+    QTest::newRow("a variable") << QByteArray("sprite.flash") << QByteArray() << false << QByteArray();
+    QTest::newRow("an instance variable") << QByteArray("@Sprite.flash") << QByteArray() << false << QByteArray();
+    QTest::newRow("a call's result") << QByteArray("a.Bitmap.new") << QByteArray() << false << QByteArray();
+    QTest::newRow("no receiver") << QByteArray("rand") << QByteArray() << false << QByteArray();
+    QTest::newRow("a range") << QByteArray("1..new") << QByteArray() << false << QByteArray();
+  }
+  void receiverBeforeTheName() {
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, receiver);
+    QFETCH(bool, constant);
+    QFETCH(QByteArray, chain);
+    int at = int(line.size());
+    while (at > 0 && (QChar::isLetterOrNumber(uchar(line[at - 1])) || line[at - 1] == '_')) --at;
+    const TCallReceiver r = TCallReceiver::Before(line, at);
+    QCOMPARE(r.className, receiver);
+    if (!receiver.isEmpty()) QCOMPARE(r.isConstant, constant);
+    QCOMPARE(TClassTable::Program().Chain(r).join(' '), chain);
   }
 
   void detachedOrDisabledShowsNothing() {

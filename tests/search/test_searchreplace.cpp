@@ -13,6 +13,7 @@
 #include "search/ConfirmReplaceDialog.h"
 #include "search/SciSearchReplace.h"
 #include "search/TextSearchDialog.h"
+#include "ui/Messages.h"
 
 using B = QsciScintillaBase;
 using Positions = QList<long>;
@@ -96,12 +97,12 @@ class TestSearchReplace : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<long>("start");  // -1: nothing found
     QTest::addColumn<long>("end");
-    QTest::newRow("forward from caret misses the one starting at it")
-        << QByteArray("ab ab ab") << 3L << 3L << "f" << false << "ab" << 6L << 8L;
+    QTest::newRow("forward from the caret finds the one starting at it")
+        << QByteArray("ab ab ab") << 3L << 3L << "f" << false << "ab" << 3L << 5L;
     QTest::newRow("forward from caret finds one starting just after")
         << QByteArray("ab ab ab") << 2L << 2L << "f" << false << "ab" << 3L << 5L;
-    QTest::newRow("backward from caret misses the one ending at it")
-        << QByteArray("ab ab ab") << 5L << 5L << "f" << true << "ab" << 0L << 2L;
+    QTest::newRow("backward from the caret finds the one ending at it")
+        << QByteArray("ab ab ab") << 5L << 5L << "f" << true << "ab" << 3L << 5L;
     QTest::newRow("backward from caret finds one ending just before")
         << QByteArray("ab ab ab") << 6L << 6L << "f" << true << "ab" << 3L << 5L;
     QTest::newRow("from a selection: one past its end")
@@ -116,19 +117,39 @@ class TestSearchReplace : public QObject {
         << QByteArray("ab ab ab") << 0L << 5L << "fs" << true << "ab" << 3L << 5L;
     QTest::newRow("selection only: nothing outside it")
         << QByteArray("xyz ab") << 0L << 3L << "s" << false << "ab" << -1L << -1L;
-    QTest::newRow("caret at the end: an empty pattern is not found past it")
-        << QByteArray("ab") << 2L << 2L << "fr" << false << "$" << -1L << -1L;
-    QTest::newRow("caret at the start: nothing before it")
-        << QByteArray("ab") << 0L << 0L << "fr" << true << "^" << -1L << -1L;
+    QTest::newRow("caret at the end: the empty match there")
+        << QByteArray("ab") << 2L << 2L << "fr" << false << "$" << 2L << 2L;
+    QTest::newRow("caret at the start: the empty match there")
+        << QByteArray("ab") << 0L << 0L << "fr" << true << "^" << 0L << 0L;
+    QTest::newRow("a line start at the caret") << QByteArray("def a\ndef b") << 0L << 0L << "fr" << false << "^def "
+                                               << 0L << 4L;
+    QTest::newRow("a selection that is no occurrence: on from its end")
+        << QByteArray("ab ab ab") << 0L << 4L << "f" << false << "ab" << 6L << 8L;
+    QTest::newRow("past the end: round to the start")
+        << QByteArray("ab ab x") << 6L << 6L << "f" << false << "ab" << 0L << 2L;
+    QTest::newRow("past the start: round to the end")
+        << QByteArray("x ab ab") << 1L << 1L << "f" << true << "ab" << 5L << 7L;
     QTest::newRow("case matters only when asked")
         << QByteArray("Cat cat") << 0L << 0L << "c" << false << "cat" << 4L << 7L;
     QTest::newRow("letter case ignored") << QByteArray("Cat cat") << 0L << 0L << "" << false << "CAT" << 0L << 3L;
     QTest::newRow("whole words, with the editor's word characters")
         << QByteArray("cat? cat concat") << 0L << 0L << "w" << false << "cat" << 5L << 8L;
     QTest::newRow("regex") << QByteArray("a1 b22") << 0L << 0L << "r" << false << "[0-9][0-9]*" << 1L << 2L;
-    QTest::newRow("invalid regex is a failed search")
-        << QByteArray("a(b") << 0L << 0L << "r" << false << "\\(" << -1L << -1L;
-    QTest::newRow("invalid regex, unclosed set") << QByteArray("a[b") << 0L << 0L << "r" << false << "[" << -1L << -1L;
+    QTest::newRow("regex: word boundaries") << QByteArray("myself self") << 0L << 0L << "r" << false
+                                            << "\\bself\\b" << 7L << 11L;
+    QTest::newRow("regex: groups") << QByteArray("x = foo.bar") << 0L << 0L << "r" << false << "(\\w+)\\.(\\w+)"
+                                   << 4L << 11L;
+    QTest::newRow("regex: alternation") << QByteArray("sexy self") << 0L << 0L << "r" << false << "se(lf|xx)" << 5L
+                                        << 9L;
+    QTest::newRow("regex: repeat count") << QByteArray("a aa") << 0L << 0L << "r" << false << "a{2}" << 2L << 4L;
+    QTest::newRow("regex: a parenthesis is a group, escaped it is itself")
+        << QByteArray("a(b") << 0L << 0L << "r" << false << "\\(" << 1L << 2L;
+    QTest::newRow("case-blind beyond ASCII") << QByteArray("café CAFÉ") << 1L << 1L << "f" << false << "café" << 6L
+                                            << 11L;
+    QTest::newRow("case-blind beyond ASCII, capital typed") << QByteArray("École") << 0L << 0L << "f" << false << "é"
+                                                           << 0L << 2L;
+    QTest::newRow("case-blind regex beyond ASCII") << QByteArray("x CAFÉ") << 0L << 0L << "r" << false << "caf."
+                                                   << 2L << 7L;
     QTest::newRow("multi-byte text at its byte positions")
         << QByteArray("maß größe") << 0L << 0L << "f" << false << "größe" << 5L << 12L;
   }
@@ -156,27 +177,36 @@ class TestSearchReplace : public QObject {
     QCOMPARE(ed->Lines(), doc);
   }
 
-  void findNextSkipsOnePastTheOccurrence_data() {
+  // Find Next goes on right after the occurrence it selected, and round the end once
+  // it has passed the last; an empty occurrence is not found twice.
+  void findNextGoesOnAfterTheOccurrence_data() {
     QTest::addColumn<QByteArray>("doc");
-    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("opts");
+    QTest::addColumn<bool>("backwards");
     QTest::addColumn<Positions>("starts");
-    QTest::newRow("four letters") << QByteArray("aaaa") << "a" << Positions{1, 3};
-    QTest::newRow("four two-byte letters") << QByteArray("ääää") << "ä" << Positions{2, 6};
+    QTest::newRow("four letters") << QByteArray("aaaa") << "a" << "f" << false << Positions{0, 1, 2, 3, 0};
+    QTest::newRow("four two-byte letters") << QByteArray("ääää") << "ä" << "f" << false << Positions{0, 2, 4, 6, 0};
+    QTest::newRow("backward") << QByteArray("aaaa") << "a" << "f" << true << Positions{3, 2, 1, 0, 3};
+    QTest::newRow("line starts") << QByteArray("a\nb\nc") << "^" << "fr" << false << Positions{0, 2, 4, 0, 2};
+    QTest::newRow("line ends, backward") << QByteArray("a\nb") << "$" << "fr" << true << Positions{3, 1, 3, 1, 3};
   }
-  void findNextSkipsOnePastTheOccurrence() {
+  void findNextGoesOnAfterTheOccurrence() {
     QFETCH(QByteArray, doc);
-    QFETCH(QString, letter);
+    QFETCH(QString, text);
+    QFETCH(QString, opts);
+    QFETCH(bool, backwards);
     QFETCH(Positions, starts);
-    setDoc(doc, 0);
-    sr->SearchText = letter;
+    setDoc(doc, backwards ? doc.size() : 0);
+    options(opts);
+    sr->SearchText = text;
     Positions got;
-    for (int i = 0; i < 4; ++i) {
-      const int before = found;
-      sr->RunSearch(false, false, 0);
-      if (found > before) got << send(B::SCI_GETSELECTIONSTART);
+    for (int i = 0; i < starts.size(); ++i) {
+      sr->RunSearch(false, backwards, 0);
+      got << send(B::SCI_GETSELECTIONSTART);
     }
     QCOMPARE(got, starts);
-    QCOMPARE(notFound, 2);
+    QCOMPARE(notFound, 0);
   }
 
   // --- replace runs without asking ----------------------------------------
@@ -199,15 +229,33 @@ class TestSearchReplace : public QObject {
                                           << QByteArray("") << Positions{0, 0, 0} << Positions{};
     QTest::newRow("empty matches by empty: each position once")
         << QByteArray("ab\ncd") << 0L << 0L << "r" << false << "x*" << "" << QByteArray("ab\ncd")
-        << Positions{0, 1, 3, 4} << Positions{};  // Scintilla finds none at a line's end
+        << Positions{0, 1, 2, 3, 4, 5} << Positions{};  // as gsub: line ends and the end too
     QTest::newRow("line starts, empty lines too")
         << QByteArray("a\n\nb") << 0L << 0L << "r" << false << "^" << "# " << QByteArray("# a\n# \n# b")
         << Positions{0, 4, 7} << Positions{};
     QTest::newRow("line ends, empty lines too") << QByteArray("a\n\nb") << 0L << 0L << "r" << false << "$" << ";"
                                                 << QByteArray("a;\n;\nb;") << Positions{1, 3, 6} << Positions{};
+    QTest::newRow("line starts from the caret at the start")
+        << QByteArray("a\nb") << 0L << 0L << "fr" << false << "^" << "# " << QByteArray("# a\n# b") << Positions{0, 4}
+        << Positions{};
+    QTest::newRow("line ends of a text that ends in a line feed")
+        << QByteArray("a\nb\n") << 0L << 0L << "fr" << false << "$" << ";" << QByteArray("a;\nb;\n;")
+        << Positions{1, 4, 6} << Positions{};
+    QTest::newRow("line ends from the caret, the last line too")
+        << QByteArray("a\nb") << 0L << 0L << "fr" << false << "$" << ";" << QByteArray("a;\nb;") << Positions{1, 4}
+        << Positions{};
     QTest::newRow("regex group in the replacement")
-        << QByteArray("foo_old bar_old") << 0L << 0L << "r" << false << "\\([a-z]*\\)_old" << "\\1_new"
+        << QByteArray("foo_old bar_old") << 0L << 0L << "r" << false << "([a-z]*)_old" << "\\1_new"
         << QByteArray("foo_new bar_new") << Positions{0, 8} << Positions{};
+    QTest::newRow("regex groups swapped") << QByteArray("a.b c.d") << 0L << 0L << "r" << false << "(\\w+)\\.(\\w+)"
+                                          << "\\2.\\1" << QByteArray("b.a d.c") << Positions{0, 4} << Positions{};
+    QTest::newRow("regex named group in the replacement")
+        << QByteArray("x.y") << 0L << 0L << "r" << false << "(?<o>\\w)\\.y" << "\\k<o>.z" << QByteArray("x.z")
+        << Positions{0} << Positions{};
+    QTest::newRow("the whole match in the replacement") << QByteArray("a1") << 0L << 0L << "r" << false << "\\d"
+                                                        << "<\\0>" << QByteArray("a<1>") << Positions{1} << Positions{};
+    QTest::newRow("case-blind beyond ASCII") << QByteArray("Café CAFÉ café") << 0L << 0L << "" << false << "CAFÉ"
+                                             << "tea" << QByteArray("tea tea tea") << Positions{0, 4, 8} << Positions{};
     QTest::newRow("without regex a backslash is a backslash")
         << QByteArray("a_old") << 0L << 0L << "" << false << "_old" << "\\1" << QByteArray("a\\1") << Positions{1}
         << Positions{};
@@ -219,7 +267,7 @@ class TestSearchReplace : public QObject {
         << QByteArray("x1 x2 x3") << 8L << 8L << "f" << true << "x" << "yy" << QByteArray("yy1 yy2 yy3")
         << Positions{6, 3, 0} << Positions{};
     QTest::newRow("backward, adjacent occurrences")
-        << QByteArray("ababab") << 6L << 6L << "f" << true << "ab" << "X" << QByteArray("XXab") << Positions{2, 0}
+        << QByteArray("ababab") << 6L << 6L << "f" << true << "ab" << "X" << QByteArray("XXX") << Positions{4, 2, 0}
         << Positions{};
     QTest::newRow("forward from the caret leaves what is before it")
         << QByteArray("x x x") << 1L << 1L << "f" << false << "x" << "y" << QByteArray("x y y") << Positions{2, 4}
@@ -232,8 +280,6 @@ class TestSearchReplace : public QObject {
         << Positions{4, 2} << Positions{2, 7};
     QTest::newRow("multi-byte text") << QByteArray("größe = maß") << 0L << 0L << "" << false << "ß" << "ss"
                                      << QByteArray("grösse = mass") << Positions{4, 12} << Positions{};
-    QTest::newRow("invalid regex changes nothing") << QByteArray("a(b") << 0L << 0L << "r" << false << "(\\)" << "x"
-                                                   << QByteArray("a(b") << Positions{} << Positions{};
   }
   void replaceAll() {
     QFETCH(QByteArray, doc);
@@ -356,14 +402,15 @@ class TestSearchReplace : public QObject {
     QTest::addColumn<QStringList>("tabOrder");
     QTest::addColumn<QString>("ok");
     QTest::addColumn<QString>("cancel");
-    QTest::addColumn<bool>("returnStarts");  // Return in the first field presses the default button
     const QStringList options = {"cbSearchCaseSensitive", "cbSearchWholeWords", "cbSearchFromCursor",
-                                 "cbSearchSelectedOnly", "cbRegularExpression", "rbForward", "btnOK", "btnCancel"};
-    QTest::newRow("search") << false << "Search for Text" << QStringList{"cbSearchText"} + options << "&Find"
-                            << "&Cancel" << true;
+                                 "cbSearchSelectedOnly", "cbRegularExpression", "rbForward", "btnOK"};
+    QTest::newRow("search") << false << "Search for Text"
+                            << QStringList{"cbSearchText"} + options + QStringList{"btnCancel"} << "&Find"
+                            << "&Cancel";
     QTest::newRow("replace") << true << "Search and Replace Text"
-                             << QStringList{"cbSearchText", "cbReplaceText"} + options << "&Replace" << "Abbrechen"
-                             << false;
+                             << QStringList{"cbSearchText", "cbReplaceText"} + options +
+                                    QStringList{"btnReplaceAll", "btnCancel"}
+                             << "Re&place" << "Abbrechen";
   }
   void dialogControls() {
     QFETCH(bool, replace);
@@ -371,7 +418,6 @@ class TestSearchReplace : public QObject {
     QFETCH(QStringList, tabOrder);
     QFETCH(QString, ok);
     QFETCH(QString, cancel);
-    QFETCH(bool, returnStarts);
     setDoc("abc abc", 0);
     sr->SearchText = "abc";
     QStringList order;
@@ -388,19 +434,106 @@ class TestSearchReplace : public QObject {
         order << w->objectName();
         TDialogDriver::key(d, Qt::Key_Tab);
       }
+      // Return in the first field presses the default button.
       s->cbSearchText->setFocus();
       TDialogDriver::key(d, Qt::Key_Return);
       stillOpen = d->isVisible();
       if (stillOpen) TDialogDriver::key(d, Qt::Key_Escape);
     });
+    // The replace dialog's default asks at the first occurrence.
+    if (replace) driver.then([](QDialog* d) { TDialogDriver::key(d, Qt::Key_Escape); });
     if (replace)
       sr->ExecuteReplaceDialog();
     else
       sr->ExecuteSearchDialog();
-    QCOMPARE(driver.titles, QStringList{title});
+    QCOMPARE(driver.titles.first(), title);
+    QCOMPARE(driver.titles.size(), replace ? 2 : 1);
     QCOMPARE(order, tabOrder);
-    QCOMPARE(stillOpen, !returnStarts);
-    QCOMPARE(found, returnStarts ? 1 : 0);
+    QVERIFY(!stillOpen);
+    QCOMPARE(found, 1);
+    QCOMPARE(sel(), qMakePair(0L, 3L));  // the one at the caret
+  }
+
+  // Replace all, from the dialog: no question, one undo step.
+  void dialogReplaceAllButton() {
+    setDoc("x x x", 0);
+    driver.then([](QDialog* d) {
+      TDialogDriver::type(d, "x");
+      TDialogDriver::key(d, Qt::Key_Tab);
+      TDialogDriver::type(d, "yy");
+      TDialogDriver::key(d, Qt::Key_L, Qt::AltModifier);  // Replace a&ll
+    });
+    sr->ExecuteReplaceDialog();
+    QCOMPARE(driver.titles, QStringList{"Search and Replace Text"});
+    QCOMPARE(ed->Lines(), QByteArray("yy yy yy"));
+    QCOMPARE(sr->ReplacedCount, 3);
+    send(B::SCI_UNDO);
+    QCOMPARE(ed->Lines(), QByteArray("x x x"));
+  }
+
+  // A pattern that does not compile says so, as the global search does; nothing moves.
+  void patternThatDoesNotCompile_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("open group") << "(\\)" << false;
+    QTest::newRow("open class") << "[" << false;
+    QTest::newRow("open group, replacing") << "a(" << true;
+  }
+  void patternThatDoesNotCompile() {
+    QFETCH(QString, pattern);
+    QFETCH(bool, replace);
+    QStringList shown;
+    Messages::SetResponder([&shown](const Messages::Request& r) {
+      shown << r.text;
+      return int(Messages::Ok);
+    });
+    setDoc("a(b[c", 1);
+    options("fr");
+    sr->SearchText = pattern;
+    sr->ReplaceText = "x";
+    sr->RunSearch(replace, false, 2);
+    Messages::SetResponder({});
+    QCOMPARE(shown, QStringList{QString::fromUtf8(Msg::SearchFailed)});
+    QCOMPARE(found + notFound, 0);
+    QCOMPARE(sel(), qMakePair(1L, 1L));
+    QCOMPARE(ed->Lines(), QByteArray("a(b[c"));
+  }
+
+  // What each search and replace run says in the status bar.
+  void statusTexts_data() {
+    QTest::addColumn<QByteArray>("doc");
+    QTest::addColumn<long>("caret");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<int>("replaceMode");  // -1: a search
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("found") << QByteArray("ab ab") << 0L << false << -1 << "ab" << "";
+    QTest::newRow("not found") << QByteArray("ab ab") << 0L << false << -1 << "xy" << "Not found: xy";
+    QTest::newRow("round the end") << QByteArray("ab x") << 3L << false << -1 << "ab"
+                                   << QString::fromUtf8(Msg::SearchWrappedToStart);
+    QTest::newRow("round the start") << QByteArray("x ab") << 1L << true << -1 << "ab"
+                                     << QString::fromUtf8(Msg::SearchWrappedToEnd);
+    QTest::newRow("replaced") << QByteArray("ab ab ab") << 0L << false << 2 << "ab" << "3 replaced";
+    QTest::newRow("replaced one by one") << QByteArray("ab ab") << 0L << false << 1 << "ab" << "2 replaced";
+    QTest::newRow("nothing to replace") << QByteArray("ab") << 0L << false << 2 << "xy" << "Not found: xy";
+  }
+  void statusTexts() {
+    QFETCH(QByteArray, doc);
+    QFETCH(long, caret);
+    QFETCH(bool, backwards);
+    QFETCH(int, replaceMode);
+    QFETCH(QString, text);
+    QFETCH(QString, status);
+    QStringList notes;
+    Messages::SetStatusSink([&notes](const QString& t) { notes << t; });
+    setDoc(doc, caret);
+    options("f");
+    sr->SearchText = text;
+    sr->ReplaceText = "z";
+    sr->RunSearch(replaceMode >= 0, backwards, qMax(0, replaceMode));
+    Messages::SetStatusSink({});
+    QVERIFY(!notes.isEmpty());
+    QCOMPARE(notes.last(), status);
   }
 
   void selectionTicksSelectedOnly_data() {
@@ -473,8 +606,8 @@ class TestSearchReplace : public QObject {
     sr->RunSearch(false, false, 0);     // Find Next
     QCOMPARE(sel(), qMakePair(6L, 7L));
     send(B::SCI_SETEMPTYSELECTION, 5);
-    sr->RunSearch(false, true, 0);  // Find Previous
-    QCOMPARE(sel(), qMakePair(2L, 3L));
+    sr->RunSearch(false, true, 0);  // Find Previous: the one that ends at the caret
+    QCOMPARE(sel(), qMakePair(4L, 5L));
     // The dialog again starts where its box says.
     driver.then([](QDialog* d) {
       QVERIFY(!as<TTextSearchDialog>(d)->cbSearchFromCursor->isChecked());
@@ -601,10 +734,10 @@ class TestSearchReplace : public QObject {
         .then([](QDialog* d) { TDialogDriver::key(d, Qt::Key_N, Qt::AltModifier); })
         .then([](QDialog* d) { TDialogDriver::key(d, Qt::Key_A, Qt::AltModifier); });
     sr->ExecuteReplaceDialog();
-    // From the caret at 0, the first one searched is the one after it.
-    QCOMPARE(ed->Lines(), QByteArray("größe; größe; Maß; Maß"));
-    QCOMPARE(replacedAt, (Positions{18, 24}));
-    QCOMPARE(sr->ReplacedCount, 2);
+    // From the caret at 0, the first one asked about is the one at it.
+    QCOMPARE(ed->Lines(), QByteArray("größe; Maß; Maß; Maß"));
+    QCOMPARE(replacedAt, (Positions{9, 15, 21}));
+    QCOMPARE(sr->ReplacedCount, 3);
     QCOMPARE(sr->SearchText, QStringLiteral("größe"));
     QCOMPARE(sr->ReplaceText, QStringLiteral("Maß"));
     QCOMPARE(sr->ReplaceHistory, QStringList{"Maß"});

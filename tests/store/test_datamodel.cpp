@@ -1021,6 +1021,52 @@ class TestDataModel : public QObject {
     QCOMPARE(eval(Expr::Dump(0)).toBytes().left(4), QByteArray("\x04\x08[\x08"));
   }
 
+  // A record's dump with another text: its id, name and marks, that text; the
+  // collection keeps its own.
+  void dumpWithAnotherText() {
+    const QString file = tmp("marked-dump.rxdata");
+    RUBY_OK("File.binwrite(" + QuoteRubyPath(file) + ", " + kMarkedCollection + ")");
+    RUBY_OK(Expr::LoadScripts(file));
+    const QByteArray plain = eval(Expr::Dump(1)).toBytes();
+    const QByteArray other = eval(Expr::DumpWithText(1, "other text \xff")).toBytes();
+    auto field = [this](const QByteArray& dump, const char* what) {
+      return eval("r = Marshal.load(" + bytesLiteral(dump) + "); " + what).toBytes();
+    };
+    QCOMPARE(field(other, "r[0].to_s"), field(plain, "r[0].to_s"));
+    QCOMPARE(field(other, "r[1].b"), field(plain, "r[1].b"));
+    QCOMPARE(field(other, "r.map { |v| v.is_a?(String) ? v.encoding.to_s : '' }.join('/')"),
+             field(plain, "r.map { |v| v.is_a?(String) ? v.encoding.to_s : '' }.join('/')"));
+    QCOMPARE(field(other, "Zlib::Inflate.inflate(r[2]).b"), QByteArray("other text \xff"));
+    QCOMPARE(eval(Expr::Dump(1)).toBytes(), plain);
+  }
+
+  void moveScriptPlaces_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<QByteArray>>("names");  // empty: refused, nothing moves
+    QTest::newRow("up") << 2 << 1 << QList<QByteArray>{"r0", "r2", "r1", "r3"};
+    QTest::newRow("down") << 0 << 1 << QList<QByteArray>{"r1", "r0", "r2", "r3"};
+    QTest::newRow("to the end") << 1 << 3 << QList<QByteArray>{"r0", "r2", "r3", "r1"};
+    QTest::newRow("in place") << 2 << 2 << QList<QByteArray>{"r0", "r1", "r2", "r3"};
+    QTest::newRow("past the end") << 3 << 4 << QList<QByteArray>{};
+    QTest::newRow("from nowhere") << -1 << 0 << QList<QByteArray>{};
+  }
+  void moveScriptPlaces() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<QByteArray>, names);
+    makeCollection(4);
+    const QByteArray id = idText(qMax(0, from));
+    m_ruby.EvalString(Expr::MoveScript(from, to));
+    QCOMPARE(m_ruby.Succeeded(), !names.isEmpty());
+    if (names.isEmpty()) {
+      QCOMPARE(this->names(), (QList<QByteArray>{"r0", "r1", "r2", "r3"}));
+      return;
+    }
+    QCOMPARE(this->names(), names);
+    QCOMPARE(eval("get_script_name(" + id + ")").toBytes(), "r" + QByteArray::number(from));  // found by id at its new place
+  }
+
   void deletePastTheEndChangesNothing() {
     makeCollection(3);
     RUBY_OK(Expr::Delete(3));
