@@ -175,6 +175,14 @@ class TestProblems : public QObject {
     form->Action(Cmd::Insert)->trigger();
     QTRY_COMPARE(symbolOf(list()->item(sbabs + 1)), QStringLiteral("note"));
     QCOMPARE(symbolOf(list()->item(sbabs)), QString());
+    // Moved up, and the move undone.
+    form->ListPanel->Select(sbabs + 1);
+    form->Action(Cmd::MoveUp)->trigger();
+    QTRY_COMPARE(symbolOf(list()->item(sbabs)), QStringLiteral("note"));
+    QCOMPARE(symbolOf(list()->item(sbabs + 1)), QString());
+    form->Action(Cmd::ListUndo)->trigger();
+    QTRY_COMPARE(symbolOf(list()->item(sbabs + 1)), QStringLiteral("note"));
+    QCOMPARE(symbolOf(list()->item(sbabs)), QString());
     // Deleted, it is marked nowhere.
     form->ListPanel->Select(sbabs + 1);
     form->Action(Cmd::Delete)->trigger();
