@@ -15,6 +15,7 @@
 #include "run/RunFrames.h"
 #include "run/RunReport.h"
 #include "store/RubyEval.h"
+#include "store/ScriptCheck.h"
 #include "store/RubyWrapper.h"
 
 #ifdef Q_OS_WIN
@@ -137,7 +138,9 @@ class Runner {
   // False when the run ends with this script.
   bool run(const Script& script) {
     send(RunFrames::Begin, {RunFrames::Number(script.position)});
-    const QByteArray text = asLines(script.text);
+    // The game's Ruby 1.8 ignores `coding:` comments; 3.1 would read the text in
+    // that encoding, or refuse it (utf-16le, an unknown name).
+    const QByteArray text = TScriptCheck::Prepared(asLines(script.text));
     RubyWrapper::AssignGlobal("scrivel_text", RubyWrapper::NewString(text));
     RubyWrapper::AssignGlobal("scrivel_label", RubyWrapper::NewString(RunReport::TNames::LabelOf(script.position)));
     const EvalValue result = m_eval.EvalString("ScrivelRun.script($scrivel_text, $scrivel_label)");
