@@ -196,9 +196,10 @@ class Cli {
     return 0;
   }
 
-  // "name:line: message" for every problem of every script, the note on Ruby 1.8
-  // after the first noted one of a line. allowRuby18: noted errors, and what follows
-  // from them, do not fail.
+  // "name:line: message" for every problem of every script, a note on Ruby 1.8 after
+  // the first problem of a line that it is about (once a line: the same construct
+  // twice on a line is told once). allowRuby18: noted errors, and what follows from
+  // them, do not fail.
   int check(bool allowRuby18) {
     const QList<EvalValue> rows = m_files.EvalString(Expr::ScriptTextsToCheck()).toArray();
     if (!m_files.Succeeded()) return fail(CliText::CheckFailed, m_files.ErrorMessage());
@@ -215,15 +216,20 @@ class Cli {
         continue;
       }
       QByteArray out;
-      int noted = 0;  // the last line whose note was written
+      int notedLine = 0;  // the line whose notes were written last, and those notes
+      QStringList notes;
       for (const TSyntaxProblem& p : checker.Check(rows[i + 2].toBytes())) {
         const QByteArray place = name + ":" + QByteArray::number(p.Line) + ": ";
         out += place + p.Message;
         if (p.Kind == TSyntaxProblem::EKind::FollowOn) out += CliText::FollowsFrom(p.After);
         out += "\n";
-        if (p.Kind == TSyntaxProblem::EKind::Ruby18 && noted != p.Line) {
-          out += place + "note: " + p.Note.toUtf8() + "\n";
-          noted = p.Line;
+        if (p.Kind == TSyntaxProblem::EKind::Ruby18) {
+          if (notedLine != p.Line) notes.clear();
+          notedLine = p.Line;
+          if (!notes.contains(p.Note)) {
+            out += place + "note: " + p.Note.toUtf8() + "\n";
+            notes << p.Note;
+          }
         }
         if (p.Kind == TSyntaxProblem::EKind::Error || !allowRuby18) failed = true;
       }
