@@ -15,11 +15,10 @@
 #include <functional>
 #include <map>
 
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
-#include "store/RubyMain.h"
-#include "store/ScriptFileExpressions.h"
+#include "BenchFiles.h"
 #include "Timing.h"
+#include "store/RubyMain.h"
+#include "store/ScriptStore.h"
 
 namespace {
 
@@ -32,48 +31,37 @@ double medianMs(const std::function<void()>& op, const std::function<void()>& be
 class Bench {
  public:
   Bench() {
-    m_model.setExpressionFromFile(":/store/data_model.rb");
-    m_model.Evaluate();
-    if (!m_model.Succeeded()) fail(m_model, "data model");
-    m_files.setExpressionFromFile(":/store/script_files.rb");
-    m_files.Evaluate();
-    if (!m_files.Succeeded()) fail(m_files, "script files");
+    if (!m_store.Ready()) fail("store", m_store.StartError());
   }
 
-  static void fail(const TRubyEval& r, const char* what) {
-    std::fprintf(stderr, "%s failed: %s\n", what, r.ErrorMessage().constData());
+  static void fail(const char* what, const QByteArray& why) {
+    std::fprintf(stderr, "%s failed: %s\n", what, why.constData());
     std::exit(1);
   }
-  EvalValue eval(TRubyEval& r, const QByteArray& src, const char* what) {
-    EvalValue v = r.EvalString(src);
-    if (!r.Succeeded()) fail(r, what);
-    return v;
-  }
 
-  void load(const QString& file) { eval(m_model, Expr::LoadScripts(file), "load"); }
-  void exportTo(const QString& dir) { eval(m_files, Expr::ExportScriptFiles(dir), "export"); }
+  void load(const QString& file) {
+    const auto loaded = m_store.Load(QFile::encodeName(file), TScriptStore::Ids::AsInFile);
+    if (!loaded) fail("load", loaded.Message);
+  }
+  void exportTo(const QString& dir) {
+    const auto done = m_store.Export(QFile::encodeName(dir));
+    if (!done) fail("export", done.Message);
+  }
   // As scrivel-cli import: the target's records first (when there is one), then the
   // folder, then the safe save.
   void importTo(const QString& dir, const QString& file) {
-    if (QFileInfo::exists(file)) load(file);
-    else eval(m_model, "$scripts = []", "empty");
-    eval(m_files, Expr::ImportScriptFiles(dir, false), "import");
-    eval(m_files, Expr::ForgetReplacedScripts(), "forget");
-    eval(m_model, Expr::SaveScripts(file), "save");
-  }
-  // Ten copies of every record under fresh ids.
-  void makeTenfold(const QString& from, const QString& to) {
-    load(from);
-    eval(m_model,
-         "big = []; 10.times { |k| $scripts.each { |s| big << [nil, s[1].dup, s[2].dup] } };"
-         "$scripts = []; big.each { |r| insert($scripts.size, r[2], r[1], nil, false) }",
-         "tenfold");
-    eval(m_model, Expr::SaveScripts(to), "save");
+    TScriptStore store;
+    if (QFileInfo::exists(file) && !store.Load(QFile::encodeName(file), TScriptStore::Ids::AsInFile))
+      fail("load", file.toUtf8());
+    const auto done = store.Import(QFile::encodeName(dir), false);
+    if (!done) fail("import", done.Message);
+    store.ForgetReplaced();
+    const auto saved = store.Save(QFile::encodeName(file));
+    if (!saved) fail("save", saved.Message);
   }
 
  private:
-  TRubyEval m_model;
-  TRubyEval m_files;
+  TScriptStore m_store;
 };
 
 // The plain ruby program's "operation milliseconds" lines.
@@ -136,7 +124,7 @@ int main(int argc, char** argv) {
   const QString essentials = QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata");
   runOn(b, essentials, "Essentials, 223 scripts", work.path(), plainScript);
   const QString big = work.filePath("Scripts10x.rxdata");
-  b.makeTenfold(essentials, big);
+  if (!BenchFiles::Repeat(essentials, big, 10)) return 1;
   runOn(b, big, "Essentials x10, 2230 scripts (fresh ids)", work.path(), plainScript);
   return 0;
 }

@@ -1,5 +1,5 @@
 // Figures for the script store: the operations the window runs on every user action,
-// in process through the bridge, beside a plain ruby process doing the same the
+// in process through the store, beside a plain ruby process doing the same the
 // straightforward way, and ripgrep over the same texts as files.
 // Usage: bench_store [ROUNDS]   (run from anywhere; reads the fixtures)
 #include <QCoreApplication>
@@ -15,12 +15,12 @@
 #include <functional>
 #include <map>
 
-#include "store/GlobalSearchPattern.h"
-#include "store/Expressions.h"
+#include "BenchFiles.h"
+#include "Timing.h"
 #include "store/RubyEval.h"
 #include "store/RubyMain.h"
-#include "store/RubyWrapper.h"
-#include "Timing.h"
+#include "store/ScriptStore.h"
+#include "store/StoreProgram.h"
 
 namespace {
 
@@ -50,96 +50,86 @@ const QList<Search>& searches() {
 class Bench {
  public:
   Bench() {
-    m_ruby.setExpressionFromFile(":/store/data_model.rb");
-    m_ruby.Evaluate();
-    if (!m_ruby.Succeeded()) fail("data model");
+    if (!m_store.Ready()) fail("store", m_store.StartError());
   }
 
-  void fail(const char* what) {
-    std::fprintf(stderr, "%s failed: %s\n", what, m_ruby.ErrorMessage().constData());
+  static void fail(const char* what, const QByteArray& why) {
+    std::fprintf(stderr, "%s failed: %s\n", what, why.constData());
     std::exit(1);
-  }
-
-  EvalValue eval(const QByteArray& src, const char* what) {
-    EvalValue v = m_ruby.EvalString(src);
-    if (!m_ruby.Succeeded()) fail(what);
-    return v;
   }
 
   // Opening a collection as the window does: load, then the names for the list.
   QList<QString> openWithNames(const QString& file) {
-    eval(Expr::LoadScripts(file), "load");
-    EvalValue names = eval(Expr::GetScriptNames(), "names");
+    const auto loaded = m_store.Load(QFile::encodeName(file), TScriptStore::Ids::FreshForDuplicates);
+    if (!loaded) fail("load", loaded.Message);
     QList<QString> out;
-    for (const EvalValue& n : names.toArray()) out << QString::number(out.size()) + ": " + QString::fromUtf8(n.toBytes());
+    for (const QByteArray& n : m_store.Names().Value) out << QString::number(out.size()) + ": " + QString::fromUtf8(n);
     return out;
   }
 
-  QList<QByteArray> ids() {
-    EvalValue v = eval("$scripts.map { |s| s[0].to_s }", "ids");
-    QList<QByteArray> out;
-    for (const EvalValue& e : v.toArray()) out << e.toBytes();
+  QList<ScriptId> ids() {
+    QList<ScriptId> out;
+    for (int i = 0, n = m_store.Count(); i < n; ++i) out << *m_store.IdAt(i);
     return out;
   }
 
-  qint64 readAll(const QList<QByteArray>& ids) {
+  qint64 readAll(const QList<ScriptId>& ids) {
     qint64 bytes = 0;
-    for (const QByteArray& id : ids) bytes += eval(Expr::GetScript(*ScriptId::Parse(id)), "get_script").toBytes().size();
+    for (const ScriptId id : ids) bytes += m_store.Text(id).Value.size();
     return bytes;
   }
 
-  // The search alone, rows left in Ruby.
+  static TSearchQuery query(const Search& s) { return {s.text.toUtf8(), s.regex, s.caseSensitive}; }
+
+  // The search alone: the rows packed, none read.
   void searchOnly(const Search& s) {
-    eval(Expr::GlobalSearch(GlobalSearchPattern(s.text, s.regex, s.caseSensitive)), "global_search");
-    RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
+    const auto found = m_store.Search(query(s));
+    if (!found) fail("search", found.Message);
   }
 
-  // One search as the window runs it, rows read into window-side texts.
+  // One search with every row read into texts, as a list that showed them all would.
   int search(const Search& s) {
-    eval(Expr::GlobalSearch(GlobalSearchPattern(s.text, s.regex, s.caseSensitive)), "global_search");
-    RubyValue rows = RubyWrapper::ReadGlobal("results");
-    const long n = RubyWrapper::ArrayLength(rows);
+    const auto found = m_store.Search(query(s));
+    if (!found) fail("search", found.Message);
+    const TSearchRows& rows = found.Value;
     QList<QStringList> list;
-    list.reserve(n);
-    for (long i = 0; i < n; ++i) {
-      RubyValue row = RubyWrapper::ArrayElement(rows, i);
-      QStringList texts;
-      for (long f = 0; f < 6; ++f) texts << QString::fromUtf8(RubyWrapper::StringBytes(RubyWrapper::ArrayElement(row, f)));
-      list << texts;
-    }
-    RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
+    list.reserve(rows.Count());
+    for (qsizetype i = 0; i < rows.Count(); ++i)
+      list << QStringList{QString::fromUtf8(rows.Name(i)), QString::number(rows.Line(i)),
+                          QString::fromUtf8(rows.Context(i)), QString::fromLatin1(rows.IdText(i)),
+                          QString::number(rows.Start(i)), QString::number(rows.End(i))};
     return int(list.size());
   }
 
-  void save(const QString& file) { eval(Expr::SaveScripts(file), "save"); }
-
-  // What the main window does at start, and again after every script run.
-  void evaluateDataModel() {
-    m_ruby.Evaluate();
-    if (!m_ruby.Succeeded()) fail("data model");
-  }
-
-  // Ten copies of every record under fresh ids.
-  void makeTenfold(const QString& from, const QString& to) {
-    eval(Expr::LoadScripts(from), "load");
-    eval("big = []; 10.times { |k| $scripts.each { |s| big << [nil, s[1].dup, s[2].dup] } };"
-         "$scripts = []; big.each { |r| insert($scripts.size, r[2], r[1], nil, false) }",
-         "tenfold");
-    save(to);
+  void save(const QString& file) {
+    const auto saved = m_store.Save(QFile::encodeName(file));
+    if (!saved) fail("save", saved.Message);
   }
 
   // Every text as one file, for ripgrep.
   void extract(const QString& dir) {
     int i = 0;
-    for (const QList<EvalValue> ids = eval("$scripts.map { |s| s[0].to_s }", "ids").toArray(); const EvalValue& id : ids) {
-      QFile f(dir + "/" + QString::number(i++) + "_" + QString::fromLatin1(id.toBytes()) + ".rb");
-      if (f.open(QIODevice::WriteOnly)) f.write(eval(Expr::GetScript(*ScriptId::Parse(id.toBytes())), "get_script").toBytes());
+    for (const ScriptId id : ids()) {
+      QFile f(dir + "/" + QString::number(i++) + "_" + QString::fromLatin1(id.Text()) + ".rb");
+      if (f.open(QIODevice::WriteOnly)) f.write(m_store.Text(id).Value);
     }
   }
 
  private:
-  TRubyEval m_ruby;
+  TScriptStore m_store;
 };
+
+// What the start costs the store's program from its source: every file evaluated
+// again (the module only reopens).
+void evaluateProgramSource() {
+  for (const QString& file : StoreProgram::Files()) {
+    TRubyEval eval;
+    eval.SetLabel(file.toUtf8());
+    eval.setExpressionFromFile(QStringLiteral(":/store/ruby/") + file);
+    eval.Evaluate();
+    if (!eval.Succeeded()) Bench::fail("the store's program", eval.ErrorMessage());
+  }
+}
 
 std::map<QString, double> plainRuby(const QString& script, const QString& file, const QString& savePath) {
   std::map<QString, double> out;
@@ -187,7 +177,7 @@ void runOn(Bench& b, const QString& file, const QString& title, const QString& w
   const int records = int(b.openWithNames(file).size());
   row(qPrintable(QString("open + names (%1 records)").arg(records)), open, plain["load"]);
 
-  const QList<QByteArray> ids = b.ids();
+  const QList<ScriptId> ids = b.ids();
   double read = medianMs([&] { b.readAll(ids); });
   row("read every script (get_script of each id)", read, plain["read"]);
 
@@ -220,7 +210,7 @@ int main(int argc, char** argv) {
 
   Bench b;
   std::printf("\n");
-  row("evaluate the data-model script", medianMs([&] { b.evaluateDataModel(); }));
+  row("evaluate the store's program (its source)", medianMs([] { evaluateProgramSource(); }));
   const QString essentials = QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata");
   std::printf(
       "Store figures, median of %d rounds. ruby: the same operation in a plain ruby process, the\n"
@@ -228,8 +218,14 @@ int main(int argc, char** argv) {
       "the texts as files, one process per search.\n",
       g_rounds);
   runOn(b, essentials, "Essentials", work.path(), plainScript);
+  const QString five = work.filePath("Scripts5MB.rxdata");
+  QStringList all = {essentials};
+  for (const char* f : {"nf-testbed", "reverseworld", "rpganimation", "rmxp105-default"})
+    all << QStringLiteral(SCRIVEL_FIXTURES "/%1/Data/Scripts.rxdata").arg(QLatin1String(f));
+  if (!BenchFiles::OfSize(all, five, 5)) return 1;
+  runOn(b, five, "5 MB of text (Essentials, then the other fixtures)", work.path(), plainScript);
   const QString big = work.filePath("Scripts10x.rxdata");
-  b.makeTenfold(essentials, big);
+  if (!BenchFiles::Repeat(essentials, big, 10)) return 1;
   runOn(b, big, "Essentials x10 (fresh ids)", work.path(), plainScript);
   return 0;
 }

@@ -18,8 +18,7 @@
 #include "check/ProblemsCheck.h"
 #include "editor/SciProblemMarks.h"
 #include "editor/Scintilla.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "store/RubyMain.h"
 #include "ui/Messages.h"
 #include "workspace/OpenDialog.h"
@@ -121,9 +120,7 @@ int main(int argc, char** argv) {
       static_cast<long long>(form.Checks->Scripts().size()), openMs, opened.nsecsElapsed() / 1e6 - openMs,
       heldWhileChecking, errors, notes);
 
-  const int pos =
-      int(form.Ruby->EvalString("$scripts.index { |s| s[1] == " + QuoteRubyString("PokeBattle_MoveEffects") + " }")
-              .toInteger());
+  const int pos = int(form.Store->Names().Value.indexOf(QByteArray("PokeBattle_MoveEffects")));
   form.ListPanel->Select(pos);
   form.ListPanel->ScriptListDblClick();
   TScintilla* ed = form.Script;

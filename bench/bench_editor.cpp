@@ -4,6 +4,7 @@
 //   bench_editor [--shot out.png [--tab T] [--line N]]   (--shot: three scripts on screen, saved as a picture)
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTabBar>
 #include <algorithm>
@@ -12,9 +13,8 @@
 
 #include "editor/SciDocumentTabControl.h"
 #include "editor/SciLanguage.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
 #include "store/RubyMain.h"
+#include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "workspace/CommandStates.h"
 #include "workspace/ScriptTabs.h"
@@ -55,17 +55,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
   const QString path = QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata");
-  TRubyEval ruby;
-  ruby.setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
-  ruby.Evaluate();
-  ruby.EvalString(Expr::LoadScripts(path));
-  if (!ruby.Succeeded()) {
-    std::fprintf(stderr, "load failed: %s\n", ruby.ErrorMessage().constData());
+  TScriptStore store;
+  const auto loaded = store.Load(QFile::encodeName(path), TScriptStore::Ids::FreshForDuplicates);
+  if (!loaded) {
+    std::fprintf(stderr, "load failed: %s\n", loaded.Message.constData());
     return 1;
   }
-  auto idOf = [&](const char* name) {
-    return ScriptId(ruby.EvalString("$scripts.find { |s| s[1] == " + QuoteRubyString(name) + " }[0]").toInteger());
-  };
+  auto idOf = [&](const char* name) { return *store.IdAt(int(store.Names().Value.indexOf(name))); };
 
   TSciLanguageManager langMgr;
   langMgr.LanguageList.append(RubyLangItem());
@@ -84,11 +80,11 @@ int main(int argc, char** argv) {
   TActions actions(&owner);
   QAction& next = *actions[Cmd::NextScript];
   QAction& close = *actions[Cmd::CloseScript];
-  ScriptTabsContext ctx{&tabs, editor, &ruby, &actions,
-                        [&] { return ruby.EvalString(Expr::SaveScripts(path)), ruby.Succeeded(); },
+  ScriptTabsContext ctx{&tabs, editor, &store, &actions,
+                        [&] { return bool(store.Save(QFile::encodeName(path))); },
                         [](const QString&) { return 2; }, [](bool) {}};
-  ScriptTabs scriptTabs(ctx);
-  QObject::connect(&scriptTabs, &ScriptTabs::StateChanged, [&] {
+  TScriptTabs scriptTabs(ctx);
+  QObject::connect(&scriptTabs, &TScriptTabs::StateChanged, [&] {
     TWorkspaceFacts f;
     f.projectOpen = true;
     f.scriptTabs = int(scriptTabs.OpenScriptIds().size());
@@ -113,8 +109,8 @@ int main(int argc, char** argv) {
   const ScriptId largest = idOf("PokeBattle_MoveEffects");
   const ScriptId second = idOf("PokeBattle_Battle");  // the second largest
   std::printf("PokeBattle_MoveEffects: %lld bytes, PokeBattle_Battle: %lld bytes\n",
-              static_cast<long long>(ruby.EvalString(Expr::GetScript(largest)).toBytes().size()),
-              static_cast<long long>(ruby.EvalString(Expr::GetScript(second)).toBytes().size()));
+              static_cast<long long>(store.Text(largest).Value.size()),
+              static_cast<long long>(store.Text(second).Value.size()));
 
   Figures open, openPainted;
   for (int round = 0; round < 15; ++round) {

@@ -10,8 +10,7 @@
 #include "Timing.h"
 #include "editor/Scintilla.h"
 #include "search/SciSearchReplace.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "store/RubyMain.h"
 #include "store/RubyRegexp.h"
 #include "ui/Messages.h"
@@ -27,7 +26,7 @@ void print(const char* what, const TTimes& t) {
 class TNoQuestions : public TSciSearchReplace {
  public:
   using TSciSearchReplace::TSciSearchReplace;
-  TReplaceAnswer ConfirmReplace() override { return TReplaceAnswer::All; }
+  Messages::Result ConfirmReplace() override { return Messages::All; }
 };
 }  // namespace
 
@@ -38,14 +37,13 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 200;
   Messages::SetResponder([](const Messages::Request&) { return int(Messages::Ok); });
 
-  TRubyEval ruby;
-  ruby.setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
-  ruby.Evaluate();
-  ruby.EvalString(Expr::LoadScripts(QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata")));
-  const QByteArray text =
-      ruby.EvalString("get_script($scripts.find { |s| s[1] == 'PokeBattle_MoveEffects' }[0])").toBytes();
-  if (!ruby.Succeeded() || text.isEmpty()) {
-    std::fprintf(stderr, "load failed: %s\n", ruby.ErrorMessage().constData());
+  TScriptStore store;
+  const auto loaded = store.Load(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata",
+                                 TScriptStore::Ids::FreshForDuplicates);
+  const int largest = int(store.Names().Value.indexOf("PokeBattle_MoveEffects"));
+  const QByteArray text = largest < 0 ? QByteArray() : store.Text(*store.IdAt(largest)).Value;
+  if (!loaded || text.isEmpty()) {
+    std::fprintf(stderr, "load failed: %s\n", loaded.Message.constData());
     return 1;
   }
   std::printf("PokeBattle_MoveEffects: %lld bytes, %d rounds\n", static_cast<long long>(text.size()), rounds);

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "store/Backups.h"
-#include "store/Expressions.h"
 #include "store/FileFingerprint.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "store/RubyMain.h"
 
 namespace {
@@ -45,22 +44,20 @@ int main(int argc, char** argv) {
   QTemporaryDir work;
   qputenv("XDG_CACHE_HOME", QFile::encodeName(work.filePath("cache")));  // not the user's cache
 
-  TRubyEval ruby;
-  ruby.setExpressionFromFile(":/store/data_model.rb");
-  ruby.Evaluate();
+  TScriptStore store;
   const QString essentials = QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata");
   const QString file = work.filePath("Scripts.rxdata");
   QFile::copy(essentials, file);
-  ruby.EvalString(Expr::LoadScripts(file));
-  if (!ruby.Succeeded()) {
-    std::fprintf(stderr, "load failed: %s\n", ruby.ErrorMessage().constData());
+  const auto loaded = store.Load(QFile::encodeName(file), TScriptStore::Ids::FreshForDuplicates);
+  if (!loaded) {
+    std::fprintf(stderr, "load failed: %s\n", loaded.Message.constData());
     return 1;
   }
   // Every round saves a collection that differs from the file, as a real save does,
   // so each backup is a new version.
   int round = 0;
-  auto change = [&] { ruby.EvalString("$scripts[0][1] = " + QuoteRubyString(QByteArray::number(++round))); };
-  auto save = [&] { ruby.EvalString(Expr::SaveScripts(file)); };
+  auto change = [&] { store.Rename(0, QByteArray::number(++round)); };
+  auto save = [&] { store.Save(QFile::encodeName(file)); };
   const TBackups backups(file);
   const TFileFingerprint known = TFileFingerprint::Of(file);
 

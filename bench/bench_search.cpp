@@ -21,11 +21,8 @@
 #include "app/MainForm.h"
 #include "search/FindResults.h"
 #include "search/GlobalFindForm.h"
-#include "store/GlobalSearchPattern.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
 #include "store/RubyMain.h"
-#include "store/RubyWrapper.h"
+#include "store/ScriptStore.h"
 #include "ui/Messages.h"
 #include "Timing.h"
 #include "workspace/OpenDialog.h"
@@ -33,11 +30,10 @@
 
 namespace {
 // Every script text as one file, for ripgrep.
-void extract(TRubyEval& ruby, const QString& dir) {
-  const QList<EvalValue> ids = ruby.EvalString("$scripts.map { |s| s[0] }").toArray();
-  for (int i = 0; i < ids.size(); ++i) {
+void extract(TScriptStore& store, const QString& dir) {
+  for (int i = 0, n = store.Count(); i < n; ++i) {
     QFile f(dir + "/" + QString::number(i) + ".rb");
-    if (f.open(QIODevice::WriteOnly)) f.write(ruby.EvalString(Expr::GetScript(ScriptId(ids[i].toInteger()))).toBytes());
+    if (f.open(QIODevice::WriteOnly)) f.write(store.Text(*store.IdAt(i)).Value);
   }
 }
 
@@ -76,10 +72,10 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
 
   QTemporaryDir texts;
-  extract(*form.Ruby, texts.path());
+  extract(*form.Store, texts.path());
 
   std::printf("Global search on Essentials (%d scripts), %d rounds; target: list filled within 50 ms\n",
-              int(form.Ruby->EvalString("$scripts.size").toInteger()), rounds);
+              form.Store->Count(), rounds);
   // The window first: the search alone below leaves its garbage behind, which
   // would fall on whatever runs next.
   struct Row {
@@ -110,11 +106,8 @@ int main(int argc, char** argv) {
     out << r;
   }
   for (Row& r : out) {
-    const QByteArray expr = Expr::GlobalSearch(GlobalSearchPattern(QString::fromLatin1(r.text), false, false));
-    r.alone = Measure(rounds, [&] {
-      form.Ruby->EvalString(expr);
-      RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
-    });
+    const TSearchQuery query{QByteArray(r.text), false, false};
+    r.alone = Measure(rounds, [&] { form.Store->Search(query); });
     r.rg = ripgrep(rounds, texts.path(), QString::fromLatin1(r.text));
   }
   for (const Row& r : out)

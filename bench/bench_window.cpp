@@ -10,9 +10,8 @@
 
 #include "app/MainForm.h"
 #include "editor/Scintilla.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
 #include "store/RubyMain.h"
+#include "store/ScriptStore.h"
 #include "ui/Messages.h"
 #include "workspace/OpenDialog.h"
 #include "workspace/Project.h"
@@ -55,12 +54,8 @@ int main(int argc, char** argv) {
   // A double click on an entry: the id read from the list position, the tab, the text.
   bool opened = true;
   for (const char* name : {"PokeBattle_MoveEffects", "Battle_OrgBattleRules"}) {
-    const int pos = int(form.Ruby->EvalString("$scripts.index { |s| s[1] == " + QuoteRubyString(name) + " }")
-                            .toInteger());
-    const qsizetype bytes =
-        form.Ruby->EvalString(Expr::GetScript(ScriptId(form.Ruby->EvalString(Expr::RecordId(pos)).toInteger())))
-            .toBytes()
-            .size();
+    const int pos = int(form.Store->Names().Value.indexOf(name));
+    const qsizetype bytes = form.Store->Text(*form.Store->IdAt(pos)).Value.size();
     form.ListPanel->Select(pos);
     std::vector<double> open, painted;
     for (int i = 0; i < 15; ++i) {

@@ -32,7 +32,7 @@
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
 #include "search/SciSearchReplace.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
 #include "workspace/FileChangeBar.h"
@@ -61,7 +61,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     move(r.topLeft());
   }
 
-  Ruby = new TRubyEval(this);
+  Store = std::make_unique<TScriptStore>();
   Actions = std::make_unique<TActions>(this);
   Router = new TShortcutRouter(this);
   AboutText = Credits::Text();
@@ -74,12 +74,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ScriptTabsContext tabs;
   tabs.tabs = Scripts;
   tabs.editor = Script;
-  tabs.ruby = Ruby;
+  tabs.store = Store.get();
   tabs.actions = Actions.get();
   tabs.writeFile = [this] { return Project->WriteScripts(); };
   tabs.askUnsaved = [this](const QString& subject) { return CloseTabForm->Execute(subject); };
   tabs.setScriptMenuVisible = [this](bool on) { MMScript->menuAction()->setVisible(on); };
-  Tabs = new ScriptTabs(tabs, this);
+  Tabs = new TScriptTabs(tabs, this);
   ListPanel->SetTabs(Tabs);
 
   BuildMenus();
@@ -89,21 +89,20 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.MMScriptList = MMScriptList->menuAction();
   w.MMScripttabs = MMScripttabs->menuAction();
   w.ChangeBar = ChangeBar;
-  Project = std::make_unique<TProject>(Ruby, ListPanel, Tabs, CloseTabForm, *Actions, w);
-  ListPanel->SetProject(Project.get());
+  Project = std::make_unique<TProject>(Store.get(), ListPanel, Tabs, CloseTabForm, *Actions, w);
   // The syntax check: the editor's marks, the list's, the Problems window; every
   // script is read by the language worker, never on the key path.
   Worker = new TLanguageWorker(this);
   Checks = new TProblemsCheck(
-      *Ruby, *Worker, *Tabs, *Tabs, *ProblemMarks, [this] { return Project->IsOpen(); }, this);
+      *Store, *Worker, *Tabs, *Tabs, *ProblemMarks, [this] { return Project->IsOpen(); }, this);
   ListMarks = new TScriptListMarks(ListPanel->ScriptList, *Checks, this);
   connect(ProblemMarks, &TSciProblemMarks::CaretMessageChanged, ProblemStatus, &TProblemStatus::SetMessage);
   // After each change of the project, the list or the tabs, what changed is checked.
   connect(Project.get(), &TProject::StateChanged, Checks, &TProblemsCheck::Schedule);
   connect(ListPanel, &TScriptListPanel::StateChanged, Checks, &TProblemsCheck::Schedule);
-  connect(Tabs, &ScriptTabs::StateChanged, Checks, &TProblemsCheck::Schedule);
-  Clipboard = new TScriptClipboard(Ruby, ListPanel, *Actions, this);
-  ScriptFiles = new TScriptFiles({this, Project.get(), ListPanel, Tabs}, *Actions, this);
+  connect(Tabs, &TScriptTabs::StateChanged, Checks, &TProblemsCheck::Schedule);
+  Clipboard = new TScriptClipboard(Store.get(), ListPanel, *Actions, this);
+  ScriptFiles = new TScriptFiles({this, Project.get(), Store.get(), ListPanel, Tabs}, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
   auto run = [this](Cmd c, void (TMainForm::*handler)()) {
@@ -122,7 +121,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ExitScrivel, &TMainForm::ExitScrivelExecute);
   connect(Project.get(), &TProject::StateChanged, this, &TMainForm::UpdateCommandStates);
   connect(ListPanel, &TScriptListPanel::StateChanged, this, &TMainForm::UpdateCommandStates);
-  connect(Tabs, &ScriptTabs::StateChanged, this, &TMainForm::UpdateCommandStates);
+  connect(Tabs, &TScriptTabs::StateChanged, this, &TMainForm::UpdateCommandStates);
 
   // The state of a closed project, as the window starts in it.
   Project->ProjectOpened(false, false);
@@ -133,28 +132,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // unsaved-changes dialog is made above, as the tabs need it). By the results
   // window the interpreter holds the data model, and the window adds the game library.
   JumpForm = new TJumpForm(this);
-  GlobalFindForm = new TGlobalFindForm(Ruby, Tabs, *Actions, this);
+  GlobalFindForm = new TGlobalFindForm(Store.get(), Tabs, *Actions, this);
   ProblemsForm = new TProblemsForm(*Checks, *Tabs, *Actions, this);
   EvalResultsForm = new TEvalResultsForm(this);
-  Execution = new TScriptExecution(*Ruby, *Tabs, *EvalResultsForm, *Actions, *Project, this);
+  Execution = new TScriptExecution(*Store, *Tabs, *EvalResultsForm, *Actions, *Project, this);
   Launcher = new TGameLauncher(*Project, *Actions, this);
 }
 
 void TMainForm::UpdateCommandStates() {
-  TWorkspaceFacts f;
-  f.dataModelReady = DataModelReady;
-  f.projectOpen = Project->IsOpen();
-  f.openedViaProjectFile = !Project->ProjectDir.isEmpty();
-  f.listModified = ListPanel->ListModified;
-  f.listCanUndo = ListPanel->History.CanUndo();
-  f.listCanRedo = ListPanel->History.CanRedo();
-  const int selected = ListPanel->Selected();
-  f.canMoveUp = selected > 0;
-  f.canMoveDown = selected >= 0 && selected + 1 < ListPanel->ScriptList->count();
-  f.scriptTabs = int(Tabs->OpenScriptIds().size());
-  f.shownTabModified = Tabs->ShownTabModified();
-  f.anyTabModified = Tabs->AnyModified();
-  ::UpdateCommandStates(*Actions, f);
+  ::UpdateCommandStates(*Actions, GatherFacts({DataModelReady, Project.get(), ListPanel, Tabs}));
 }
 
 TMainForm::~TMainForm() {
@@ -174,7 +160,7 @@ void TMainForm::BuildControls() {
   Splitter->setChildrenCollapsible(true);
   controlsLayout->addWidget(Splitter);
 
-  ListPanel = new TScriptListPanel(Ruby, *Actions, Splitter);
+  ListPanel = new TScriptListPanel(Store.get(), *Actions, Splitter);
   ListPanel->setMinimumWidth(100);  // dragged below this, the panel hides
 
   ClientPanel = new QWidget(Splitter);
@@ -339,9 +325,8 @@ void TMainForm::AttachPopup(QWidget* control, TPopupMenu* popup) { Router->Attac
 void TMainForm::FormCreate() {
   MMProject->menuAction()->setVisible(true);
   Script->setEnabled(false);  // until a script opens in a tab
-  Ruby->setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
-  Ruby->Evaluate();
-  if (!Ruby->Succeeded()) {
+  // The store's program went into the interpreter with the store.
+  if (!Store->Ready()) {
     DataModelReady = false;
     UpdateCommandStates();
     Messages::Show(QString::fromUtf8(Msg::RubyInitFailed));

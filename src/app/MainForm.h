@@ -14,7 +14,7 @@
 class QMenu;
 class QSplitter;
 class QStatusBar;
-class ScriptTabs;
+class TScriptTabs;
 class TCloseTabForm;
 class TEvalResultsForm;
 class TGlobalFindForm;
@@ -30,7 +30,6 @@ class TGameLauncher;
 class TScriptExecution;
 class TPopupMenu;
 class TProject;
-class TRubyEval;
 class TSciCallTips;
 class TSciDocumentTabControl;
 class TSciSearchReplace;
@@ -38,6 +37,7 @@ class TScintilla;
 class TScriptClipboard;
 class TScriptFiles;
 class TScriptListPanel;
+class TScriptStore;
 class TShortcutRouter;
 
 class TMainForm : public QMainWindow {
@@ -71,7 +71,7 @@ class TMainForm : public QMainWindow {
   void ReplaceExecute();
 
   // Non-visual components
-  TRubyEval* Ruby;
+  std::unique_ptr<TScriptStore> Store;  // the project's collection
   TSciLanguageManager LangMgr;
   std::unique_ptr<TActions> Actions;
   TShortcutRouter* Router;
@@ -105,12 +105,12 @@ class TMainForm : public QMainWindow {
   // Windows and parts
   TCloseTabForm* CloseTabForm;
   std::unique_ptr<TProject> Project;
-  ScriptTabs* Tabs;
+  TScriptTabs* Tabs;
   TScriptClipboard* Clipboard;
   TJumpForm* JumpForm = nullptr;
   TGlobalFindForm* GlobalFindForm = nullptr;
   TScriptFiles* ScriptFiles;  // Export scripts, Import scripts
-  TEvalResultsForm* EvalResultsForm = nullptr;  // once the data model is in the interpreter
+  TEvalResultsForm* EvalResultsForm = nullptr;
   TScriptExecution* Execution = nullptr;
   TGameLauncher* Launcher = nullptr;
   TLanguageWorker* Worker;  // reads scripts in a process of its own, off the key path

@@ -5,9 +5,7 @@
 #include "editor/SciProblemMarks.h"
 #include "run/LanguageWorker.h"
 #include "run/WorkerFrames.h"
-#include "store/CheckExpressions.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "workspace/Navigation.h"
 #include "workspace/TabHooks.h"
 
@@ -18,10 +16,10 @@ QByteArray scriptKey(qint64 id) { return "script:" + QByteArray::number(id); }
 constexpr int kChangedMs = 30;
 }  // namespace
 
-TProblemsCheck::TProblemsCheck(TRubyEval& ruby, TLanguageWorker& worker, TTabHooks& tabs, TNavigation& navigation,
+TProblemsCheck::TProblemsCheck(TScriptStore& store, TLanguageWorker& worker, TTabHooks& tabs, TNavigation& navigation,
                                TSciProblemMarks& marks, std::function<bool()> isOpen, QObject* parent)
     : QObject(parent),
-      Ruby(ruby),
+      Store(store),
       Worker(worker),
       Tabs(tabs),
       Navigation(navigation),
@@ -80,19 +78,19 @@ void TProblemsCheck::refresh() {
     if (!m_scripts.isEmpty()) Clear();
     return;
   }
-  const QList<EvalValue> flat = Ruby.EvalString(Expr::TextVersions()).toArray();
-  if (!Ruby.Succeeded()) return;
+  const TStoreResult<QList<TScriptStore::TTextVersion>> records = Store.TextVersions();
+  if (!records) return;
   const QList<ScriptId> open = Tabs.OpenScriptIds();
   QList<TScriptProblems> now;
   QHash<qint64, int> index;
-  for (qsizetype i = 0; i + 2 < flat.size(); i += 3) {
-    const std::optional<ScriptId> id = ScriptId::FromValue(flat[i]);
+  for (const TScriptStore::TTextVersion& record : records.Value) {
+    const std::optional<ScriptId> id = record.Id;
     if (!id || index.contains(id->Value())) continue;
     const auto before = m_index.constFind(id->Value());
     TScriptProblems s = before != m_index.constEnd() ? m_scripts[*before] : TScriptProblems{};
     s.Id = *id;
-    s.Name = flat[i + 1].toBytes();
-    const qint64 version = flat[i + 2].toInteger();
+    s.Name = record.Name;
+    const qint64 version = record.Version;
     if (s.FromEditor && !open.contains(*id)) {  // its tab closed: the collection's text counts again
       s.FromEditor = false;
       s.TextVersion = s.AskedVersion = -1;
@@ -120,16 +118,16 @@ void TProblemsCheck::fetch() {
     const auto at = m_index.constFind(id);
     if (at == m_index.constEnd() || m_scripts[*at].FromEditor) continue;
     TScriptProblems& s = m_scripts[*at];
-    const EvalValue text = Ruby.EvalString(Expr::GetScript(s.Id));
-    if (!Ruby.Succeeded()) {  // its text is damaged: that is its problem
-      s.Problems = {TSyntaxProblem{TSyntaxProblem::EKind::Error, 1, -1, -1, Ruby.ErrorMessage(), {}, {}, 0}};
+    const TStoreResult<QByteArray> text = Store.Text(s.Id);
+    if (!text) {  // its text is damaged: that is its problem
+      s.Problems = {TSyntaxProblem{TSyntaxProblem::EKind::Error, 1, -1, -1, text.Message, {}, {}, 0}};
       s.Failure.clear();
       s.Waiting = false;
       s.TextVersion = s.AskedVersion;
       changed();
       continue;
     }
-    const quint64 request = Worker.Request(WorkerFrames::Check, scriptKey(id), {text.toBytes()});
+    const quint64 request = Worker.Request(WorkerFrames::Check, scriptKey(id), {text.Value});
     m_asked.insert(request, {id, false, nullptr, 0, s.AskedVersion, m_generation});
   }
   if (!m_toRead.isEmpty()) m_read.start(0);

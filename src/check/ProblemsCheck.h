@@ -16,7 +16,7 @@
 
 class TLanguageWorker;
 class TNavigation;
-class TRubyEval;
+class TScriptStore;
 class TSciProblemMarks;
 class TTabHooks;
 
@@ -35,7 +35,7 @@ class TProblemsCheck : public QObject {
   Q_OBJECT
  public:
   // isOpen: whether a project is open.
-  TProblemsCheck(TRubyEval& ruby, TLanguageWorker& worker, TTabHooks& tabs, TNavigation& navigation,
+  TProblemsCheck(TScriptStore& store, TLanguageWorker& worker, TTabHooks& tabs, TNavigation& navigation,
                  TSciProblemMarks& marks, std::function<bool()> isOpen, QObject* parent = nullptr);
 
   // Something may have changed the collection: it is looked at again soon.
@@ -76,7 +76,7 @@ class TProblemsCheck : public QObject {
   TScriptProblems* scriptFor(const TAsked& asked);
   void changed();
 
-  TRubyEval& Ruby;
+  TScriptStore& Store;
   TLanguageWorker& Worker;
   TTabHooks& Tabs;
   TNavigation& Navigation;

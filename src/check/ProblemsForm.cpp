@@ -115,11 +115,11 @@ void TProblemsForm::update() {
   const int scripts = int(Check.Scripts().size());
   QString count;
   if (Check.Waiting() > 0)
-    count = QString::fromUtf8(Msg::ProblemsChecking).arg(Check.Waiting());
+    count = FormatMessage(Msg::ProblemsChecking, QString::number(Check.Waiting()));
   else if (Problems->rowCount() == 0)
-    count = QString::fromUtf8(Msg::ProblemsNone).arg(scripts);
+    count = FormatMessage(Msg::ProblemsNone, QString::number(scripts));
   else
-    count = QString::fromUtf8(Msg::ProblemsCount).arg(Problems->Errors()).arg(Problems->Notes());
+    count = FormatMessage(Msg::ProblemsCount, {QString::number(Problems->Errors()), QString::number(Problems->Notes())});
   CountLbl->setText(count);
 }
 

@@ -99,7 +99,6 @@ inline QByteArray RestoringAnotherFile(int number) {
          "put back all the same, and the file it replaces is kept.";
 }
 inline constexpr const char* NotACollection = "not a script collection";
-inline constexpr const char* ScriptFilesFailed = "Error loading the script files part.";
 inline constexpr const char* ExportFailed = "The scripts could not be exported.";
 inline constexpr const char* ImportFailed = "The scripts could not be imported; FILE was not changed.";
 inline constexpr const char* ImportTargetUnreadable =

@@ -7,9 +7,7 @@
 
 #include "cli/CliTexts.h"
 #include "run/ScriptRun.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
-#include "store/ScriptFileExpressions.h"
+#include "store/ScriptStore.h"
 
 namespace RunCommand {
 namespace {
@@ -22,18 +20,15 @@ struct Collection {
   QList<TRunScript> scripts;  // every record, names as check writes them
 };
 
-bool readCollection(TRubyEval& dataModel, TRubyEval& files, Collection* out, QByteArray* error) {
-  const QList<EvalValue> flat = dataModel.EvalString(Expr::InflatedScriptsFlat()).toArray();
-  if (!dataModel.Succeeded()) {
-    *error = dataModel.ErrorMessage();
+bool readCollection(TScriptStore& store, Collection* out, QByteArray* error) {
+  const auto all = store.Scripts();
+  if (!all) {
+    *error = all.Message;
     return false;
   }
-  const QList<EvalValue> names = files.EvalString(Expr::EscapedScriptNames()).toArray();
-  if (!files.Succeeded() || names.size() * 3 != flat.size()) {
-    *error = files.ErrorMessage();
-    return false;
-  }
-  for (qsizetype i = 0; i < names.size(); ++i) out->scripts.append({i, names[i].toBytes(), flat[3 * i + 2].toBytes()});
+  const QList<QByteArray> names = store.EscapedNames();
+  if (names.size() != all.Value.size()) return false;
+  for (qsizetype i = 0; i < names.size(); ++i) out->scripts.append({i, names[i], all.Value[i].Text});
   return true;
 }
 
@@ -45,11 +40,11 @@ QByteArray nameOf(const QList<TRunScript>& all, qint64 position) {
 
 }  // namespace
 
-int Run(TRubyEval& dataModel, TRubyEval& files, const QString& scriptsPath, const Options& options,
+int Run(TScriptStore& store, const QString& scriptsPath, const Options& options,
         const volatile std::sig_atomic_t& stopSignal) {
   Collection c;
   QByteArray why;
-  if (!readCollection(dataModel, files, &c, &why)) {
+  if (!readCollection(store, &c, &why)) {
     err(QByteArray("scrivel-cli: ") + CliText::RunNotReady);
     err(why);
     return kFailed;

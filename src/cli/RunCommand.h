@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-class TRubyEval;
+class TScriptStore;
 
 namespace RunCommand {
 
@@ -16,9 +16,9 @@ struct Options {
   double timeoutSeconds = 30;
 };
 
-// dataModel holds the loaded collection; files is the script files part (for the
-// names as check writes them). stopSignal: set by a stop signal while the run goes on.
-int Run(TRubyEval& dataModel, TRubyEval& files, const QString& scriptsPath, const Options& options,
+// store holds the loaded collection. stopSignal: set by a stop signal while the run
+// goes on.
+int Run(TScriptStore& store, const QString& scriptsPath, const Options& options,
         const volatile std::sig_atomic_t& stopSignal);
 
 }  // namespace RunCommand

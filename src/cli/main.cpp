@@ -1,5 +1,5 @@
-// scrivel-cli: the script store from the command line, through the same bridge,
-// data-model script and expressions as the window program.
+// scrivel-cli: the script store from the command line, through the same store as
+// the window program.
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
@@ -8,21 +8,18 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/CliTexts.h"
 #include "cli/RunCommand.h"
 #include "run/ScriptRunner.h"
 #include "run/WorkerProcess.h"
-#include "store/GlobalSearchPattern.h"
-#include "store/NativeFile.h"
 #include "store/Backups.h"
-#include "store/Expressions.h"
+#include "store/NativeFile.h"
 #include "store/ScriptCheck.h"
-#include "store/RubyEval.h"
 #include "store/RubyMain.h"
-#include "store/RubyWrapper.h"
-#include "store/ScriptFileExpressions.h"
+#include "store/ScriptStore.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -62,60 +59,45 @@ int stopped() {
 }
 
 // A field of a search row on one line.
-QByteArray escapeField(const QByteArray& field) {
-  QByteArray out;
-  out.reserve(field.size());
+void appendEscaped(QByteArray* out, QByteArrayView field) {
   for (char c : field) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+      case '\\': *out += "\\\\"; break;
+      case '\t': *out += "\\t"; break;
+      case '\r': *out += "\\r"; break;
+      case '\n': *out += "\\n"; break;
+      default: *out += c;
     }
   }
-  return out;
 }
 
 class Cli {
  public:
-  bool start() {
-    m_ruby.setExpressionFromFile(":/store/data_model.rb");
-    m_ruby.Evaluate();
-    return m_ruby.Succeeded();
-  }
-  QByteArray error() const { return m_ruby.ErrorMessage(); }
+  bool start() { return m_store.Ready(); }
+  QByteArray error() const { return m_store.StartError(); }
 
-  // The script files part, after the data model.
-  bool startScriptFiles() {
-    m_files.setExpressionFromFile(":/store/script_files.rb");
-    m_files.Evaluate();
-    return m_files.Succeeded();
-  }
-  QByteArray scriptFilesError() const { return m_files.ErrorMessage(); }
-
-  int load(const QByteArray& file) {
-    m_ruby.EvalString(Expr::LoadScriptsKeepingIds(file));
-    if (!m_ruby.Succeeded()) return fail(CliText::LoadFailed, m_ruby.ErrorMessage());
-    sayLeftBehind();
+  // texts: OnDemand where a command reads only names or one text.
+  int load(const QByteArray& file, TScriptStore::Texts texts = TScriptStore::Texts::All) {
+    const auto loaded = m_store.Load(file, TScriptStore::Ids::AsInFile, texts);
+    if (!loaded) return fail(CliText::LoadFailed, loaded.Message);
+    sayLeftBehind(loaded.Value.LeftBehindNote);
     return 0;
   }
 
   int list() {
-    const EvalValue names = m_ruby.EvalString(Expr::GetScriptNames());
-    if (!m_ruby.Succeeded() || !names.isArray()) return fail(CliText::NamesFailed, m_ruby.ErrorMessage());
+    const auto names = m_store.Names();
+    if (!names) return fail(CliText::NamesFailed, names.Message);
     QByteArray out;
-    const QList<EvalValue>& all = names.toArray();
-    for (qsizetype i = 0; i < all.size(); ++i)
-      out += QByteArray::number(i) + ": " + QString::fromUtf8(all[i].toBytes()).toUtf8() + "\n";
+    for (qsizetype i = 0; i < names.Value.size(); ++i)
+      out += QByteArray::number(i) + ": " + QString::fromUtf8(names.Value[i]).toUtf8() + "\n";
     writeOut(out);
     return 0;
   }
 
   int cat(ScriptId id) {
-    const EvalValue text = m_ruby.EvalString(Expr::GetScript(id));
-    if (!m_ruby.Succeeded()) return fail(CliText::ReadFailed, m_ruby.ErrorMessage());
-    writeOut(text.toBytes());
+    const auto text = m_store.Text(id);
+    if (!text) return fail(CliText::ReadFailed, text.Message);
+    writeOut(text.Value);
     return 0;
   }
 
@@ -125,58 +107,52 @@ class Cli {
     watch.timeLimitMs = int(qMin(timeoutSeconds * 1000.0 + 0.5, 2.0e9));
     if (timeoutSeconds > 0 && watch.timeLimitMs == 0) watch.timeLimitMs = 1;
     watch.keepGoing = [] { return !g_signal; };
-    m_ruby.EvalString(Expr::GlobalSearch(GlobalSearchPattern(text, regex, caseSensitive)), watch);
+    const auto found = m_store.Search({text.toUtf8(), regex, caseSensitive}, watch);
     if (g_signal) return searchStopped();
-    if (m_ruby.StopReason() == TEvalStop::TimedOut) {
+    if (found.Fault == EStoreFault::TimedOut) {
       std::fprintf(stderr, "scrivel-cli: %s\n", CliText::SearchTimedOut(timeoutSeconds).constData());
       return kFailed;
     }
-    if (!m_ruby.Succeeded()) {
-      RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
-      return fail(CliText::SearchFailed, m_ruby.ErrorMessage());
-    }
-    // The rows are read straight from $results and then dropped, as the window does.
-    RubyValue rows = RubyWrapper::ReadGlobal("results");
-    const long count = RubyWrapper::ArrayLength(rows);
+    if (!found) return fail(CliText::SearchFailed, found.Message);
+    // The rows are written straight from the search's buffer.
+    const TSearchRows& rows = found.Value;
     QByteArray out;
-    for (long i = 0; i < count; ++i) {
-      RubyValue row = RubyWrapper::ArrayElement(rows, i);
-      for (long f = 0; f < 6; ++f) {
-        if (f) out += '\t';
-        out += escapeField(RubyWrapper::StringBytes(RubyWrapper::ArrayElement(row, f)));
-      }
+    for (qsizetype i = 0, n = rows.Count(); i < n; ++i) {
+      appendEscaped(&out, rows.Name(i));
+      out += '\t';
+      out += QByteArray::number(rows.Line(i));
+      out += '\t';
+      appendEscaped(&out, rows.Context(i));
+      out += '\t';
+      appendEscaped(&out, rows.IdText(i));
+      out += '\t';
+      out += QByteArray::number(rows.Start(i));
+      out += '\t';
+      out += QByteArray::number(rows.End(i));
       out += '\n';
     }
-    RubyWrapper::AssignGlobal("results", RubyWrapper::Nil());
     if (g_signal) return searchStopped();
     writeOut(out);
-    if (m_ruby.EvalString(Expr::ResultsCapped()).toBool())
-      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::FirstRowsShown(count).constData());
+    if (rows.Capped()) std::fprintf(stderr, "scrivel-cli: %s\n", CliText::FirstRowsShown(rows.Count()).constData());
     // Scripts whose text is damaged were passed over: the result is not complete.
-    RubyValue damaged = RubyWrapper::ReadGlobal("damaged_scripts");
-    const long broken = RubyWrapper::ArrayLength(damaged);
-    for (long i = 0; i < broken; ++i) {
-      RubyValue d = RubyWrapper::ArrayElement(damaged, i);
-      auto field = [&](long f) { return RubyWrapper::StringBytes(RubyWrapper::ArrayElement(d, f)); };
-      std::fprintf(stderr, "scrivel-cli: Script '%s' (id %s): %s (zlib: %s)\n", field(0).constData(),
-                   field(1).constData(), CliText::NotSearched, field(2).constData());
-    }
-    RubyWrapper::AssignGlobal("damaged_scripts", RubyWrapper::Nil());
-    return broken > 0 ? kFailed : 0;
+    for (const TSearchRows::TDamaged& d : rows.Damaged())
+      std::fprintf(stderr, "scrivel-cli: Script '%s' (id %s): %s (zlib: %s)\n", d.Name.constData(), d.Id.constData(),
+                   CliText::NotSearched, d.Message.constData());
+    return rows.Damaged().isEmpty() ? 0 : kFailed;
   }
 
   int save(const QByteArray& file) {
     keepBackup(file);
-    m_ruby.EvalString(Expr::SaveScripts(file));
-    if (!m_ruby.Succeeded()) return fail(CliText::SaveFailed, m_ruby.ErrorMessage());
-    sayLeftBehind();
+    const auto saved = m_store.Save(file);
+    if (!saved) return fail(CliText::SaveFailed, saved.Message);
+    sayLeftBehind(saved.Value);
     return 0;
   }
 
   int exportFiles(const QByteArray& dir) {
-    const QList<EvalValue> counts = m_files.EvalString(Expr::ExportScriptFiles(dir)).toArray();
-    if (!m_files.Succeeded() || counts.size() != 3) return fail(CliText::ExportFailed, m_files.ErrorMessage());
-    writeOut(CliText::Exported(counts[0].toInteger(), counts[1].toInteger(), counts[2].toInteger()));
+    const auto counts = m_store.Export(dir);
+    if (!counts) return fail(CliText::ExportFailed, counts.Message);
+    writeOut(CliText::Exported(counts.Value.Scripts, counts.Value.Written, counts.Value.Removed));
     return 0;
   }
 
@@ -184,15 +160,15 @@ class Cli {
   // whose text is unchanged.
   int importFiles(const QByteArray& dir, const QByteArray& file, bool addNew) {
     if (NativeFile::Stat(file).Exists) {
-      m_ruby.EvalString(Expr::LoadScriptsKeepingIds(file));
-      if (!m_ruby.Succeeded()) return fail(CliText::ImportTargetUnreadable, m_ruby.ErrorMessage());
+      const auto loaded = m_store.Load(file, TScriptStore::Ids::AsInFile);
+      if (!loaded) return fail(CliText::ImportTargetUnreadable, loaded.Message);
     }
-    const QList<EvalValue> counts = m_files.EvalString(Expr::ImportScriptFiles(dir, addNew)).toArray();
-    if (!m_files.Succeeded() || counts.size() != 3) return fail(CliText::ImportFailed, m_files.ErrorMessage());
-    m_files.EvalString(Expr::ForgetReplacedScripts());
+    const auto counts = m_store.Import(dir, addNew);
+    if (!counts) return fail(CliText::ImportFailed, counts.Message);
+    m_store.ForgetReplaced();
     if (g_signal) return stopped();
     if (int r = save(file)) return r;
-    writeOut(CliText::Imported(counts[0].toInteger(), counts[1].toInteger(), counts[2].toInteger()));
+    writeOut(CliText::Imported(counts.Value.Scripts, counts.Value.Edited, counts.Value.Added));
     return 0;
   }
 
@@ -201,24 +177,23 @@ class Cli {
   // twice on a line is told once). allowRuby18: noted errors, and what follows from
   // them, do not fail.
   int check(bool allowRuby18) {
-    const QList<EvalValue> rows = m_files.EvalString(Expr::ScriptTextsToCheck()).toArray();
-    if (!m_files.Succeeded()) return fail(CliText::CheckFailed, m_files.ErrorMessage());
+    const auto rows = m_store.CheckTexts();
+    if (!rows) return fail(CliText::CheckFailed, rows.Message);
     TScriptCheck checker;
     if (!checker.Ready()) return fail(CliText::CheckFailed, checker.StartError());
     bool failed = false;
-    for (qsizetype i = 0; i + 3 < rows.size(); i += 4) {
+    for (const TScriptStore::TCheckText& script : rows.Value) {
       if (g_signal) return stopped();
-      const QByteArray name =
-          rows[i + 1].toBytes().isEmpty() ? "#" + QByteArray::number(rows[i].toInteger()) : rows[i + 1].toBytes();
-      if (!rows[i + 2].isBytes()) {  // its text is damaged
-        writeOut(name + ":1: " + rows[i + 3].toBytes() + "\n");
+      const QByteArray name = script.Name.isEmpty() ? "#" + QByteArray::number(script.Position) : script.Name;
+      if (!script.Text) {
+        writeOut(name + ":1: " + script.Damage + "\n");
         failed = true;
         continue;
       }
       QByteArray out;
       int notedLine = 0;  // the line whose notes were written last, and those notes
       QStringList notes;
-      for (const TSyntaxProblem& p : checker.Check(rows[i + 2].toBytes())) {
+      for (const TSyntaxProblem& p : checker.Check(*script.Text)) {
         const QByteArray place = name + ":" + QByteArray::number(p.Line) + ": ";
         out += place + p.Message;
         if (p.Kind == TSyntaxProblem::EKind::FollowOn) out += CliText::FollowsFrom(p.After);
@@ -239,7 +214,7 @@ class Cli {
   }
 
   int runScripts(const QString& file, const RunCommand::Options& options) {
-    return RunCommand::Run(m_ruby, m_files, file, options, g_signal);
+    return RunCommand::Run(m_store, file, options, g_signal);
   }
 
   // Puts version N back through the same safe write as a save, the file it replaces
@@ -259,12 +234,13 @@ class Cli {
       return fail(CliText::RestoreFailed, (copy.fileName() + ": " + copy.errorString()).toUtf8());
     // Only a version that loads as any script file does replaces the file, which is
     // kept first.
-    m_ruby.EvalString(Expr::LoadScriptsKeepingIds(QFile::encodeName(copy.fileName())));
-    if (!m_ruby.Succeeded()) return fail(CliText::RestoreFailed, m_ruby.ErrorMessage());
+    const QByteArray copyPath = QFile::encodeName(copy.fileName());
+    const auto loaded = m_store.Load(copyPath, TScriptStore::Ids::AsInFile);
+    if (!loaded) return fail(CliText::RestoreFailed, loaded.Message);
     if (g_signal) return stopped();
     const std::optional<int> kept = keepBackup(file);
-    m_ruby.EvalString(Expr::RestoreScripts(file, copy.fileName()));
-    if (!m_ruby.Succeeded()) return fail(CliText::RestoreFailed, m_ruby.ErrorMessage());
+    const auto restored = m_store.Restore(file, copyPath);
+    if (!restored) return fail(CliText::RestoreFailed, restored.Message);
     QByteArray out = "Restored backup " + QByteArray::number(number) + ".";
     if (kept && *kept > 0) out += " The file it replaced is backup " + QByteArray::number(*kept) + ".";
     writeOut(out + "\n");
@@ -273,9 +249,8 @@ class Cli {
 
  private:
   // Copies that cut-short saves left beside the file just read or written.
-  void sayLeftBehind() {
-    const EvalValue note = m_ruby.EvalString(Expr::LeftBehindNote());
-    if (m_ruby.Succeeded() && note.isBytes()) std::fprintf(stderr, "scrivel-cli: %s\n", note.toBytes().constData());
+  static void sayLeftBehind(const QByteArray& note) {
+    if (!note.isEmpty()) std::fprintf(stderr, "scrivel-cli: %s\n", note.constData());
   }
 
   // A cache that cannot take the copy never stops the save; it is said once.
@@ -294,8 +269,7 @@ class Cli {
     return 128 + g_signal;
   }
 
-  TRubyEval m_ruby;
-  TRubyEval m_files;
+  TScriptStore m_store;
   bool m_backupReported = false;
 };
 
@@ -410,10 +384,10 @@ int run(const QByteArrayList& args) {
   if (g_signal && command != "search") return stopped();
   // The file to restore need not load: it may be the reason to restore.
   if (command == "restore") return cli.restore(positional[0], *number);
-  const bool files = command == "export" || command == "import" || command == "check" || command == "run";
-  if (files && !cli.startScriptFiles()) return fail(CliText::ScriptFilesFailed, cli.scriptFilesError());
   if (command == "import") return cli.importFiles(positional[0], positional[1], addNew);
-  if (int r = cli.load(positional[0])) return r;
+  // Names, or one text: only what is read is inflated.
+  const bool few = command == "list" || command == "cat";
+  if (int r = cli.load(positional[0], few ? TScriptStore::Texts::OnDemand : TScriptStore::Texts::All)) return r;
   if (command == "list") return cli.list();
   if (command == "cat") return cli.cat(*id);
   // The text searched for is text, not a path.
@@ -442,6 +416,9 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   const int rc = run(programArguments(argc, argv));
+  // Every file a command wrote is closed (a save also synced) and the output is
+  // flushed here: taking the interpreter and Qt down first would only cost time.
   std::fflush(stdout);
-  return rc;
+  std::fflush(stderr);
+  std::_Exit(rc);
 }

@@ -5,16 +5,15 @@
 #include "exec/EvalResultsForm.h"
 #include "exec/SaveFirst.h"
 #include "run/ScriptRun.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
 #include "workspace/Navigation.h"
 #include "workspace/Project.h"
 
-TScriptExecution::TScriptExecution(TRubyEval& ruby, TNavigation& navigation, TEvalResultsForm& results,
+TScriptExecution::TScriptExecution(TScriptStore& store, TNavigation& navigation, TEvalResultsForm& results,
                                    const TActions& actions, const TProject& project, QObject* parent)
-    : QObject(parent), Ruby(ruby), Navigation(navigation), Results(results), Actions(actions), Project(project) {
+    : QObject(parent), Store(store), Navigation(navigation), Results(results), Actions(actions), Project(project) {
   connect(Actions[Cmd::Execute], &QAction::triggered, this, &TScriptExecution::ExecuteExecute);
   connect(Actions[Cmd::ExecuteAll], &QAction::triggered, this, &TScriptExecution::ExecuteAllExecute);
   connect(&Results, &TEvalResultsForm::JumpRequested, this,
@@ -33,13 +32,13 @@ void TScriptExecution::ExecuteExecute() {
   if (!Actions[Cmd::Execute]->isEnabled()) return;
   const auto id = Navigation.CurrentScript();
   if (!id) return;  // only the placeholder shows
-  if (Ruby.EvalString(Expr::IsMain(*id)).toBool()) {
+  if (Store.IsMain(*id)) {
     Messages::Show(QString::fromUtf8(Msg::MainNotExecutable));
     return;
   }
   TEvalResultsForm::Script script{*id, {}};
-  script.Run.Position = qMax<qint64>(0, Ruby.EvalString(Expr::ScriptPosition(*id)).toInteger());
-  script.Run.Name = Ruby.EvalString(Expr::GetScriptName(*id)).toBytes();
+  script.Run.Position = qMax(0, Store.PositionOf(*id));
+  script.Run.Name = Store.Name(*id).value_or(QByteArray());
   script.Run.Text = Navigation.CurrentScriptText();
   Results.Run(RunFolder(), {script}, true);
 }
@@ -47,18 +46,15 @@ void TScriptExecution::ExecuteExecute() {
 void TScriptExecution::ExecuteAllExecute() {
   if (!Actions[Cmd::ExecuteAll]->isEnabled()) return;
   if (!SaveFirst::Ask(Actions)) return;
-  const QList<EvalValue> flat = Ruby.EvalString(Expr::InflatedScriptsFlat()).toArray();
-  if (!Ruby.Succeeded()) {  // a damaged script text: the message names the script
-    Messages::Dialog(Messages::Kind::Error, Messages::Buttons::Ok,
-                     FormatMessage(Msg::ScriptsNotReadable, Ruby.ErrorMessage()));
+  const auto all = Store.Scripts();
+  if (!all) {  // a damaged script text: the message names the script
+    Messages::Dialog(Messages::Kind::Error, Messages::Buttons::Ok, FormatMessage(Msg::ScriptsNotReadable, all.Message));
     return;
   }
   QList<TEvalResultsForm::Script> scripts;
-  const qsizetype count = flat.size() / 3;
-  for (qsizetype i = 0; i + 1 < count; ++i) {
-    const std::optional<ScriptId> id = ScriptId::Parse(flat[3 * i].toBytes());
-    if (!id) continue;
-    scripts.append({*id, {i, flat[3 * i + 1].toBytes(), flat[3 * i + 2].toBytes()}});
+  for (qsizetype i = 0; i + 1 < all.Value.size(); ++i) {
+    const TScriptStore::TScript& s = all.Value[i];
+    if (s.Id) scripts.append({*s.Id, {i, s.Name, s.Text}});
   }
   Results.Run(RunFolder(), scripts, false);
 }

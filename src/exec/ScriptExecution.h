@@ -10,13 +10,13 @@ class TActions;
 class TEvalResultsForm;
 class TNavigation;
 class TProject;
-class TRubyEval;
+class TScriptStore;
 
 class TScriptExecution : public QObject {
   Q_OBJECT
  public:
-  // ruby: the evaluator that holds the data model (it runs none of the scripts).
-  TScriptExecution(TRubyEval& ruby, TNavigation& navigation, TEvalResultsForm& results, const TActions& actions,
+  // store: the project's collection (it runs none of the scripts).
+  TScriptExecution(TScriptStore& store, TNavigation& navigation, TEvalResultsForm& results, const TActions& actions,
                    const TProject& project, QObject* parent = nullptr);
 
   void ExecuteExecute();
@@ -26,7 +26,7 @@ class TScriptExecution : public QObject {
   QString RunFolder() const;
 
  private:
-  TRubyEval& Ruby;
+  TScriptStore& Store;
   TNavigation& Navigation;
   TEvalResultsForm& Results;
   const TActions& Actions;

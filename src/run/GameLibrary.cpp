@@ -1,6 +1,6 @@
 #include "run/GameLibrary.h"
 
-#include "store/RubyEval.h"
+#include "store/RubyProgram.h"
 
 namespace GameLibrary {
 
@@ -11,16 +11,7 @@ const QStringList& Parts() {
 }
 
 bool Evaluate(const QString& name, QByteArray* error) {
-  TRubyEval eval;
-  eval.SetLabel(name.toUtf8());
-  eval.setExpressionFromFile(QStringLiteral(":/run/") + name);
-  if (eval.Expression.isEmpty()) {
-    if (error) *error = name.toUtf8() + ": not found";
-    return false;
-  }
-  eval.Evaluate();
-  if (!eval.Succeeded() && error) *error = eval.ErrorMessage();
-  return eval.Succeeded();
+  return RubyProgram::Evaluate(QStringLiteral(":/run/") + name, name.toUtf8(), error);
 }
 
 bool Load(QByteArray* error) {

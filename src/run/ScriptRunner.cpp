@@ -14,9 +14,8 @@
 #include "run/RunnerStreams.h"
 #include "run/RunFrames.h"
 #include "run/RunReport.h"
-#include "store/RubyEval.h"
+#include "store/RubyProgram.h"
 #include "store/ScriptCheck.h"
-#include "store/RubyWrapper.h"
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -125,14 +124,12 @@ class Runner {
       if (!GameLibrary::Evaluate(part, &error)) failed(part.toUtf8() + ": " + error);
     for (const Script& s : input.scripts) {
       m_names.Add(s.position, s.name);
-      RubyWrapper::AssignGlobal("scrivel_name", RubyWrapper::NewString(m_names.NameOf(s.position)));
-      m_eval.EvalString("ScrivelRun::NAMES[" + QByteArray::number(s.position) + "] = $scrivel_name");
+      if (!RubyProgram::Call("ScrivelRun::NAMES", "[]=", {s.position, m_names.NameOf(s.position)}, &error))
+        failed(error);
     }
-    RubyWrapper::AssignGlobal("scrivel_name", RubyWrapper::Nil());
-    RubyWrapper::AssignGlobal("scrivel_folder", RubyWrapper::NewString(input.saveFolder));
-    m_eval.EvalString("ScrivelGameData.save_folder = $scrivel_folder.empty? ? nil : $scrivel_folder; "
-                      "$scrivel_folder = nil");
-    if (!m_eval.Succeeded()) failed(m_eval.ErrorMessage());
+    const RubyProgram::TArg folder =
+        input.saveFolder.isEmpty() ? RubyProgram::TArg(nullptr) : RubyProgram::TArg(input.saveFolder);
+    if (!RubyProgram::Call("ScrivelGameData", "save_folder=", {folder}, &error)) failed(error);
   }
 
   // False when the run ends with this script.
@@ -141,18 +138,16 @@ class Runner {
     // The game's Ruby 1.8 ignores `coding:` comments; 3.1 would read the text in
     // that encoding, or refuse it (utf-16le, an unknown name).
     const QByteArray text = TScriptCheck::Prepared(asLines(script.text));
-    RubyWrapper::AssignGlobal("scrivel_text", RubyWrapper::NewString(text));
-    RubyWrapper::AssignGlobal("scrivel_label", RubyWrapper::NewString(RunReport::TNames::LabelOf(script.position)));
-    const EvalValue result = m_eval.EvalString("ScrivelRun.script($scrivel_text, $scrivel_label)");
-    const bool ran = m_eval.Succeeded();
-    const QByteArray failure = m_eval.ErrorMessage();
-    RubyWrapper::AssignGlobal("scrivel_text", RubyWrapper::Nil());
-    RubyWrapper::AssignGlobal("scrivel_label", RubyWrapper::Nil());
-    for (const EvalValue& used : m_eval.EvalString("ScrivelRun.take_used").toArray())
-      send(RunFrames::Notice, {used.toBytes()});
-    if (ran && result.isEmpty()) return true;
+    QByteArray failure;
+    const std::optional<EvalValue> result =
+        RubyProgram::Call("ScrivelRun", "script", {text, RunReport::TNames::LabelOf(script.position)}, &failure);
+    const bool ran = result.has_value();
+    const std::optional<EvalValue> used = RubyProgram::Call("ScrivelRun", "take_used");
+    const QList<EvalValue> notices = used ? used->toArray() : QList<EvalValue>();
+    for (const EvalValue& notice : notices) send(RunFrames::Notice, {notice.toBytes()});
+    if (ran && result->isEmpty()) return true;
 
-    const QList<EvalValue> facts = result.toArray();
+    const QList<EvalValue> facts = ran ? result->toArray() : QList<EvalValue>();
     const QByteArray kind = facts.value(0).toBytes();
     const qsizetype first = kind == "exit" ? 2 : 3;
     QList<RunReport::TEntry> raw;
@@ -180,7 +175,6 @@ class Runner {
 
  private:
   TFrameSink& m_sink;
-  TRubyEval m_eval;
   RunReport::TNames m_names;
 };
 

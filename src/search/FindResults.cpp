@@ -6,50 +6,36 @@
 #include <algorithm>
 #include <numeric>
 
-#include "store/RubyWrapper.h"
-
-namespace {
-// The numbers of a row are decimal texts the search made itself.
-int number(const QByteArray& text) { return text.toInt(); }
-}  // namespace
-
-TFindRowView TFindRowList::Row(qsizetype index) const {
-  const TFindResult& r = m_rows[index];
-  return {r.name, r.context, r.id, r.line, r.start, r.end};
-}
-
-void TFindResultsModel::SetRows(std::unique_ptr<TFindRows> rows) {
+void TFindResultsModel::SetRows(TSearchRows rows) {
   beginResetModel();
   m_rows = std::move(rows);
-  m_order.resize(size_t(m_rows->Count()));
+  m_order.resize(size_t(m_rows.Count()));
   std::iota(m_order.begin(), m_order.end(), 0);
   endResetModel();
 }
 
 QString TFindResultsModel::Text(int row, int index) const {
-  const TFindRowView r = Row(row);
+  const qsizetype r = Row(row);
   switch (index) {
-    case 0: return QString::fromUtf8(r.name);
-    case 1: return QString::number(r.line);
-    case 2: return QString::fromUtf8(r.context);
-    case 3: return QString::fromLatin1(r.id);
-    case 4: return QString::number(r.start);
-    case 5: return QString::number(r.end);
+    case 0: return QString::fromUtf8(m_rows.Name(r));
+    case 1: return QString::number(m_rows.Line(r));
+    case 2: return QString::fromUtf8(m_rows.Context(r));
+    case 3: return QString::fromLatin1(m_rows.IdText(r));
+    case 4: return QString::number(m_rows.Start(r));
+    case 5: return QString::number(m_rows.End(r));
     default: return {};
   }
 }
 
 QStringList TFindResultsModel::ScriptNames() const {
   QStringList names;
-  QByteArrayView last;
-  bool any = false;
   // The rows of one script follow each other in the search's order.
-  for (qsizetype i = 0, n = m_rows->Count(); i < n; ++i) {
-    const QByteArrayView name = m_rows->Row(i).name;
-    if (any && name == last) continue;
-    any = true;
-    last = name;
-    names << QString::fromUtf8(name);
+  qsizetype last = -1;
+  for (qsizetype i = 0, n = m_rows.Count(); i < n; ++i) {
+    const qsizetype script = m_rows.Row(i).Script;
+    if (script == last) continue;
+    last = script;
+    names << QString::fromUtf8(m_rows.ScriptName(script));
   }
   names.removeDuplicates();
   return names;
@@ -98,7 +84,7 @@ void TFindResultsModel::sort(int column, Qt::SortOrder order) {
     QHash<QByteArray, int> rank;
     std::vector<QByteArray> distinct;
     for (size_t i = 0; i < n; ++i) {
-      const QByteArray name = m_rows->Row(qsizetype(i)).name.toByteArray();
+      const QByteArray name = m_rows.Name(qsizetype(i)).toByteArray();
       if (!rank.contains(name)) {
         rank.insert(name, 0);
         distinct.push_back(name);
@@ -112,15 +98,15 @@ void TFindResultsModel::sort(int column, Qt::SortOrder order) {
     });
     for (size_t i = 0; i < distinct.size(); ++i) rank[distinct[i]] = int(i);
     std::vector<int> key(n);
-    for (size_t i = 0; i < n; ++i) key[i] = rank.value(m_rows->Row(qsizetype(i)).name.toByteArray());
+    for (size_t i = 0; i < n; ++i) key[i] = rank.value(m_rows.Name(qsizetype(i)).toByteArray());
     sortBy(key);
   } else if (column == LineColumn) {
     std::vector<int> key(n);
-    for (size_t i = 0; i < n; ++i) key[i] = m_rows->Row(qsizetype(i)).line;
+    for (size_t i = 0; i < n; ++i) key[i] = m_rows.Line(qsizetype(i));
     sortBy(key);
   } else if (column == ContextColumn) {
     std::vector<QString> key(n);
-    for (size_t i = 0; i < n; ++i) key[i] = QString::fromUtf8(m_rows->Row(qsizetype(i)).context).toCaseFolded();
+    for (size_t i = 0; i < n; ++i) key[i] = QString::fromUtf8(m_rows.Context(qsizetype(i))).toCaseFolded();
     sortBy(key);
   }
 
@@ -133,49 +119,4 @@ void TFindResultsModel::sort(int column, Qt::SortOrder order) {
     moved << index(listRow[size_t(searchRows[size_t(i)])], persistent[i].column());
   changePersistentIndexList(persistent, moved);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-QList<TFindResult> TakeSearchResults(qsizetype limit, qsizetype* total) {
-  namespace R = RubyWrapper;
-  const RubyValue rows = R::ReadGlobal("results");
-  *total = R::ArrayLength(rows);
-  const long n = long(qMin(*total, limit));
-  QList<TFindResult> out;
-  out.reserve(n);
-  // The rows of one script share its name String: read it once.
-  RubyValue lastName = R::Nil();
-  QByteArray name;
-  for (long i = 0; i < n; ++i) {
-    const RubyValue row = R::ArrayElement(rows, i);
-    if (R::ArrayLength(row) != 6) continue;
-    RubyValue texts[6];
-    bool strings = true;
-    for (long f = 0; f < 6; ++f) {
-      texts[f] = R::ArrayElement(row, f);
-      strings = strings && R::IsString(texts[f]);
-    }
-    if (!strings) continue;
-    if (texts[0] != lastName) {
-      name = R::StringBytes(texts[0]);
-      lastName = texts[0];
-    }
-    out.append({name, number(R::StringBytes(texts[1])), R::StringBytes(texts[2]), R::StringBytes(texts[3]),
-                number(R::StringBytes(texts[4])), number(R::StringBytes(texts[5]))});
-  }
-  R::AssignGlobal("results", R::Nil());
-  return out;
-}
-
-QStringList TakeDamagedScripts() {
-  namespace R = RubyWrapper;
-  const RubyValue damaged = R::ReadGlobal("damaged_scripts");
-  QStringList out;
-  for (long i = 0, n = R::ArrayLength(damaged); i < n; ++i) {
-    const RubyValue d = R::ArrayElement(damaged, i);
-    out << QStringLiteral("%1 (id %2)")
-               .arg(QString::fromUtf8(R::StringBytes(R::ArrayElement(d, 0))),
-                    QString::fromLatin1(R::StringBytes(R::ArrayElement(d, 1))));
-  }
-  R::AssignGlobal("damaged_scripts", R::Nil());
-  return out;
 }

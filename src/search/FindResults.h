@@ -2,51 +2,11 @@
 // The rows of a global search, as a model for a list view that asks for the rows it
 // shows, when it shows them: no widget item per row, so a hundred thousand rows
 // stay quick to fill, to scroll, to sort and to read out by a screen reader. The
-// rows are read through a small interface, whatever holds them.
+// rows stay in the search's packed buffer; a row's texts are made when shown.
 #include <QAbstractTableModel>
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QList>
-#include <memory>
 #include <vector>
 
-#include "store/ScriptId.h"
-
-// One row: six texts in the search's order (name, line, marked line, id, start and
-// end offset); the numbers kept as numbers.
-struct TFindResult {
-  QByteArray name;
-  int line = 0;
-  QByteArray context;
-  QByteArray id;
-  int start = 0;
-  int end = 0;
-};
-
-// A row as the rows' holder hands it out; the views stay valid while it holds them.
-struct TFindRowView {
-  QByteArrayView name, context, id;
-  int line = 0, start = 0, end = 0;
-};
-
-// What holds the rows of one search.
-class TFindRows {
- public:
-  virtual ~TFindRows() = default;
-  virtual qsizetype Count() const = 0;
-  virtual TFindRowView Row(qsizetype index) const = 0;
-};
-
-// Rows held one by one, as the search made them.
-class TFindRowList : public TFindRows {
- public:
-  explicit TFindRowList(QList<TFindResult> rows) : m_rows(std::move(rows)) {}
-  qsizetype Count() const override { return m_rows.size(); }
-  TFindRowView Row(qsizetype index) const override;
-
- private:
-  QList<TFindResult> m_rows;
-};
+#include "store/SearchRows.h"
 
 class TFindResultsModel : public QAbstractTableModel {
   Q_OBJECT
@@ -56,10 +16,10 @@ class TFindResultsModel : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   // Replaces every row at once; they show in the search's order.
-  void SetRows(std::unique_ptr<TFindRows> rows);
-  void SetRows(QList<TFindResult> rows) { SetRows(std::make_unique<TFindRowList>(std::move(rows))); }
-  // A row as the list shows it now (sorted or not).
-  TFindRowView Row(int row) const { return m_rows->Row(m_order[row]); }
+  void SetRows(TSearchRows rows);
+  const TSearchRows& Rows() const { return m_rows; }
+  // The search's row of a row as the list shows it now (sorted or not).
+  qsizetype Row(int row) const { return m_order[size_t(row)]; }
   // A row's text by its index 0 to 5, decoded from UTF-8.
   QString Text(int row, int index) const;
   // The names of the scripts the rows are in, once each.
@@ -74,14 +34,6 @@ class TFindResultsModel : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
  private:
-  std::unique_ptr<TFindRows> m_rows = std::make_unique<TFindRowList>(QList<TFindResult>());
+  TSearchRows m_rows;
   std::vector<int> m_order;  // list row -> the search's row
 };
-
-// Reads the rows of the last search from $results, at most limit of them, and
-// clears it; a row whose shape is not six Strings is left out. total: how many
-// rows the search made.
-QList<TFindResult> TakeSearchResults(qsizetype limit, qsizetype* total);
-// The scripts the last search passed over because their text is damaged, one line
-// each ("name (id N)"), read from $damaged_scripts, which is cleared.
-QStringList TakeDamagedScripts();

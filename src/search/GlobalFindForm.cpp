@@ -13,9 +13,7 @@
 #include <QTreeView>
 
 #include "search/FindResults.h"
-#include "store/GlobalSearchPattern.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/InputBlock.h"
 #include "ui/Messages.h"
@@ -23,9 +21,9 @@
 #include "ui/WindowPlace.h"
 #include "workspace/Navigation.h"
 
-TGlobalFindForm::TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const TActions& actions,
+TGlobalFindForm::TGlobalFindForm(TScriptStore* store, TNavigation* navigation, const TActions& actions,
                                  QWidget* mainWindow)
-    : QDialog(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint), Ruby(ruby), Navigation(navigation) {
+    : QDialog(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint), Store(store), Navigation(navigation) {
   setObjectName(QStringLiteral("GlobalFindForm"));
   setWindowTitle(QStringLiteral("Global Find"));
   setFont(UiFonts::Tahoma(11));
@@ -151,34 +149,29 @@ QString seconds(int ms) { return QString::number(ms / 1000.0); }
 
 void TGlobalFindForm::FindBtnClick() {
   if (m_searching) return;
-  const QByteArray pattern = GlobalSearchPattern(ExprEdit->text(), RegexChBx->isChecked(), CaseSensChBx->isChecked());
+  const TSearchQuery query{ExprEdit->text().toUtf8(), RegexChBx->isChecked(), CaseSensChBx->isChecked()};
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_searching = true;
   m_stopAsked = false;
   TEvalWatch watch;
   watch.timeLimitMs = SearchTimeLimitMs;
   watch.keepGoing = [this] { return searchGoesOn(); };
+  TStoreResult<TSearchRows> found;
   {
     const TInputBlock block([this](QObject* r, QEvent* e) { return allowedWhileSearching(r, e); });
-    Ruby->EvalString(Expr::GlobalSearch(pattern), watch);
+    found = Store->Search(query, watch);
   }
-  const bool found = Ruby->Succeeded();
-  const TEvalStop stop = Ruby->StopReason();
-  // Read once and cleared either way: the rows are not kept on the Ruby side.
-  qsizetype total = 0;
-  QList<TFindResult> rows = TakeSearchResults(MaxRows, &total);
-  const QStringList damaged = TakeDamagedScripts();
-  // The store gives the first rows of a search that matched more lines.
-  const bool capped = found && Ruby->EvalString(Expr::ResultsCapped()).toBool();
-  Ruby->EvalString(Expr::CollectSearchGarbage());
-  if (!found) {
-    rows.clear();
-    total = 0;
-  }
+  const bool stopped = found.Fault == EStoreFault::Stopped || found.Fault == EStoreFault::TimedOut;
+  QStringList damaged;
+  for (const TSearchRows::TDamaged& d : found.Value.Damaged())
+    damaged << QStringLiteral("%1 (id %2)").arg(QString::fromUtf8(d.Name), QString::fromLatin1(d.Id));
   ResultList->header()->setSortIndicator(-1, Qt::AscendingOrder);
-  Results->SetRows(std::move(rows));
+  const qsizetype total = found.Value.Count();
+  // The store gives the first rows of a search that matched more lines.
+  const bool capped = found.Value.Capped();
+  Results->SetRows(std::move(found.Value));
   FitScriptColumn();
-  if (stop != TEvalStop::None)
+  if (stopped)
     FindCountLbl->setText(QStringLiteral("Search stopped"));
   else if (capped || total > MaxRows)
     FindCountLbl->setText(QStringLiteral("More than 100,000 finds, the first 100,000 shown"));
@@ -188,9 +181,9 @@ void TGlobalFindForm::FindBtnClick() {
   FindBtn->show();
   m_searching = false;
   QApplication::restoreOverrideCursor();
-  if (stop == TEvalStop::TimedOut)
+  if (found.Fault == EStoreFault::TimedOut)
     Messages::Show(FormatMessage(Msg::SearchTimedOut, seconds(SearchTimeLimitMs)));
-  else if (stop == TEvalStop::Stopped)
+  else if (found.Fault == EStoreFault::Stopped)
     return;  // the user asked for it
   else if (!found)
     Messages::Show(QString::fromUtf8(Msg::SearchFailed));
@@ -228,13 +221,14 @@ void TGlobalFindForm::StopBtnClick() {
 void TGlobalFindForm::GotoBtnClick() {
   const QModelIndexList selected = ResultList->selectionModel()->selectedRows();
   if (selected.isEmpty()) return;
-  const TFindRowView r = Results->Row(selected.first().row());
-  const std::optional<ScriptId> id = ScriptId::Parse(r.id.toByteArray());
+  const TSearchRows& rows = Results->Rows();
+  const qsizetype r = Results->Row(selected.first().row());
+  const std::optional<ScriptId> id = rows.Id(r);
   if (!id) {
     Messages::Dialog(Messages::Kind::Error, Messages::Buttons::Ok, QString::fromUtf8(Msg::SelectedMissing));
     return;
   }
-  if (!Navigation->GotoLine(*id, r.line, r.start, r.end)) return;
+  if (!Navigation->GotoLine(*id, rows.Line(r), rows.Start(r), rows.End(r))) return;
   // The user types over the match at once: the main window comes to the front with
   // the keyboard in the editor; this window stays on top but lets the keyboard go.
   if (QWidget* owner = parentWidget()) {

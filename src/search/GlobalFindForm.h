@@ -4,6 +4,8 @@
 // selected. Modeless and on top; closing only hides it, with its contents kept.
 #include <QDialog>
 
+#include "store/SearchRows.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -12,19 +14,19 @@ class QTreeView;
 class TActions;
 class TFindResultsModel;
 class TNavigation;
-class TRubyEval;
+class TScriptStore;
 
 // Runs the command GlobalFind.
 class TGlobalFindForm : public QDialog {
   Q_OBJECT
  public:
-  TGlobalFindForm(TRubyEval* ruby, TNavigation* navigation, const TActions& actions, QWidget* mainWindow);
+  TGlobalFindForm(TScriptStore* store, TNavigation* navigation, const TActions& actions, QWidget* mainWindow);
 
   // A search stops after this long (and when the user stops it), so a pattern that
   // takes for ever cannot hold the program.
   int SearchTimeLimitMs = 30000;
   // The list shows no more rows than this.
-  static constexpr int MaxRows = 100000;
+  static constexpr int MaxRows = int(TSearchRows::Cap);
 
   void GlobalFindExecute();  // shows the window, or brings it to the front
   void FindBtnClick();
@@ -53,7 +55,7 @@ class TGlobalFindForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TRubyEval* Ruby;
+  TScriptStore* Store;
   TNavigation* Navigation;
   // Called between slices of a running search: keeps the windows painted.
   bool searchGoesOn();

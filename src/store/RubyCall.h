@@ -26,5 +26,38 @@ struct TRubyCall {
 // and what it reads must stay valid while it may still run (see ended).
 TRubyCall CallWatched(VALUE (*body)(VALUE), VALUE arg, const TEvalWatch& watch);
 
+// A Ruby value as an evaluation gives it back.
+EvalValue RubyToEvalValue(VALUE v);
+
 // An error's message as evaluations report it.
 QByteArray RubyErrorText(VALUE error);
+
+// recv.method(*args) under rb_protect, private methods too; on failure the error
+// is taken (and cleared) into the outcome.
+struct TRubyOutcome {
+  int state = 0;
+  VALUE value = Qnil;
+  VALUE error = Qnil;
+  bool ok() const { return state == 0; }
+};
+TRubyOutcome RubyCallMethod(VALUE recv, const char* method, int argc, const VALUE* argv);
+inline TRubyOutcome RubyCallMethod(VALUE recv, const char* method) { return RubyCallMethod(recv, method, 0, nullptr); }
+template <typename... V>
+TRubyOutcome RubyCallMethodWith(VALUE recv, const char* method, V... args) {
+  const VALUE argv[] = {VALUE(args)...};
+  return RubyCallMethod(recv, method, int(sizeof...(V)), argv);
+}
+
+// A Ruby value kept alive while C++ holds it.
+class TRubyHeld {
+ public:
+  explicit TRubyHeld(VALUE v = Qnil) : m_value(v) { rb_gc_register_address(&m_value); }
+  ~TRubyHeld() { rb_gc_unregister_address(&m_value); }
+  TRubyHeld(const TRubyHeld&) = delete;
+  TRubyHeld& operator=(const TRubyHeld&) = delete;
+  VALUE get() const { return m_value; }
+  void set(VALUE v) { m_value = v; }
+
+ private:
+  VALUE m_value;
+};

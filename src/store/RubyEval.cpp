@@ -422,6 +422,8 @@ EvalValue convert(VALUE v) {
 
 VALUE RubyProtect(VALUE (*body)(VALUE), VALUE arg, int* state) { return protect(body, arg, state); }
 
+EvalValue RubyToEvalValue(VALUE v) { return convert(v); }
+
 TRubyCall CallWatched(VALUE (*body)(VALUE), VALUE arg, const TEvalWatch& watch) {
   TRubyCall call;
   VALUE box = rb_ary_new_from_args(2, ULL2NUM(reinterpret_cast<uintptr_t>(body)), arg);
@@ -487,6 +489,32 @@ TRubyCall CallWatched(VALUE (*body)(VALUE), VALUE arg, const TEvalWatch& watch) 
   call.error = err;
   RB_GC_GUARD(box);
   return call;
+}
+
+namespace {
+struct MethodCall {
+  VALUE recv;
+  ID method;
+  int argc;
+  const VALUE* argv;
+};
+VALUE methodCallBody(VALUE p) {
+  const auto* c = reinterpret_cast<const MethodCall*>(p);
+  return rb_funcallv(c->recv, c->method, c->argc, c->argv);
+}
+}  // namespace
+
+TRubyOutcome RubyCallMethod(VALUE recv, const char* method, int argc, const VALUE* argv) {
+  const MethodCall call{recv, rb_intern(method), argc, argv};
+  TRubyOutcome out;
+  out.value = protect(methodCallBody, reinterpret_cast<VALUE>(&call), &out.state);
+  if (out.state) {
+    out.error = rb_errinfo();
+    rb_set_errinfo(Qnil);
+    out.value = Qnil;
+  }
+  callListener();
+  return out;
 }
 
 QByteArray RubyErrorText(VALUE error) {

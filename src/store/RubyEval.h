@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "store/EvalValue.h"
+#include "store/EvalWatch.h"
 #include "store/RubyWrapper.h"
 
 // Raised on the window side by a failed evaluation when Exceptions is set.
@@ -14,14 +15,6 @@ class ERubyEval : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Bounds for an evaluation that may run long (a search, a script run).
-struct TEvalWatch {
-  int timeLimitMs = 0;              // 0: no limit
-  std::function<bool()> keepGoing;  // called on the calling thread about every 50 ms (up to
-                                    // 100 ms while Ruby computes); false stops the evaluation.
-                                    // It must not evaluate anything itself.
-};
-enum class TEvalStop { None, TimedOut, Stopped };
 
 // One client of the shared interpreter: evaluates text, keeps the status and the
 // error message of its own last evaluation.
@@ -35,7 +28,7 @@ class TRubyEval : public QObject {
   QByteArrayList Expression;
   bool Exceptions = false;
 
-  void setExpressionFromFile(const QString& path);  // e.g. a resource ":/store/data_model.rb"
+  void setExpressionFromFile(const QString& path);  // e.g. a resource ":/store/ruby/bounds.rb"
   // The file name that errors and backtraces give for the text this instance
   // evaluates; "(eval)" unless set.
   void SetLabel(const QByteArray& label) { m_label = label; }

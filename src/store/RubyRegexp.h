@@ -9,7 +9,7 @@
 #include <QList>
 #include <memory>
 
-#include "store/RubyEval.h"
+#include "store/EvalWatch.h"
 
 // A text held by the interpreter for searching: one copy of the bytes, read as UTF-8.
 // A byte that is no part of a UTF-8 character is searched as the control character

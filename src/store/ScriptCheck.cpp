@@ -5,8 +5,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-#include "store/Expressions.h"
 #include "store/Ruby18Syntax.h"
+#include "store/RubyProgram.h"
 #include "store/SyntaxMessages.h"
 
 namespace {
@@ -46,17 +46,26 @@ void plainComment(QByteArray& text, qsizetype from, qsizetype to) {
     if (qstrnicmp(text.constData() + i, "coding", 6) == 0) text[i + 1] = '0';
 }
 
+// The checker's Ruby part goes into the interpreter once per process.
+struct TCheckProgram {
+  bool ready = false;
+  QByteArray error;
+};
+const TCheckProgram& checkProgram() {
+  static const TCheckProgram program = [] {
+    TCheckProgram p;
+    p.ready = RubyProgram::Evaluate(QStringLiteral(":/store/script_check.rb"), "script_check.rb", &p.error);
+    return p;
+  }();
+  return program;
+}
+
 }  // namespace
 
 TScriptCheck::TScriptCheck() : m_label("check-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)) {
-  m_ruby.setExpressionFromFile(QStringLiteral(":/store/script_check.rb"));
-  if (m_ruby.Expression.isEmpty()) {
-    m_startError = "script_check.rb: not found";
-    return;
-  }
-  m_ruby.Evaluate();
-  m_ready = m_ruby.Succeeded();
-  if (!m_ready) m_startError = m_ruby.ErrorMessage();
+  const TCheckProgram& program = checkProgram();
+  m_ready = program.ready;
+  if (!m_ready) m_startError = program.error;
 }
 
 QByteArray TScriptCheck::Prepared(const QByteArray& text) {
@@ -79,13 +88,11 @@ QByteArray TScriptCheck::Prepared(const QByteArray& text) {
 }
 
 std::optional<QByteArray> TScriptCheck::compile(const QByteArray& text) {
-  RubyWrapper::AssignGlobal("scrivel_check_text", RubyWrapper::NewString(text));
-  const EvalValue result =
-      m_ruby.EvalString("ScrivelCheck.compile($scrivel_check_text, " + QuoteRubyString(m_label) + ")");
-  RubyWrapper::AssignGlobal("scrivel_check_text", RubyWrapper::Nil());
-  if (!m_ruby.Succeeded()) return m_label + ":1: the check could not compile the script: " + m_ruby.ErrorMessage();
-  if (result.isEmpty()) return std::nullopt;
-  return result.toBytes();
+  QByteArray error;
+  const std::optional<EvalValue> result = RubyProgram::Call("ScrivelCheck", "compile", {text, m_label}, &error);
+  if (!result) return m_label + ":1: the check could not compile the script: " + error;
+  if (result->isEmpty()) return std::nullopt;
+  return result->toBytes();
 }
 
 QList<TSyntaxProblem> TScriptCheck::Check(const QByteArray& written) {

@@ -8,8 +8,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
-#include "store/RubyEval.h"
 #include "store/SyntaxProblem.h"
 
 class TScriptCheck {
@@ -33,7 +33,6 @@ class TScriptCheck {
  private:
   std::optional<QByteArray> compile(const QByteArray& text);
 
-  TRubyEval m_ruby;
   QByteArray m_label;
   bool m_ready = false;
   QByteArray m_startError;

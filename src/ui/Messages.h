@@ -115,7 +115,6 @@ inline constexpr const char* BackupFailed =
 // Script files (export and import); %1, %2 ... are filled in order.
 inline constexpr const char* ExportFolderTitle = "Choose the folder to export the scripts to";
 inline constexpr const char* ImportFolderTitle = "Choose a folder of exported scripts";
-inline constexpr const char* ScriptFilesInitFailed = "The script files part could not be started.\n\nRuby Error: %s";
 inline constexpr const char* ExportUnsavedTabs =
     "Some open scripts have unsaved changes, which the export would leave out.\nSave them first?";
 inline constexpr const char* ExportFailed = "The scripts could not be exported.\n\n%s";
@@ -162,7 +161,6 @@ inline constexpr const char* CheckNotDone = "The syntax check could not be done:
 inline constexpr const char* ProblemsCount = "%1 errors, %2 notes on Ruby 1.8";
 inline constexpr const char* ProblemsChecking = "Checking %1 scripts ...";
 inline constexpr const char* ProblemsNone = "No problems in %1 scripts";
-inline constexpr const char* ProblemsNotChecked = "%1 scripts could not be checked: %2";
 // Game launching
 inline constexpr const char* LaunchMissing = "%s does not exist, so it cannot be started.";
 inline constexpr const char* LaunchFailed = "%s could not be started.";
@@ -171,15 +169,21 @@ inline constexpr const char* WineNeeded =
     "\"wine\" was found).";
 }  // namespace Msg
 
-// Fills the %s of a message (with a Ruby error message, a subject, ...).
+// The one formatter of messages: fills a message's %s and %d with the values in
+// order and its %1 to %9 by number, in one pass, so a value that holds a % sign
+// (a name, a path, a Ruby message) stays as it is.
+QString FormatMessage(const char* text, const QStringList& values);
 QString FormatMessage(const char* text, const QString& arg);
+// A Ruby message is bytes; it shows as UTF-8, as names do.
 QString FormatMessage(const char* text, const QByteArray& rubyError);
 
 class Messages {
  public:
   enum class Kind { Plain, Warning, Error, Confirmation };
   enum class Buttons { Ok, YesNo, YesNoCancel };
-  enum Result { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+  // The one set of answers a question gets: message boxes, the unsaved-changes form
+  // and the replace confirmation. Cancel is 0, what a rejected dialog gives.
+  enum Result { Cancel = 0, Ok, Yes, No, All };
 
   struct Request {
     Kind kind;
@@ -193,9 +197,9 @@ class Messages {
 
   // Plain message: OK button, caption "Scrivel".
   static void Show(const QString& text);
-  // Message dialog of a kind with a button set; returns Yes (6), No (7), Cancel (2) or Ok (1).
+  // Message dialog of a kind with a button set; answers Yes, No, Cancel or Ok.
   // The default button is Yes unless a question that would destroy something says No.
-  static int Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
+  static Result Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
   // The general error display: the message of an error that ended a command.
   static void ShowError(const char* what);
 

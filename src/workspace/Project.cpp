@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
 #include "store/Backups.h"
-#include "store/Expressions.h"
 #include "store/FileFingerprint.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/FileChangeBar.h"
 #include "workspace/IniFile.h"
@@ -23,9 +23,9 @@ void RunCommand(QAction* command) {
   if (command && command->isEnabled()) command->trigger();
 }
 
-TProject::TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
+TProject::TProject(TScriptStore* store, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
                    const TActions& actions, Wiring wiring)
-    : Ruby(ruby),
+    : Store(store),
       List(list),
       Tabs(tabs),
       CloseTabForm(closeTabForm),
@@ -35,6 +35,8 @@ TProject::TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCl
   connect(Actions[Cmd::OpenProject], &QAction::triggered, this, &TProject::OpenProjectExecute);
   connect(Actions[Cmd::CloseProject], &QAction::triggered, this, &TProject::CloseProjectExecute);
   connect(Actions[Cmd::SaveProject], &QAction::triggered, this, &TProject::SaveProjectExecute);
+  connect(Actions[Cmd::SaveList], &QAction::triggered, this, &TProject::SaveListExecute);
+  connect(Actions[Cmd::ReloadList], &QAction::triggered, this, &TProject::ReloadListExecute);
   connect(Guard, &TScriptFileGuard::NoticeChanged, this, &TProject::ShowNotice);
   if (W.ChangeBar) {
     connect(W.ChangeBar, &TFileChangeBar::Reload, this, &TProject::ReloadFromDisk);
@@ -61,19 +63,19 @@ void TProject::ShowNotice() {
 }
 
 QString TProject::KeptSentence(const std::optional<int>& number, const QString& why) const {
-  if (!number || *number == 0) return QString::fromUtf8(Msg::NotKeptAsBackup).arg(why);
+  if (!number || *number == 0) return FormatMessage(Msg::NotKeptAsBackup, why);
   return QString::fromUtf8(Msg::KeptAsBackup)
       .arg(*number)
       .arg(QDir::toNativeSeparators(TBackups(ScriptsPath).Folder()), QDir::toNativeSeparators(ScriptsPath));
 }
 
 std::optional<int> TProject::KeepWindowVersion(QString* why) {
-  const EvalValue dump = Ruby->EvalString(Expr::DumpCollectionWithTexts(Tabs->UnsavedTexts()));
-  if (!Ruby->Succeeded() || !dump.isBytes()) {
-    if (why) *why = QString::fromUtf8(Ruby->ErrorMessage());
+  const auto dump = Store->DumpWithTexts(Tabs->UnsavedTexts());
+  if (!dump) {
+    if (why) *why = QString::fromUtf8(dump.Message);
     return std::nullopt;
   }
-  return TBackups(ScriptsPath).KeepBytes(dump.toBytes(), QDateTime::currentDateTime(), why);
+  return TBackups(ScriptsPath).KeepBytes(dump.Value, QDateTime::currentDateTime(), why);
 }
 
 QString TProject::LoadFailureText() const {
@@ -180,11 +182,12 @@ bool TProject::ReloadScripts() {
   // Taken before the read: a change while reading shows as a change afterwards.
   QByteArray bytes;
   const TFileFingerprint held = TFileFingerprint::Of(ScriptsPath, &bytes, TScriptFileGuard::MaxBytes);
-  const qint64 renumbered = Ruby->EvalString(Expr::LoadScripts(ScriptsPath)).toInteger();
-  if (!Ruby->Succeeded()) return false;
+  const auto loaded = Store->Load(QFile::encodeName(ScriptsPath), TScriptStore::Ids::FreshForDuplicates);
+  if (!loaded) return false;
+  const int renumbered = loaded.Value.Renumbered;
   Guard->Read(ScriptsPath, held, bytes);
-  if (const EvalValue note = Ruby->EvalString(Expr::LeftBehindNote()); Ruby->Succeeded() && note.isBytes())
-    Messages::Show(FormatMessage(Msg::LeftBehindCopies, note.toBytes()));
+  if (!loaded.Value.LeftBehindNote.isEmpty())
+    Messages::Show(FormatMessage(Msg::LeftBehindCopies, loaded.Value.LeftBehindNote));
   if (!List->ReloadScriptList(-1)) return false;
   // Scripts that got new ids differ from the file until the list is saved.
   List->CollectionReplaced(renumbered > 0);
@@ -206,9 +209,9 @@ bool TProject::WriteScripts() {
                        FormatMessage(Msg::OverwriteQuestion, FileName()), Messages::No) != Messages::Yes)
     return false;
   LastKept = KeepBackup();
-  Ruby->EvalString(Expr::SaveScripts(ScriptsPath));
-  if (!Ruby->Succeeded()) {
-    Messages::Show(FormatMessage(Msg::SaveFailed, Ruby->ErrorMessage()));
+  const auto saved = Store->Save(QFile::encodeName(ScriptsPath));
+  if (!saved) {
+    Messages::Show(FormatMessage(Msg::SaveFailed, saved.Message));
     return false;
   }
   Guard->Written();
@@ -246,7 +249,33 @@ void TProject::ReloadFromDisk() {
                          Messages::No) != Messages::Yes)
       return;
   }
-  List->ReloadFromFile(true);
+  ReloadFromFile(true);
+}
+
+bool TProject::ReloadFromFile(bool dropTabEdits) {
+  List->NameModified = false;  // the names come back from the file
+  if (!ReloadScripts()) {
+    Messages::Show(LoadFailureText());
+    return false;
+  }
+  for (const ScriptId id : Tabs->OpenScriptIds())
+    if (!Store->Contains(id)) Tabs->CloseScriptDocument(id);
+  // The file may hold other texts than the tabs show, when another program wrote it.
+  Tabs->ReloadScriptTexts(dropTabEdits);
+  Tabs->RefreshTabNames();  // a rename the reload undid leaves no tab behind with the old name
+  return true;
+}
+
+void TProject::SaveListExecute() {
+  if (WriteScripts()) List->ScriptListChanged(false);
+}
+
+void TProject::ReloadListExecute() {
+  // It may drop unsaved changes: Enter keeps them.
+  if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo, QString::fromUtf8(Msg::ReloadQuestion),
+                       Messages::No) != Messages::Yes)
+    return;
+  ReloadFromFile(false);
 }
 
 void TProject::KeepMine() {

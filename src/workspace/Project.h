@@ -14,12 +14,14 @@ class TActions;
 class QWidget;
 class TCloseTabForm;
 class TFileChangeBar;
-class TRubyEval;
 class TScriptFileGuard;
 class TScriptListPanel;
+class TScriptStore;
 class TTabHooks;
 
-// Runs the commands OpenProject, CloseProject and SaveProject.
+// Runs the commands OpenProject, CloseProject, SaveProject, SaveList and ReloadList.
+// The file is read and written here, and what it holds flows one way from here:
+// into the store, then into the list and the tabs.
 class TProject : public QObject {
   Q_OBJECT
  public:
@@ -31,7 +33,7 @@ class TProject : public QObject {
     QAction* MMScripttabs = nullptr;
     TFileChangeBar* ChangeBar = nullptr;  // above the tabs: the file was changed by another program
   };
-  TProject(TRubyEval* ruby, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
+  TProject(TScriptStore* store, TScriptListPanel* list, TTabHooks* tabs, TCloseTabForm* closeTabForm,
            const TActions& actions, Wiring wiring);
 
   // State: both empty while no project is open.
@@ -47,11 +49,19 @@ class TProject : public QObject {
   void OpenPath(const QString& path);
   void CloseProjectExecute();
   void SaveProjectExecute();
+  // Writes the collection; the list counts as saved.
+  void SaveListExecute();
+  // Asks, then reads the file again; the tabs keep their unsaved edits.
+  void ReloadListExecute();
   // Every read and write of the script file goes through these two, so what guards
   // the file lives in one place.
   // Reads the file into the collection and rebuilds the list; the list counts as
   // changed when scripts got new ids.
   bool ReloadScripts();
+  // ReloadScripts, and the tabs follow: a tab whose script is gone closes, the others
+  // show the file's text, except that a tab with unsaved edits keeps them unless
+  // dropTabEdits. False when the file could not be read (shown here).
+  bool ReloadFromFile(bool dropTabEdits);
   // Writes the collection to the file, keeping the file it replaces as a backup. When
   // another program changed the file meanwhile the user is asked first; false when
   // they cancel, or the write failed (shown here).
@@ -70,6 +80,8 @@ class TProject : public QObject {
   // Writes the collection again over the other program's version.
   void SaveAgain();
   TScriptFileGuard* FileGuard() const { return Guard; }
+  // The tabs that follow the file (the script tabs; tests give others).
+  void SetTabs(TTabHooks* tabs) { Tabs = tabs; }
   void ProjectOpened(bool opened, bool viaProjectFile);
   bool IsOpen() const { return !ScriptsPath.isEmpty(); }
   // Why reading the script file failed, as a message: missing, no file, or damaged.
@@ -98,7 +110,7 @@ class TProject : public QObject {
   void StateChanged();
 
  private:
-  TRubyEval* Ruby;
+  TScriptStore* Store;
   TScriptListPanel* List;
   TTabHooks* Tabs;
   TCloseTabForm* CloseTabForm;

@@ -2,9 +2,7 @@
 
 #include <QAction>
 
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
-#include "store/RubyWrapper.h"
+#include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
 #include "workspace/ScriptList.h"
@@ -21,9 +19,9 @@ void showingClipboardErrors(F&& command) {
 }
 }  // namespace
 
-TScriptClipboard::TScriptClipboard(TRubyEval* ruby, TScriptListPanel* list, const TActions& actions,
+TScriptClipboard::TScriptClipboard(TScriptStore* store, TScriptListPanel* list, const TActions& actions,
                                    QObject* parent)
-    : QObject(parent), Ruby(ruby), List(list) {
+    : QObject(parent), Store(store), List(list) {
   connect(actions[Cmd::ListCopy], &QAction::triggered, this, &TScriptClipboard::ListCopyExecute);
   connect(actions[Cmd::ListCut], &QAction::triggered, this, &TScriptClipboard::ListCutExecute);
   connect(actions[Cmd::ListPaste], &QAction::triggered, this, &TScriptClipboard::ListPasteExecute);
@@ -59,17 +57,14 @@ void TScriptClipboard::paste() {
   QByteArray data;
   if (!BinClipboard.GetBinData(data)) return;
   List->SettlePendingName();
-  // The bytes reach Ruby as a String, never as source text; paste checks them
-  // before anything is loaded from them.
-  RubyWrapper::AssignGlobal("pasted", RubyWrapper::NewString(data));
-  const EvalValue position = Ruby->EvalString(Expr::Paste(List->Selected()));
-  if (!Ruby->Succeeded() || !position.isInteger()) {
-    RubyWrapper::AssignGlobal("pasted", RubyWrapper::Nil());
+  // The store checks the bytes before anything is loaded from them.
+  const auto position = Store->Paste(List->Selected(), data);
+  if (!position) {
     Messages::Show(QString::fromUtf8(Msg::PasteFailed));
     return;
   }
-  List->RecordAdded(int(position.toInteger()));
-  if (List->ReloadScriptList(int(position.toInteger()))) List->ScriptListChanged(true);
+  List->RecordAdded(position.Value);
+  if (List->ReloadScriptList(position.Value)) List->ScriptListChanged(true);
 }
 
 void TScriptClipboard::ListPasteExecute() {

@@ -7,7 +7,7 @@
 #include "workspace/BinClipboard.h"
 
 class TActions;
-class TRubyEval;
+class TScriptStore;
 class TScriptListPanel;
 
 // Runs the commands ListCut, ListCopy and ListPaste.
@@ -16,7 +16,7 @@ class TScriptClipboard : public QObject {
  public:
   static inline const QByteArray FormatName = "RPGXP SCRIPT";
 
-  TScriptClipboard(TRubyEval* ruby, TScriptListPanel* list, const TActions& actions, QObject* parent = nullptr);
+  TScriptClipboard(TScriptStore* store, TScriptListPanel* list, const TActions& actions, QObject* parent = nullptr);
 
   TBinClipboard BinClipboard{FormatName};
 
@@ -29,6 +29,6 @@ class TScriptClipboard : public QObject {
   bool copySelected();
   void paste();
 
-  TRubyEval* Ruby;
+  TScriptStore* Store;
   TScriptListPanel* List;
 };

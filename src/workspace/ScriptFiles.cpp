@@ -2,11 +2,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
 #include "store/Backups.h"
-#include "store/ScriptFileExpressions.h"
+#include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
 #include "workspace/OpenDialog.h"
@@ -17,29 +18,14 @@
 namespace {
 TScriptFiles::Chooser g_chooser;
 
-QString arg(const char* text, const QStringList& values) {
-  QString t = QString::fromUtf8(text);
-  for (const QString& v : values) t = t.arg(v);
-  return t;
-}
 }  // namespace
 
 void TScriptFiles::SetChooser(Chooser chooser) { g_chooser = std::move(chooser); }
 
 TScriptFiles::TScriptFiles(const Parts& parts, const TActions& actions, QObject* parent)
     : QObject(parent), P(parts), Actions(actions) {
-  Files.setExpressionFromFile(QStringLiteral(":/store/script_files.rb"));
   connect(Actions[Cmd::ExportScripts], &QAction::triggered, this, &TScriptFiles::ExportScriptsExecute);
   connect(Actions[Cmd::ImportScripts], &QAction::triggered, this, &TScriptFiles::ImportScriptsExecute);
-}
-
-// Evaluated anew for every command: a script run in between may have redefined
-// what it defines.
-bool TScriptFiles::start() {
-  Files.Evaluate();
-  if (Files.Succeeded()) return true;
-  Messages::Show(FormatMessage(Msg::ScriptFilesInitFailed, Files.ErrorMessage()));
-  return false;
 }
 
 QString TScriptFiles::chooseFolder(const char* title) {
@@ -86,14 +72,14 @@ void TScriptFiles::ExportScriptsExecute() {
     if (answer == Messages::Yes && !saveEverything()) return;  // the save failed and said so
   }
   const QString dir = chooseFolder(Msg::ExportFolderTitle);
-  if (dir.isEmpty() || !start()) return;
-  const QList<EvalValue> counts = Files.EvalString(Expr::ExportScriptFiles(dir)).toArray();
-  if (!Files.Succeeded() || counts.size() != 3) {
-    Messages::Show(FormatMessage(Msg::ExportFailed, Files.ErrorMessage()));
+  if (dir.isEmpty()) return;
+  const auto counts = P.Store->Export(QFile::encodeName(dir));
+  if (!counts) {
+    Messages::Show(FormatMessage(Msg::ExportFailed, counts.Message));
     return;
   }
-  QString done = arg(Msg::ExportDone, {QString::number(counts[0].toInteger()), QDir::toNativeSeparators(dir),
-                                       QString::number(counts[1].toInteger()), QString::number(counts[2].toInteger())});
+  QString done = FormatMessage(Msg::ExportDone, {QString::number(counts.Value.Scripts), QDir::toNativeSeparators(dir),
+                                       QString::number(counts.Value.Written), QString::number(counts.Value.Removed)});
   if (P.List->ListModified) done += QString::fromUtf8(Msg::ExportHoldsUnsavedList);
   Messages::Show(done);
 }
@@ -101,20 +87,21 @@ void TScriptFiles::ExportScriptsExecute() {
 void TScriptFiles::ImportScriptsExecute() {
   if (!Actions[Cmd::ImportScripts]->isEnabled()) return;
   const QString dir = chooseFolder(Msg::ImportFolderTitle);
-  if (dir.isEmpty() || !start()) return;
+  if (dir.isEmpty()) return;
+  const QByteArray folder = QFile::encodeName(dir);
   // The manifest is read once before any question, so a folder that cannot be
   // imported is said before anything is saved.
-  const EvalValue unlisted = Files.EvalString(Expr::UnlistedScriptFiles(dir));
-  if (!Files.Succeeded()) {
-    Messages::Show(FormatMessage(Msg::ImportFailed, Files.ErrorMessage()));
+  const auto unlisted = P.Store->Unlisted(folder);
+  if (!unlisted) {
+    Messages::Show(FormatMessage(Msg::ImportFailed, unlisted.Message));
     return;
   }
   bool addNew = false;
-  if (!unlisted.toArray().isEmpty()) {
+  if (!unlisted.Value.isEmpty()) {
     QStringList names;
-    for (const EvalValue& n : unlisted.toArray()) names << QString::fromUtf8(n.toBytes());
+    for (const QByteArray& n : unlisted.Value) names << QString::fromUtf8(n);
     if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
-                         arg(Msg::ImportUnlisted, {names.join(QLatin1Char('\n'))})) != Messages::Yes)
+                         FormatMessage(Msg::ImportUnlisted, {names.join(QLatin1Char('\n'))})) != Messages::Yes)
       return;
     addNew = true;
   }
@@ -124,7 +111,7 @@ void TScriptFiles::ImportScriptsExecute() {
   if (anythingUnsaved()) {
     P.List->SettlePendingName();
     if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
-                         arg(Msg::ImportUnsaved, {QDir::toNativeSeparators(P.Project->ScriptsPath)}),
+                         FormatMessage(Msg::ImportUnsaved, {QDir::toNativeSeparators(P.Project->ScriptsPath)}),
                          Messages::No) != Messages::Yes)
       return;
     QString why;
@@ -135,32 +122,32 @@ void TScriptFiles::ImportScriptsExecute() {
     }
     keptChanges = keptAs(Msg::ImportKeptChanges, *kept);
   }
-  const QList<EvalValue> counts = Files.EvalString(Expr::ImportScriptFiles(dir, addNew)).toArray();
-  if (!Files.Succeeded() || counts.size() != 3) {
-    Messages::Show(FormatMessage(Msg::ImportFailed, Files.ErrorMessage()));
+  const auto counts = P.Store->Import(folder, addNew);
+  if (!counts) {
+    Messages::Show(FormatMessage(Msg::ImportFailed, counts.Message));
     return;
   }
   if (!P.Project->WriteScripts()) {
     // Not written (the user was told): the collection goes back to what it was.
-    Files.EvalString(Expr::RestoreReplacedScripts());
+    P.Store->RestoreReplaced();
     return;
   }
-  Files.EvalString(Expr::ForgetReplacedScripts());
+  P.Store->ForgetReplaced();
   followTheFile();
   const QString keptFile =
       P.Project->LastBackup() > 0 ? keptAs(Msg::ImportKeptFile, P.Project->LastBackup()) : QString();
   Messages::Show(
-      arg(Msg::ImportDone, {QString::number(counts[0].toInteger()), QDir::toNativeSeparators(dir),
-                            QString::number(counts[1].toInteger()), QString::number(counts[2].toInteger())}) +
+      FormatMessage(Msg::ImportDone, {QString::number(counts.Value.Scripts), QDir::toNativeSeparators(dir),
+                            QString::number(counts.Value.Edited), QString::number(counts.Value.Added)}) +
       keptFile + keptChanges);
 }
 
 QString TScriptFiles::keptAs(const char* text, int number) const {
-  return arg(text, {QString::number(number), QDir::toNativeSeparators(TBackups(P.Project->ScriptsPath).Folder()),
+  return FormatMessage(text, {QString::number(number), QDir::toNativeSeparators(TBackups(P.Project->ScriptsPath).Folder()),
                     QDir::toNativeSeparators(P.Project->ScriptsPath)});
 }
 
 // The list and the tabs follow the file just written: tabs of scripts that are gone
 // close, the others show the new text (their unsaved edits were saved or dropped
 // before), as a change an undo takes back.
-void TScriptFiles::followTheFile() { P.List->ReloadFromFile(true); }
+void TScriptFiles::followTheFile() { P.Project->ReloadFromFile(true); }

@@ -1,17 +1,17 @@
 #pragma once
 // Export scripts and Import scripts: the collection as a folder of .rb files with a
-// manifest (store/script_files.rb), and back. The file itself is written and read
+// manifest, and back. The file itself is written and read
 // only through the project's WriteScripts and ReloadScripts.
 #include <QObject>
 #include <QString>
 #include <functional>
 
-#include "store/RubyEval.h"
 
 class QWidget;
 class TActions;
 class TProject;
 class TScriptListPanel;
+class TScriptStore;
 class TTabHooks;
 
 class TScriptFiles : public QObject {
@@ -20,6 +20,7 @@ class TScriptFiles : public QObject {
   struct Parts {
     QWidget* Window = nullptr;  // owner of the folder dialog
     TProject* Project = nullptr;
+    TScriptStore* Store = nullptr;
     TScriptListPanel* List = nullptr;
     TTabHooks* Tabs = nullptr;
   };
@@ -38,7 +39,6 @@ class TScriptFiles : public QObject {
 
  private:
   QString chooseFolder(const char* title);
-  bool start();
   bool anythingUnsaved() const;
   bool saveEverything();
   void followTheFile();
@@ -46,7 +46,6 @@ class TScriptFiles : public QObject {
   // to put it back.
   QString keptAs(const char* text, int number) const;
 
-  TRubyEval Files;  // carries script_files.rb
   Parts P;
   const TActions& Actions;
   QString LastFolder;

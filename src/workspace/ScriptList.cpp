@@ -12,12 +12,9 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
-#include "store/RubyWrapper.h"
+#include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
-#include "workspace/Project.h"
 #include "workspace/TabHooks.h"
 #include "ui/UiFonts.h"
 
@@ -34,8 +31,8 @@ class FixedHeightDelegate : public QStyledItemDelegate {
 };
 }  // namespace
 
-TScriptListPanel::TScriptListPanel(TRubyEval* ruby, const TActions& actions, QWidget* parent)
-    : QWidget(parent), Ruby(ruby) {
+TScriptListPanel::TScriptListPanel(TScriptStore* store, const TActions& actions, QWidget* parent)
+    : QWidget(parent), Store(store) {
   setObjectName(QStringLiteral("LeftPanel"));
 
   ScriptLbl = new QLabel(QStringLiteral("Script"), this);
@@ -89,8 +86,6 @@ TScriptListPanel::TScriptListPanel(TRubyEval* ruby, const TActions& actions, QWi
   connect(NameEdit, &QLineEdit::textChanged, this, &TScriptListPanel::NameEditChange);
   connect(actions[Cmd::Insert], &QAction::triggered, this, &TScriptListPanel::InsertExecute);
   connect(actions[Cmd::Delete], &QAction::triggered, this, &TScriptListPanel::DeleteExecute);
-  connect(actions[Cmd::SaveList], &QAction::triggered, this, &TScriptListPanel::SaveListExecute);
-  connect(actions[Cmd::ReloadList], &QAction::triggered, this, &TScriptListPanel::ReloadListExecute);
   connect(actions[Cmd::ListUndo], &QAction::triggered, this, &TScriptListPanel::ListUndoExecute);
   connect(actions[Cmd::ListRedo], &QAction::triggered, this, &TScriptListPanel::ListRedoExecute);
   connect(actions[Cmd::MoveUp], &QAction::triggered, this, &TScriptListPanel::MoveUpExecute);
@@ -127,20 +122,20 @@ void TScriptListPanel::UpdateNameEditable() {
 }
 
 bool TScriptListPanel::ReloadScriptList(int select) {
-  EvalValue names = Ruby->EvalString(Expr::GetScriptNames());
-  if (!Ruby->Succeeded()) {
+  const auto names = Store->Names();
+  if (!names) {
     Messages::Show(QString::fromUtf8(Msg::ListReloadFailed));
     return false;
   }
   if (select == -1) select = Selected();
 
-  const auto& list = names.toArray();
+  const QList<QByteArray>& list = names.Value;
   const int count = int(list.size());
   {
     const QSignalBlocker block(ScriptList);
     ScriptList->setUpdatesEnabled(false);
     for (int i = 0; i < count; ++i) {
-      const QString text = EntryText(i, DecodeName(list[i].toBytes()));
+      const QString text = EntryText(i, DecodeName(list[i]));
       if (i < ScriptList->count()) {
         QListWidgetItem* item = ScriptList->item(i);
         if (item->text() != text) item->setText(text);
@@ -167,9 +162,8 @@ void TScriptListPanel::ScriptListClick() {
   emit StateChanged();  // moving up and down depends on the place
   if (!SaveName(true, LastListIndex)) NameModified = false;
   LastListIndex = selected;
-  EvalValue name = Ruby->EvalString(Expr::RecordName(selected));
-  if (Ruby->Succeeded()) {
-    NameEdit->setText(DecodeName(name.toBytes()));
+  if (const std::optional<QByteArray> name = Store->NameAt(selected)) {
+    NameEdit->setText(DecodeName(*name));
     NameModified = false;
   } else {
     Messages::Show(QString::fromUtf8(Msg::SelectedMissing));
@@ -181,8 +175,7 @@ void TScriptListPanel::NameEditChange() {
 }
 
 std::optional<ScriptId> TScriptListPanel::RecordId(int position) {
-  const EvalValue v = Ruby->EvalString(Expr::RecordId(position));
-  const std::optional<ScriptId> id = Ruby->Succeeded() ? ScriptId::FromValue(v) : std::nullopt;
+  const std::optional<ScriptId> id = Store->IdAt(position);
   if (!id) Messages::Show(QString::fromUtf8(Msg::InvalidScriptId));
   return id;
 }
@@ -197,11 +190,11 @@ bool TScriptListPanel::SaveName(bool ask, int position) {
   if (!id) return true;
 
   const QString name = NameEdit->text();
-  const QByteArray before = Ruby->EvalString(Expr::RecordName(position)).toBytes();
+  const QByteArray before = Store->NameAt(position).value_or(QByteArray());
   Tabs->ScriptRenamed(*id, name);
   if (QListWidgetItem* item = ScriptList->item(position)) item->setText(EntryText(position, name));
-  Ruby->EvalString(Expr::SetRecordName(position, name));
-  if (Ruby->Succeeded()) {
+  const TStoreStatus renamed = Store->Rename(position, name.toUtf8());
+  if (renamed) {
     NameModified = false;
     TListStep step;
     step.kind = TListStep::Kind::Renamed;
@@ -213,7 +206,7 @@ bool TScriptListPanel::SaveName(bool ask, int position) {
     ScriptListChanged(true);
     return true;
   }
-  Messages::Show(FormatMessage(Msg::NameNotApplied, Ruby->ErrorMessage()));
+  Messages::Show(FormatMessage(Msg::NameNotApplied, renamed.Message));
   return false;
 }
 
@@ -241,18 +234,17 @@ void TScriptListPanel::SettlePendingName() {
 
 void TScriptListPanel::InsertExecute() {
   SettlePendingName();
-  const EvalValue at = Ruby->EvalString(Expr::Insert(Selected()));
-  if (!Ruby->Succeeded()) {
+  const auto at = Store->Insert(Selected());
+  if (!at) {
     Messages::Show(QString::fromUtf8(Msg::InsertFailed));
     return;
   }
-  if (at.isInteger()) RecordAdded(int(at.toInteger()));
+  RecordAdded(at.Value);
   if (ReloadScriptList(-1)) ScriptListChanged(true);
 }
 
 void TScriptListPanel::RecordAdded(int position) {
-  const EvalValue v = Ruby->EvalString(Expr::RecordId(position));
-  const std::optional<ScriptId> id = Ruby->Succeeded() ? ScriptId::FromValue(v) : std::nullopt;
+  const std::optional<ScriptId> id = Store->IdAt(position);
   if (!id) return;
   TListStep step;
   step.kind = TListStep::Kind::Added;
@@ -262,28 +254,19 @@ void TScriptListPanel::RecordAdded(int position) {
 }
 
 bool TScriptListPanel::removeRecord(int position, TListStep* step) {
-  const EvalValue dump = Ruby->EvalString(Expr::Dump(position));
-  if (!Ruby->Succeeded() || !dump.isBytes()) return false;
-  step->record = dump.toBytes();
+  const auto dump = Store->Dump(position);
+  if (!dump) return false;
+  step->record = dump.Value;
   step->hadTab = Tabs->OpenScriptIds().contains(step->id);
   step->tabText = Tabs->UnsavedText(step->id);
   Tabs->CloseScriptDocument(step->id);
-  Ruby->EvalString(Expr::Delete(position));
-  if (Ruby->Succeeded()) return true;
+  if (Store->Delete(position)) return true;
   restoreRecord(*step);  // only the tab, if the record is still there
   return false;
 }
 
 bool TScriptListPanel::restoreRecord(const TListStep& step) {
-  if (positionOf(step.id) < 0) {
-    // The bytes reach Ruby as a String, never as source text, as a paste's do.
-    RubyWrapper::AssignGlobal("pasted", RubyWrapper::NewString(step.record));
-    Ruby->EvalString(Expr::Paste(step.position));
-    if (!Ruby->Succeeded()) {
-      RubyWrapper::AssignGlobal("pasted", RubyWrapper::Nil());
-      return false;
-    }
-  }
+  if (Store->PositionOf(step.id) < 0 && !Store->Paste(step.position, step.record)) return false;
   if (!step.hadTab) return true;
   // The tab comes back as it was, unsaved edits included; the keyboard stays here.
   const QPointer<QWidget> focus = QApplication::focusWidget();
@@ -295,25 +278,16 @@ bool TScriptListPanel::restoreRecord(const TListStep& step) {
   return true;
 }
 
-int TScriptListPanel::positionOf(ScriptId id) {
-  const EvalValue pos = Ruby->EvalString(Expr::PositionOf(id));
-  return Ruby->Succeeded() && pos.isInteger() ? int(pos.toInteger()) : -1;
-}
-
 bool TScriptListPanel::setName(ScriptId id, const QByteArray& name) {
-  const int position = positionOf(id);
-  if (position < 0) return false;
-  Ruby->EvalString(Expr::SetRecordNameBytes(position, name));
-  if (!Ruby->Succeeded()) return false;
+  const int position = Store->PositionOf(id);
+  if (position < 0 || !Store->Rename(position, name)) return false;
   Tabs->ScriptRenamed(id, DecodeName(name));
   return true;
 }
 
 bool TScriptListPanel::moveRecord(ScriptId id, int to) {
-  const int from = positionOf(id);
-  if (from < 0) return false;
-  Ruby->EvalString(Expr::MoveScript(from, to));
-  return Ruby->Succeeded();
+  const int from = Store->PositionOf(id);
+  return from >= 0 && Store->Move(from, to);
 }
 
 void TScriptListPanel::DeleteExecute() {
@@ -337,13 +311,12 @@ void TScriptListPanel::DeleteExecute() {
 QByteArray TScriptListPanel::DumpAsShown(int position) {
   const auto id = RecordId(position);
   if (!id) return {};
-  const std::optional<QByteArray> unsaved = Tabs->UnsavedText(*id);
-  const EvalValue dump = Ruby->EvalString(unsaved ? Expr::DumpWithText(position, *unsaved) : Expr::Dump(position));
-  if (!Ruby->Succeeded() || !dump.isBytes()) {
+  const auto dump = Store->Dump(position, Tabs->UnsavedText(*id));
+  if (!dump) {
     Messages::Show(QString::fromUtf8(Msg::CopyFailed));
     return {};
   }
-  return dump.toBytes();
+  return dump.Value;
 }
 
 void TScriptListPanel::MoveUpExecute() { moveSelected(-1); }
@@ -377,7 +350,7 @@ void TScriptListPanel::ListUndoExecute() {
   switch (step.kind) {
     case TListStep::Kind::Added: {
       // Taken now, as it is: a redo brings back what the user made of it meanwhile.
-      const int position = positionOf(step.id);
+      const int position = Store->PositionOf(step.id);
       ok = position >= 0 && removeRecord(position, &step);
       break;
     }
@@ -397,7 +370,7 @@ void TScriptListPanel::ListRedoExecute() {
   switch (step.kind) {
     case TListStep::Kind::Added: ok = restoreRecord(step); break;
     case TListStep::Kind::Removed: {
-      const int position = positionOf(step.id);
+      const int position = Store->PositionOf(step.id);
       ok = position >= 0 && removeRecord(position, &step);
       break;
     }
@@ -418,34 +391,6 @@ void TScriptListPanel::afterHistory(bool ok, int select) {
     Messages::Show(QString::fromUtf8(Msg::UndoFailed));
   }
   if (ReloadScriptList(select)) ScriptListChanged(!History.AtSaved());
-}
-
-void TScriptListPanel::SaveListExecute() {
-  if (Project->WriteScripts()) ScriptListChanged(false);
-}
-
-void TScriptListPanel::ReloadListExecute() {
-  // It may drop unsaved changes: Enter keeps them.
-  if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo, QString::fromUtf8(Msg::ReloadQuestion),
-                       Messages::No) != Messages::Yes)
-    return;
-  ReloadFromFile(false);
-}
-
-bool TScriptListPanel::ReloadFromFile(bool dropTabEdits) {
-  NameModified = false;  // the names come back from the file
-  if (!Project->ReloadScripts()) {
-    Messages::Show(Project->LoadFailureText());
-    return false;
-  }
-  for (const ScriptId id : Tabs->OpenScriptIds()) {
-    EvalValue exists = Ruby->EvalString(Expr::IdExists(id));
-    if (Ruby->Succeeded() && exists.isBool() && !exists.toBool()) Tabs->CloseScriptDocument(id);
-  }
-  // The file may hold other texts than the tabs show, when another program wrote it.
-  Tabs->ReloadScriptTexts(dropTabEdits);
-  Tabs->RefreshTabNames();  // a rename the reload undid leaves no tab behind with the old name
-  return true;
 }
 
 void TScriptListPanel::Clear() {

@@ -1,7 +1,7 @@
 #pragma once
 // The script list panel: heading, list, name field. It holds no copy of the
 // collection; every entry is rebuilt from it, and a list position always equals
-// the record's position in $scripts.
+// the record's position in the collection.
 #include <QWidget>
 
 #include "store/ScriptId.h"
@@ -11,17 +11,15 @@ class QLabel;
 class TActions;
 class QLineEdit;
 class QListWidget;
-class TProject;
-class TRubyEval;
+class TScriptStore;
 class TTabHooks;
 
-// Runs the commands Insert, Delete, SaveList, ReloadList, ListUndo, ListRedo, MoveUp
-// and MoveDown.
+// Runs the commands Insert, Delete, ListUndo, ListRedo, MoveUp and MoveDown. It shows
+// the collection; reading and writing the file are the project's.
 class TScriptListPanel : public QWidget {
   Q_OBJECT
  public:
-  TScriptListPanel(TRubyEval* ruby, const TActions& actions, QWidget* parent = nullptr);
-  void SetProject(TProject* project) { Project = project; }
+  TScriptListPanel(TScriptStore* store, const TActions& actions, QWidget* parent = nullptr);
   void SetTabs(TTabHooks* tabs) { Tabs = tabs; }
 
   // State
@@ -44,8 +42,6 @@ class TScriptListPanel : public QWidget {
   void ScriptListDblClick();
   void InsertExecute();
   void DeleteExecute();
-  void SaveListExecute();
-  void ReloadListExecute();
   void ListUndoExecute();
   void ListRedoExecute();
   void MoveUpExecute();
@@ -58,11 +54,6 @@ class TScriptListPanel : public QWidget {
   // The record at a position as the clipboard takes it: the store's dump, with the
   // text its tab shows when that has unsaved edits. Empty (the user told) on failure.
   QByteArray DumpAsShown(int position);
-  // Reads the collection from the file again and brings the tabs along: a tab whose
-  // script is gone closes, the others show the file's text, except that a tab with
-  // unsaved edits keeps them unless dropTabEdits. False when the file could not be read
-  // (shown here).
-  bool ReloadFromFile(bool dropTabEdits);
 
   // The selected position, -1 when none.
   int Selected() const;
@@ -97,9 +88,7 @@ class TScriptListPanel : public QWidget {
   bool moveRecord(ScriptId id, int to);
   // After an undo or redo: the list shows the collection, the step's place selected.
   void afterHistory(bool ok, int select);
-  int positionOf(ScriptId id);
 
-  TRubyEval* Ruby;
+  TScriptStore* Store;
   TTabHooks* Tabs = nullptr;
-  TProject* Project = nullptr;
 };

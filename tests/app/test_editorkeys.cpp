@@ -13,7 +13,8 @@
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "search/TextSearchDialog.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
+#include "store/StoreTesting.h"
 #include "workspace/ScriptTabs.h"
 
 using B = QsciScintillaBase;
@@ -206,9 +207,8 @@ class TestEditorKeys : public QObject {
     QFETCH(QString, how);
     OpenFixtureCopy(form, answers, *tmp, "rmxp105-default");
     // The longest script of the project.
-    TRubyEval ruby;
     const int pos = int(
-        ruby.EvalString("$scripts.each_index.max_by { |i| Zlib::Inflate.inflate($scripts[i][2]).count(\"\\n\") }")
+        StoreTesting::Eval(*form->Store, "@records.each_index.max_by { |i| Zlib::Inflate.inflate(@records[i][2]).count(\"\\n\") }")
             .toInteger());
     form->ListPanel->Select(pos);
     KeyTo(form->ListPanel->ScriptList, Qt::Key_Return);

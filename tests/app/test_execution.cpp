@@ -10,12 +10,14 @@
 #include <QWindow>
 
 #include "GuiFixture.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "exec/EvalResultsForm.h"
 #include "run/RunTexts.h"
-#include "store/Expressions.h"
+#include "store/ScriptStore.h"
+#include "store/StoreTesting.h"
 #include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
 
@@ -315,8 +317,8 @@ class TestExecution : public QObject {
     QCOMPARE(caption(), QStringLiteral("Error occurred in line 3 of First."));
     QCOMPARE(output(), QStringList{"nil"});
     QVERIFY(eval("$defined_by_run").isEmpty());
-    QCOMPARE(eval("get_script_names.size").toInteger(), 2);
-    QCOMPARE(eval(Expr::GetScript(ScriptId(41))).toBytes(), QByteArray("$defined_by_run = 42\np $scripts\nget_script(41)\n"));
+    QCOMPARE(form->Store->Count(), 2);
+    QCOMPARE(form->Store->Text(ScriptId(41)).Value, QByteArray("$defined_by_run = 42\np $scripts\nget_script(41)\n"));
   }
 
   // Warnings name their script; an unnamed script is named by its position; a
@@ -605,13 +607,13 @@ class TestExecution : public QObject {
     QVERIFY2(!errorPanel(), qPrintable(errors().join('\n')));
     QCOMPARE(output(), QStringList{"true"});
     QVERIFY(answers.shown.isEmpty());
-    QCOMPARE(eval("get_script_names").toArray().size(), 3);
-    QCOMPARE(eval(Expr::GetScriptName(ScriptId(86))).toBytes(), QByteArray("Second"));
+    QCOMPARE(form->Store->Count(), 3);
+    QCOMPARE(form->Store->Name(ScriptId(86)).value_or(QByteArray()), QByteArray("Second"));
     QCOMPARE(Entries(form), entries);
     editScript(86, "y = 3\n");
     form->Action(Cmd::SaveScript)->trigger();
     QCOMPARE(eval("Marshal.load(File.binread(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ")).size").toInteger(), 3);
-    QCOMPARE(eval(Expr::GetScript(ScriptId(86))).toBytes(), QByteArray("y = 3\n"));
+    QCOMPARE(form->Store->Text(ScriptId(86)).Value, QByteArray("y = 3\n"));
   }
 
   // What a run starts or switches off ends with it: the editor's interpreter has
@@ -663,7 +665,7 @@ class TestExecution : public QObject {
     QCOMPARE(answers.shown[0].kind, Messages::Kind::Error);
     QVERIFY2(answers.shown[0].text.contains("Script 'Broken' (id 96): its text is damaged"),
              qPrintable(answers.shown[0].text));
-    QCOMPARE(eval("get_script_names.size").toInteger(), 3);
+    QCOMPARE(form->Store->Count(), 3);
   }
 };
 

@@ -10,11 +10,13 @@
 #include <QTabBar>
 
 #include "GuiFixture.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "store/Backups.h"
-#include "store/Expressions.h"
+#include "store/ScriptStore.h"
+#include "store/StoreTesting.h"
 #include "store/RubyEval.h"
 #include "workspace/FileChangeBar.h"
 #include "workspace/ScriptFileGuard.h"
@@ -54,7 +56,7 @@ class TestFileChanges : public QObject {
   QString openCopy(const QString& fixture = QStringLiteral("rmxp105-default")) {
     return OpenFixtureCopy(form, answers, *tmp, fixture);
   }
-  ScriptId idAt(int pos) { return ScriptId(ruby.EvalString(Expr::RecordId(pos)).toInteger()); }
+  ScriptId idAt(int pos) { return form->Store->IdAt(pos).value_or(ScriptId(-1)); }
   ScriptId openAt(int pos) {
     list()->Select(pos);
     KeyTo(list()->ScriptList, Qt::Key_Return);

@@ -11,7 +11,7 @@
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
-#include "store/Expressions.h"
+#include "store/ScriptStore.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"
 #include "workspace/ScriptClipboard.h"
@@ -22,7 +22,7 @@ class TestListUndo : public QObject {
   QTemporaryDir* tmp = nullptr;
   TMainForm* form = nullptr;
   TAnswers answers;
-  TRubyEval ruby;  // the window's interpreter
+  TRubyEval ruby;  // reads the clipboard's record, apart from the store
 
   TScriptListPanel* list() { return form->ListPanel; }
   QListWidget* lw() { return form->ListPanel->ScriptList; }
@@ -30,9 +30,9 @@ class TestListUndo : public QObject {
   QAction* cmd(Cmd c) { return form->Action(c); }
   QString openCopy(const QString& fixture) { return OpenFixtureCopy(form, answers, *tmp, fixture); }
   // The whole collection as the store would write it: ids, names, compressed texts, marks.
-  QByteArray collection() { return ruby.EvalString(Expr::DumpCollection()).toBytes(); }
-  ScriptId idAt(int pos) { return ScriptId(ruby.EvalString(Expr::RecordId(pos)).toInteger()); }
-  QByteArray storedText(ScriptId id) { return ruby.EvalString(Expr::GetScript(id)).toBytes(); }
+  QByteArray collection() { return form->Store->DumpWithTexts({}).Value; }
+  ScriptId idAt(int pos) { return form->Store->IdAt(pos).value_or(ScriptId(-1)); }
+  QByteArray storedText(ScriptId id) { return form->Store->Text(id).Value; }
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { KeyTo(lw(), k, m); }
   QString caption(int i) { return form->Scripts->TabBar()->tabText(i); }
   // Opens the script at a list position with Enter, and types into it.

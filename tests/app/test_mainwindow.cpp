@@ -12,8 +12,10 @@
 #include "GuiFixture.h"
 #include "app/Shortcuts.h"
 #include "editor/SciDocumentTabControl.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
-#include "store/Expressions.h"
+#include "store/ScriptStore.h"
+#include "store/StoreTesting.h"
 #include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
 
@@ -468,19 +470,19 @@ class TestMainWindow : public QObject {
                  " File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(a))");
     QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
     const QString told = FormatMessage(Msg::DuplicateIdsReplaced, QStringLiteral("2"));
-    const QByteArray ids = "$scripts.map { |s| s[0] }.join(' ')";
+    const QByteArray ids = "@records.map { |s| s[0] }.join(' ')";
     open(dir + "/Game.rxproj");
     QCOMPARE(answers.texts(), QStringList{told});
     QCOMPARE(Entries(form).size(), 90);
     QVERIFY(list()->ListModified);
     QVERIFY(form->Action(Cmd::SaveList)->isEnabled());
     // The new ids come from the file: the same at every reading of it.
-    const QByteArray given = form->Ruby->EvalString(ids).toBytes();
+    const QByteArray given = StoreTesting::Eval(*form->Store, ids).toBytes();
     answers.clear();
     answers.boxAnswers = {Messages::Yes};
     form->Action(Cmd::ReloadList)->trigger();
     QCOMPARE(answers.texts(), (QStringList{QString::fromUtf8(Msg::ReloadQuestion), told}));
-    QCOMPARE(form->Ruby->EvalString(ids).toBytes(), given);
+    QCOMPARE(StoreTesting::Eval(*form->Store, ids).toBytes(), given);
     QVERIFY(list()->ListModified);
     form->Action(Cmd::SaveList)->trigger();
     QVERIFY(!list()->ListModified);
@@ -492,19 +494,19 @@ class TestMainWindow : public QObject {
     QTest::addColumn<QByteArray>("setup");   // Ruby that breaks the collection
     QTest::addColumn<QString>("command");    // what the user does
     QTest::addColumn<QString>("message");    // the start of the message shown
-    QTest::newRow("list rebuild") << QByteArray("def get_script_names; raise 'gone'; end") << "reload"
+    QTest::newRow("list rebuild") << QByteArray("def self.names; raise 'gone'; end") << "reload"
                                   << QString::fromUtf8(Msg::ListReloadFailed);
-    QTest::newRow("record id not an Integer") << QByteArray("$scripts[4][0] = 'x'") << "delete"
+    QTest::newRow("record id not an Integer") << QByteArray("@records[4][0] = 'x'") << "delete"
                                               << QString::fromUtf8(Msg::InvalidScriptId);
-    QTest::newRow("open with bad id") << QByteArray("$scripts[4][0] = nil") << "open"
+    QTest::newRow("open with bad id") << QByteArray("@records[4][0] = nil") << "open"
                                       << QString::fromUtf8(Msg::InvalidScriptId);
-    QTest::newRow("rename refused") << QByteArray("$scripts[4].freeze") << "rename"
+    QTest::newRow("rename refused") << QByteArray("@records[4].freeze") << "rename"
                                     << QString::fromUtf8(Msg::NameNotApplied).section("%s", 0, 0);
-    QTest::newRow("insert refused") << QByteArray("$scripts.freeze") << "insert"
+    QTest::newRow("insert refused") << QByteArray("@records.freeze") << "insert"
                                     << QString::fromUtf8(Msg::InsertFailed);
-    QTest::newRow("delete refused") << QByteArray("$scripts.freeze") << "delete"
+    QTest::newRow("delete refused") << QByteArray("@records.freeze") << "delete"
                                     << QString::fromUtf8(Msg::DeleteFailed);
-    QTest::newRow("selected record gone") << QByteArray("$scripts.clear") << "select"
+    QTest::newRow("selected record gone") << QByteArray("@records.clear") << "select"
                                           << QString::fromUtf8(Msg::SelectedMissing);
     QTest::newRow("file not writable") << QByteArray() << "save"
                                        << QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0);
@@ -517,10 +519,10 @@ class TestMainWindow : public QObject {
     QFETCH(QString, message);
     const QString file = openCopy("rmxp105-default");
     select(4);
-    TRubyEval r;
     if (!setup.isEmpty()) {
-      r.EvalString(setup);
-      QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
+      QByteArray error;
+      StoreTesting::Eval(*form->Store, setup, &error);
+      QVERIFY2(error.isEmpty(), error.constData());
     }
     answers.boxAnswers = {Messages::Yes};
     if (command == "insert") form->Action(Cmd::Insert)->trigger();
@@ -553,14 +555,10 @@ class TestMainWindow : public QObject {
       found = found || (command == "save over a folder" ? s.contains(message) : s.startsWith(message));
     QVERIFY2(found, qPrintable(t.join(" | ")));
     // The Ruby message is shown: where it failed, or for a save the file and the reason.
-    if (command == "rename") QVERIFY(t.join(' ').contains("(eval)"));
+    if (command == "rename") QVERIFY2(t.join(' ').contains("collection.rb:"), qPrintable(t.join(' ')));
     if (command == "save")
       QVERIFY2(t.join(' ').contains("Could not save " + file + ": Permission denied"), qPrintable(t.join(' ')));
     if (command == "save over a folder") QCOMPARE(t, QStringList{FormatMessage(Msg::SaveOverNonFile, file)});
-    // The broken definitions go with a fresh data model.
-    TRubyEval model;
-    model.setExpressionFromFile(":/store/data_model.rb");
-    model.Evaluate();
   }
 
   // --- closing ----------------------------------------------------------------
@@ -787,9 +785,9 @@ class TestMainWindow : public QObject {
     TSpyTabs tabs;
     TSpyTabs* spy = &tabs;
     list()->SetTabs(spy);
+    form->Project->SetTabs(spy);
     openCopy("rmxp105-default");
-    TRubyEval r;
-    auto idAt = [&r](int pos) { return ScriptId(r.EvalString(Expr::RecordId(pos)).toInteger()); };
+    auto idAt = [this](int pos) { return *form->Store->IdAt(pos); };
     QListWidget* lw = list()->ScriptList;
 
     // A double click opens the entry under the mouse; on empty space with nothing
@@ -832,6 +830,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(spy->ids.size(), 2);
     QVERIFY(spy->refreshed > 0);  // the names of the open tabs come back from the file too
     list()->SetTabs(form->Tabs);
+    form->Project->SetTabs(form->Tabs);
   }
 
   void hintsShowInTheStatusBar() {

@@ -18,7 +18,7 @@
 #include "editor/SciProblemMarks.h"
 #include "editor/Scintilla.h"
 #include "run/LanguageWorker.h"
-#include "store/Expressions.h"
+#include "RubyLiterals.h"
 #include "store/RubyEval.h"
 #include "workspace/FileChangeBar.h"
 #include "workspace/ScriptTabs.h"

@@ -6,8 +6,10 @@
 #include <QtEndian>
 
 #include "GuiFixture.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
-#include "store/Expressions.h"
+#include "store/ScriptStore.h"
+#include "store/StoreTesting.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"
 #include "workspace/BinClipboard.h"
@@ -51,18 +53,18 @@ class TestScriptClipboard : public QObject {
   QTemporaryDir* tmp = nullptr;
   TMainForm* form = nullptr;
   TAnswers answers;
-  TRubyEval ruby;  // the window's interpreter
+  TRubyEval ruby;  // the window's interpreter, apart from the store
 
   TScriptListPanel* list() { return form->ListPanel; }
   QAction* cmd(Cmd c) { return form->Action(c); }
   QString openCopy(const QString& fixture) { return OpenFixtureCopy(form, answers, *tmp, fixture); }
-  qint64 idAt(int pos) { return ruby.EvalString(Expr::RecordId(pos)).toInteger(); }
-  QByteArray codeAt(int pos) { return ruby.EvalString("$scripts[" + QByteArray::number(pos) + "][2]").toBytes(); }
-  int records() { return int(ruby.EvalString("$scripts.size").toInteger()); }
+  qint64 idAt(int pos) { return form->Store->IdAt(pos).value_or(ScriptId(-1)).Value(); }
+  QByteArray codeAt(int pos) { return StoreTesting::Eval(*form->Store, "@records[" + QByteArray::number(pos) + "][2]").toBytes(); }
+  int records() { return form->Store->Count(); }
   int positionOf(const QByteArray& name) {
-    return int(ruby.EvalString("$scripts.index { |s| s[1] == " + QuoteRubyString(name) + " }").toInteger());
+    return int(form->Store->Names().Value.indexOf(name));
   }
-  bool idTaken(qint64 id) { return ruby.EvalString("id_exists?(" + QByteArray::number(id) + ")").toBool(); }
+  bool idTaken(qint64 id) { return form->Store->Contains(ScriptId(id)); }
 
  private slots:
   void init() {
@@ -80,7 +82,7 @@ class TestScriptClipboard : public QObject {
     list()->Select(3);
     const qint64 id = idAt(3);
     const QByteArray code = codeAt(3);
-    const QByteArray dump = ruby.EvalString(Expr::Dump(3)).toBytes();
+    const QByteArray dump = form->Store->Dump(3).Value;
     KeyTo(list()->ScriptList, Qt::Key_C, Qt::ControlModifier);
 
     // Only the one format: 4 + N bytes, N little-endian, then the record's dump.
@@ -237,7 +239,7 @@ class TestScriptClipboard : public QObject {
     QFETCH(int, cut);
     QFETCH(QString, error);
     openCopy("rmxp105-default");
-    const QByteArray dump = ruby.EvalString(Expr::Dump(7)).toBytes();
+    const QByteArray dump = form->Store->Dump(7).Value;
     const QByteArray code = codeAt(7);
     QByteArray block = TBinClipboard::Block(dump) + tail;
     qToLittleEndian<qint32>(qint32(dump.size() + lengthDelta), block.data());

@@ -11,12 +11,12 @@
 
 #include "DialogDriver.h"
 #include "GuiFixture.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "search/SciSearchReplace.h"
 #include "search/TextSearchDialog.h"
-#include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "ui/Messages.h"
 

@@ -13,13 +13,15 @@
 #include <QTreeView>
 
 #include "GuiFixture.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "search/FindResults.h"
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
-#include "store/Expressions.h"
+#include "store/ScriptStore.h"
+#include "store/StoreTesting.h"
 #include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
 
@@ -199,6 +201,17 @@ class TestSearchWindows : public QObject {
         << QStringList{QString::fromUtf8("Grüße|1|# >Grüße< aus Köln|1002|2|9"),
                        QString::fromUtf8("Grüße|2|puts \">grüße<\" if $x|1002|6|13")}
         << false;
+    // Letters fold as Unicode folds them: Ü finds ü, SS finds ß.
+    QTest::newRow("Unicode's case folding")
+        << QString::fromUtf8("GRÜSSE aus KÖLN") << false << false
+        << QStringList{QString::fromUtf8("Grüße|1|# >Grüße aus Köln<|1002|2|19")} << false;
+    QTest::newRow("Unicode's case folding, a regexp")
+        << QString::fromUtf8("GRÜ(SS|ẞ)E") << true << false
+        << QStringList{QString::fromUtf8("Grüße|1|# >Grüße< aus Köln|1002|2|9"),
+                       QString::fromUtf8("Grüße|2|puts \">grüße<\" if $x|1002|6|13")}
+        << false;
+    QTest::newRow("case sensitive, non-ASCII") << QString::fromUtf8("GRÜSSE") << false << true << QStringList{}
+                                               << false;
     QTest::newRow("regexp with its own slashes searches for them") << "/a.b/" << true << false << QStringList{}
                                                                     << false;
     QTest::newRow("interpolation is text, plain") << "#{$search_canary = 1}" << false << false << QStringList{}
@@ -240,8 +253,9 @@ class TestSearchWindows : public QObject {
 
   // A script whose text is damaged is passed over, and the user is told which.
   void damagedScriptIsNamed() {
-    ruby.EvalString("$scripts[1][2] = 'no zlib stream'.b");
-    QVERIFY(ruby.Succeeded());
+    QByteArray error;
+    StoreTesting::Eval(*form->Store, "@records[1][2] = 'no zlib stream'.b", &error);
+    QVERIFY2(error.isEmpty(), error.constData());
     search("e");
     QCOMPARE(answers.texts(), QStringList{FormatMessage(Msg::SearchPassedOver, QString::fromUtf8("Grüße (id 1002)"))});
     QStringList names;
@@ -264,8 +278,9 @@ class TestSearchWindows : public QObject {
   void longSearchStops() {
     QFETCH(QString, how);
     // Backtracks for hours on this line: 2^30 ways to split the a's.
-    ruby.EvalString("insert(0, 'a' * 30 + \"!\\n\", 'Slow')");
-    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
+    QByteArray error;
+    StoreTesting::Eval(*form->Store, "insert(0, 'a' * 30 + \"!\\n\", 'Slow')", &error);
+    QVERIFY2(error.isEmpty(), error.constData());
     list()->ReloadScriptList(0);
     find()->SearchTimeLimitMs = how == "time limit" ? 400 : 60000;
     struct {
@@ -312,8 +327,9 @@ class TestSearchWindows : public QObject {
 
   // The list holds at most 100,000 rows; the count says there were more.
   void rowsAreCapped() {
-    ruby.EvalString("insert(0, \"zq\\n\" * 100_010, 'Many')");
-    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
+    QByteArray error;
+    StoreTesting::Eval(*form->Store, "insert(0, \"zq\\n\" * 100_010, 'Many')", &error);
+    QVERIFY2(error.isEmpty(), error.constData());
     search("zq");
     QCOMPARE(find()->Results->rowCount(), TGlobalFindForm::MaxRows);
     QCOMPARE(find()->FindCountLbl->text(), QStringLiteral("More than 100,000 finds, the first 100,000 shown"));
@@ -324,8 +340,9 @@ class TestSearchWindows : public QObject {
   // count is shown whole however narrow the window is.
   void resultsReadWhole() {
     const QString longName = QString::fromUtf8("PokeBattle_Battle_Überarbeitet (2)");
-    ruby.EvalString("insert(0, \"zq zq\\n\" * 100_010, " + QuoteRubyString(longName.toUtf8()) + ")");
-    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
+    QByteArray error;
+    StoreTesting::Eval(*form->Store, "insert(0, \"zq zq\\n\" * 100_010, " + QuoteRubyString(longName.toUtf8()) + ")", &error);
+    QVERIFY2(error.isEmpty(), error.constData());
     search("zq");
     QVERIFY(QTest::qWaitForWindowExposed(find()));
     QTreeView* view = find()->ResultList;

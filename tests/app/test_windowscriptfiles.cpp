@@ -5,11 +5,13 @@
 #include <QFile>
 
 #include "GuiFixture.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "store/Backups.h"
-#include "store/Expressions.h"
+#include "store/ScriptStore.h"
+#include "store/StoreTesting.h"
 #include "store/RubyEval.h"
 #include "workspace/ScriptFiles.h"
 #include "workspace/ScriptTabs.h"
@@ -34,7 +36,7 @@ class TestWindowScriptFiles : public QObject {
   QAction* cmd(Cmd c) { return form->Action(c); }
   TSciDocumentTabControl* tabs() { return form->Scripts; }
   TScintilla* ed() { return form->Script; }
-  ScriptId idAt(int pos) { return ScriptId(ruby.EvalString(Expr::RecordId(pos)).toInteger()); }
+  ScriptId idAt(int pos) { return form->Store->IdAt(pos).value_or(ScriptId(-1)); }
   ScriptId openAt(int pos) {
     form->ListPanel->Select(pos);
     KeyTo(form->ListPanel->ScriptList, Qt::Key_Return);
@@ -114,7 +116,7 @@ class TestWindowScriptFiles : public QObject {
 
     // Three tabs: a script edited in the folder, one left alone, one removed there.
     const ScriptId edited = openAt(1), kept = openAt(3), gone = openAt(5);
-    const QByteArray editedBefore = ruby.EvalString(Expr::GetScript(edited)).toBytes();
+    const QByteArray editedBefore = form->Store->Text(edited).Value;
     openAt(3);  // shown
     QVERIFY(writeFile(folder + "/001-Game_System.rb", "# edited outside\r\n"));
     QVERIFY(QFile::remove(folder + "/005-Game_Screen.rb"));
@@ -303,8 +305,8 @@ class TestWindowScriptFiles : public QObject {
                                                              : QFile::ReadOwner | QFile::WriteOwner));
     }
     const QByteArray onDisk = how == "folder" ? QByteArray() : ReadAll(file);
-    const QByteArray namesBefore = ruby.EvalString("get_script_names.join('|')").toBytes();
-    const QByteArray textBefore = ruby.EvalString(Expr::GetScript(idAt(0))).toBytes();
+    const QList<QByteArray> namesBefore = form->Store->Names().Value;
+    const QByteArray textBefore = form->Store->Text(idAt(0)).Value;
     answers.clear();
     answers.boxAnswers = {overwrite};
     cmd(Cmd::ImportScripts)->trigger();
@@ -312,9 +314,9 @@ class TestWindowScriptFiles : public QObject {
     for (int i = 0; i < boxes.size(); ++i)
       QVERIFY2(answers.texts()[i].startsWith(QString(boxes[i]).replace("%file", QDir::toNativeSeparators(file))),
                qPrintable(answers.texts()[i]));
-    QCOMPARE(ruby.EvalString("get_script_names.join('|')").toBytes(), namesBefore);
-    QCOMPARE(ruby.EvalString(Expr::GetScript(idAt(0))).toBytes(), textBefore);
-    QVERIFY(ruby.EvalString("$replaced_scripts.nil?").toBool());
+    QCOMPARE(form->Store->Names().Value, namesBefore);
+    QCOMPARE(form->Store->Text(idAt(0)).Value, textBefore);
+    QVERIFY(StoreTesting::Eval(*form->Store, "@replaced.nil?").toBool());
     if (how == "folder")
       QCOMPARE(ReadAll(file + "/keep"), QByteArray("x"));
     else

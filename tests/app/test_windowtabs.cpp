@@ -10,12 +10,14 @@
 #include <QTimer>
 
 #include "GuiFixture.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "app/Shortcuts.h"
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
-#include "store/Expressions.h"
+#include "store/ScriptStore.h"
+#include "store/StoreTesting.h"
 #include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
 
@@ -32,21 +34,21 @@ class TestWindowTabs : public QObject {
   QTemporaryDir* tmp = nullptr;
   TMainForm* form = nullptr;
   TAnswers answers;
-  TRubyEval ruby;  // the same interpreter as the window's
+  TRubyEval ruby;  // the same interpreter as the window's, apart from its store
 
   TScriptListPanel* list() { return form->ListPanel; }
   TScintilla* ed() { return form->Script; }
   TSciDocumentTabControl* tabs() { return form->Scripts; }
   QAction* cmd(Cmd c) { return form->Action(c); }
   QString caption(int i) { return tabs()->TabBar()->tabText(i); }
-  int writes() { return int(ruby.EvalString("$test_writes").toInteger()); }
+  int writes() { return int(StoreTesting::Eval(*form->Store, "@test_writes").toInteger()); }
 
   QString openCopy(const QString& fixture) { return OpenFixtureCopy(form, answers, *tmp, fixture); }
-  ScriptId idAt(int pos) { return ScriptId(ruby.EvalString(Expr::RecordId(pos)).toInteger()); }
+  ScriptId idAt(int pos) { return form->Store->IdAt(pos).value_or(ScriptId(-1)); }
   int positionOf(const QByteArray& name) {
-    return int(ruby.EvalString("$scripts.index { |s| s[1] == " + QuoteRubyString(name) + " }").toInteger());
+    return int(form->Store->Names().Value.indexOf(name));
   }
-  QByteArray storedText(ScriptId id) { return ruby.EvalString(Expr::GetScript(id)).toBytes(); }
+  QByteArray storedText(ScriptId id) { return form->Store->Text(id).Value; }
   // The script text as the file holds it.
   QByteArray textInFile(const QString& file, ScriptId id) {
     TRubyEval r;
@@ -80,12 +82,10 @@ class TestWindowTabs : public QObject {
     answers = TAnswers();
     answers.Install();
     form = new TMainForm;
-    // Counts the file writes; the window's data model is fresh, so wrap it now.
-    ruby.EvalString(
-        "$test_writes = 0\n"
-        "alias test_plain_save_scripts save_scripts\n"
-        "def save_scripts(f); $test_writes += 1; test_plain_save_scripts(f); end");
-    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
+    // Counts the file writes of the window's collection.
+    QByteArray error;
+    StoreTesting::Eval(*form->Store, "@test_writes = 0\ndef self.save(f); @test_writes += 1; super; end", &error);
+    QVERIFY2(error.isEmpty(), error.constData());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QApplication::setActiveWindow(form);
@@ -502,7 +502,7 @@ class TestWindowTabs : public QObject {
     tabs()->TabBar()->setCurrentIndex(1);
     KeyTo(ed(), Qt::Key_S, Qt::ControlModifier);  // the name is read back from the collection
     QCOMPARE(caption(1), QString::fromUtf8("&2 Größe"));
-    QCOMPARE(ruby.EvalString(Expr::GetScriptName(id)).toBytes(), QString::fromUtf8("Größe").toUtf8());
+    QCOMPARE(form->Store->Name(id).value_or(QByteArray()), QString::fromUtf8("Größe").toUtf8());
   }
 
   // A script without a name is named in its tab as the list shows it, by its place,

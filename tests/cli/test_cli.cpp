@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "CliRun.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "store/Backups.h"
-#include "store/Expressions.h"
 #include "store/RubyEval.h"
 
 namespace {
@@ -101,6 +101,17 @@ class TestCli : public QObject {
     if (name == "Battle_OrgBattleRules") QVERIFY(r.out.contains("Pok\xe9mon"));
   }
 
+  // list and cat inflate only what they show: a script past the bound of one script
+  // does not keep the others from being listed and read.
+  void listAndCatReadOnlyWhatTheyShow() {
+    Run list = cli({"list", m_tmp.filePath("huge.rxdata")});
+    QCOMPARE(list.code, 0);
+    QCOMPARE(list.out, QByteArray("0: Huge\n1: Main\n"));
+    Run main = cli({"cat", m_tmp.filePath("huge.rxdata"), "5"});
+    QVERIFY2(main.code == 0, main.err.constData());
+    QCOMPARE(main.out, QByteArray());
+  }
+
   void catOfAnEmptyScript() {
     const QByteArray rec = records(fixture(kEssentials)) + ".find { |s| Zlib::Inflate.inflate(s[2]).empty? }";
     const QByteArray id = QByteArray::number(m_ruby.EvalString(rec + "[0]").toInteger());
@@ -122,6 +133,19 @@ class TestCli : public QObject {
     Run cs = cli({"search", "--case-sensitive", file, "FIND"});
     QCOMPARE(cs.code, 0);
     QCOMPARE(cs.out, QByteArray());
+  }
+
+  // Without --case-sensitive letters match as Unicode folds them.
+  void searchFoldsCaseAsUnicodeDoes() {
+    const QString file = writeDump("unicode.rxdata",
+                                   "[[7, 'Caf\xc3\xa9'.b, Zlib::Deflate.deflate(\"CAF\xc3\x89 au lait\\nun caf\xc3\xa9\\n\".b)],"
+                                   " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
+    Run r = cli({"search", file, QString::fromUtf8("café")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QString::fromUtf8("Café\t1\t>CAFÉ< au lait\t7\t0\t5\nCafé\t2\tun >café<\t7\t3\t8\n").toUtf8());
+    Run cs = cli({"search", "--case-sensitive", file, QString::fromUtf8("CAFÉ")});
+    QCOMPARE(cs.out, QString::fromUtf8("Café\t1\t>CAFÉ< au lait\t7\t0\t5\n").toUtf8());
   }
 
   void searchOptions_data() {
@@ -514,8 +538,14 @@ class TestCli : public QObject {
                               << QByteArray("hello.rxdata: not a script collection: found a String, not an Array of scripts");
     QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"), m_tmp.filePath("count-out.rxdata")}
                                    << 1 << QByteArray("bytes after the end of the data");
-    QTest::newRow("a script past 16 MB") << QStringList{"cat", m_tmp.filePath("huge.rxdata"), "5"} << 1
+    QTest::newRow("a script past 16 MB") << QStringList{"search", m_tmp.filePath("huge.rxdata"), "x"} << 1
                                          << QByteArray("huge.rxdata: Script 'Huge' (id 4): its text is larger than 16 MB");
+    QTest::newRow("resaving a script past 16 MB")
+        << QStringList{"resave", m_tmp.filePath("huge.rxdata"), m_tmp.filePath("huge-out.rxdata")} << 1
+        << QByteArray("huge.rxdata: Script 'Huge' (id 4): its text is larger than 16 MB");
+    // Reading one script inflates that one alone, and names the one past the bound.
+    QTest::newRow("reading a script past 16 MB") << QStringList{"cat", m_tmp.filePath("huge.rxdata"), "4"} << 1
+                                                 << QByteArray("\nScript 'Huge' (id 4): its text is larger than 16 MB");
     for (const QStringList& args : {QStringList{"cat", m_tmp.filePath("shared.rxdata"), "1"},
                                     QStringList{"search", m_tmp.filePath("shared.rxdata"), "x"}})
       QTest::newRow(qPrintable("shared Arrays, " + args[0])) << args << 1 << QByteArray("its id is an Array, not an Integer");

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "CliRun.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
-#include "store/Expressions.h"
 #include "store/RubyEval.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 
 #include "CliRun.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
-#include "store/Expressions.h"
 #include "store/RubyEval.h"
 
 namespace {

@@ -1,48 +1,39 @@
 #pragma once
-// Script texts of the real fixtures, read through the data model.
+// Script texts of the real fixtures, read through the store.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 
 inline QString fixturePath(const QString& fixture) {
   return QStringLiteral(SCRIVEL_FIXTURES "/%1/Data/Scripts.rxdata").arg(fixture);
 }
 
-// The data model, evaluated once for the process.
-inline TRubyEval& dataModel() {
-  static TRubyEval* ruby = [] {
-    auto* r = new TRubyEval;
-    r->setExpressionFromFile(QStringLiteral(":/store/data_model.rb"));
-    r->Evaluate();
-    return r;
-  }();
-  return *ruby;
+// The collection the tests work on, one for the process.
+inline TScriptStore& fixtureStore() {
+  static TScriptStore* store = new TScriptStore;
+  return *store;
 }
 
-// Loads a fixture into $scripts; returns false with the Ruby message on failure.
+// Loads a fixture into the collection; returns false with the store's message on failure.
 inline bool loadFixture(const QString& path, QByteArray* error = nullptr) {
-  TRubyEval& ruby = dataModel();
-  ruby.EvalString(Expr::LoadScripts(path));
-  if (!ruby.Succeeded() && error) *error = ruby.ErrorMessage();
-  return ruby.Succeeded();
+  const auto loaded = fixtureStore().Load(QFile::encodeName(path), TScriptStore::Ids::FreshForDuplicates);
+  if (!loaded && error) *error = loaded.Message;
+  return bool(loaded);
 }
 
-// The id (decimal text) of the script with this name in the loaded collection.
+// The id of the script with this name in the loaded collection (-1 when none has it).
 inline ScriptId scriptId(const QByteArray& name) {
-  TRubyEval& ruby = dataModel();
-  const EvalValue v = ruby.EvalString("($scripts.find { |s| s[1] == " + QuoteRubyString(name) + " } || [-1])[0]");
-  return ScriptId(v.toInteger());
+  TScriptStore& store = fixtureStore();
+  const QList<QByteArray> names = store.Names().Value;
+  const qsizetype at = names.indexOf(name);
+  return at < 0 ? ScriptId(-1) : store.IdAt(int(at)).value_or(ScriptId(-1));
 }
 
-inline QByteArray scriptText(const QByteArray& name) {
-  TRubyEval& ruby = dataModel();
-  return ruby.EvalString(Expr::GetScript(scriptId(name))).toBytes();
-}
+inline QByteArray scriptText(const QByteArray& name) { return fixtureStore().Text(scriptId(name)).Value; }
 
 // A writable copy of a fixture's Scripts.rxdata in a temporary folder.
 inline QString copyFixture(const QTemporaryDir& dir, const QString& fixture) {

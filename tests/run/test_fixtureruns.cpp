@@ -8,8 +8,7 @@
 #include "RunFixture.h"
 #include "TestMain.h"
 #include "run/RunTexts.h"
-#include "store/Expressions.h"
-#include "store/RubyEval.h"
+#include "store/ScriptStore.h"
 
 namespace {
 // A writable copy of a fixture project: the scripts run in its folder.
@@ -28,14 +27,10 @@ QString copyProject(const QTemporaryDir& tmp, const QString& fixture) {
 
 class TestFixtureRuns : public QObject {
   Q_OBJECT
-  TRubyEval model;
+  TScriptStore store;
 
  private slots:
-  void initTestCase() {
-    model.setExpressionFromFile(":/store/data_model.rb");
-    model.Evaluate();
-    QVERIFY2(model.Succeeded(), model.ErrorMessage().constData());
-  }
+  void initTestCase() { QVERIFY2(store.Ready(), store.StartError().constData()); }
 
   void runAllButLast_data() {
     QTest::addColumn<QString>("fixture");
@@ -67,11 +62,13 @@ class TestFixtureRuns : public QObject {
 
     QTemporaryDir tmp;
     const QString project = copyProject(tmp, fixture);
-    model.EvalString(Expr::LoadScripts(project + "/Data/Scripts.rxdata"));
-    QVERIFY2(model.Succeeded(), model.ErrorMessage().constData());
-    const QList<EvalValue> flat = model.EvalString(Expr::InflatedScriptsFlat()).toArray();
+    const auto loaded =
+        store.Load(QFile::encodeName(project + "/Data/Scripts.rxdata"), TScriptStore::Ids::FreshForDuplicates);
+    QVERIFY2(loaded, loaded.Message.constData());
+    const auto all = store.Scripts();
+    QVERIFY2(all, all.Message.constData());
     QList<TRunScript> scripts;
-    for (qsizetype i = 0; 3 * (i + 1) < flat.size(); ++i) scripts.append({i, flat[3 * i + 1].toBytes(), flat[3 * i + 2].toBytes()});
+    for (qsizetype i = 0; i + 1 < all.Value.size(); ++i) scripts.append({i, all.Value[i].Name, all.Value[i].Text});
 
     const TRunRecord r = RunAndWait(project, scripts);
     const TRunError& e = r.outcome.Error;

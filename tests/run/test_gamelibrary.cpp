@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "run/GameLibrary.h"
-#include "store/Expressions.h"
 #include "store/RubyEval.h"
 
 namespace {

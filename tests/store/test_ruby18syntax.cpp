@@ -1,8 +1,8 @@
 // The note that tells a syntax error of the embedded Ruby from a script that the
 // game's Ruby 1.8 runs. Every message here is the interpreter's own, for the
 // script in the row.
+#include "RubyLiterals.h"
 #include "TestMain.h"
-#include "store/Expressions.h"
 #include "store/Ruby18Syntax.h"
 #include "store/RubyEval.h"
 

@@ -3,8 +3,8 @@
 // them, texts that are no UTF-8, and searches that run too long.
 #include <QElapsedTimer>
 
+#include "RubyLiterals.h"
 #include "TestMain.h"
-#include "store/Expressions.h"
 #include "store/RubyEval.h"
 #include "store/RubyRegexp.h"
 #include "store/RubyWrapper.h"

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "TestMain.h"
-#include "store/Expressions.h"
+#include "RubyLiterals.h"
 #include "store/RubyEval.h"
 #include "store/ScriptCheck.h"
 

@@ -1,7 +1,9 @@
 // Script tabs on the real data model: open, mark, save one or all, switch, close, fail.
 #include <QTabBar>
 
+#include "RubyLiterals.h"
 #include "TestMain.h"
+#include "store/RubyEval.h"
 #include "editor/FixtureScripts.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/SciLanguage.h"
@@ -22,7 +24,7 @@ class TestScriptTabs : public QObject {
   std::unique_ptr<QObject> owner;
   std::unique_ptr<TActions> actions;
   QAction *next, *prev, *save, *close, *saveAll, *closeAll, *saveProject;
-  std::unique_ptr<ScriptTabs> st;
+  std::unique_ptr<TScriptTabs> st;
   QString path;
   bool listModified = false;
   bool menuVisible = false;
@@ -30,10 +32,11 @@ class TestScriptTabs : public QObject {
   QList<int> answers;  // answers of the unsaved-changes dialog, in order
   QStringList shown;   // message texts shown
 
-  TRubyEval& ruby() { return dataModel(); }
-  int saveCount() { return int(ruby().EvalString("$save_count").toInteger()); }
+  TScriptStore& store() { return fixtureStore(); }
+  int saves = 0;  // writes of the file
+  int saveCount() const { return saves; }
   QString caption(int i) { return tabs->TabBar()->tabText(i); }
-  QByteArray storedText(ScriptId id) { return ruby().EvalString(Expr::GetScript(id)).toBytes(); }
+  QByteArray storedText(ScriptId id) { return store().Text(id).Value; }
   QByteArray fileText(const QString& file, const QByteArray& name) {
     TRubyEval r;
     return r.EvalString("Zlib::Inflate.inflate(Marshal.load(File.binread(" + QuoteRubyPath(file) +
@@ -53,12 +56,11 @@ class TestScriptTabs : public QObject {
     }
   }
   void updateStates() {
-    TWorkspaceFacts f;
-    f.projectOpen = true;
+    TWorkspaceParts parts;
+    parts.tabs = st.get();
+    TWorkspaceFacts f = GatherFacts(parts);
+    f.projectOpen = true;  // no project here: the test holds the list's one fact
     f.listModified = listModified;
-    f.scriptTabs = int(st->OpenScriptIds().size());
-    f.shownTabModified = st->ShownTabModified();
-    f.anyTabModified = st->AnyModified();
     UpdateCommandStates(*actions, f);
   }
   QList<bool> enabledStates() {
@@ -82,7 +84,7 @@ class TestScriptTabs : public QObject {
     ScriptTabsContext ctx;
     ctx.tabs = tabs.get();
     ctx.editor = ed;
-    ctx.ruby = &ruby();
+    ctx.store = &store();
     owner = std::make_unique<QObject>();
     actions = std::make_unique<TActions>(owner.get());
     next = (*actions)[Cmd::NextScript];
@@ -94,30 +96,26 @@ class TestScriptTabs : public QObject {
     saveProject = (*actions)[Cmd::SaveProject];
     ctx.actions = actions.get();
     ctx.writeFile = [this] {
-      ruby().EvalString(Expr::SaveScripts(path));
-      if (!ruby().Succeeded()) Messages::Show(FormatMessage(Msg::SaveFailed, ruby().ErrorMessage()));
-      return ruby().Succeeded();
+      ++saves;
+      const auto saved = store().Save(QFile::encodeName(path));
+      if (!saved) Messages::Show(FormatMessage(Msg::SaveFailed, saved.Message));
+      return bool(saved);
     };
     ctx.askUnsaved = [this](const QString& subject) {
       asked << subject;
-      return answers.isEmpty() ? 2 : answers.takeFirst();
+      return answers.isEmpty() ? int(Messages::Cancel) : answers.takeFirst();
     };
     ctx.setScriptMenuVisible = [this](bool on) { menuVisible = on; };
-    st = std::make_unique<ScriptTabs>(ctx);
+    st = std::make_unique<TScriptTabs>(ctx);
     // The states as the main window derives them, with an open project whose list
     // changes only when a test says so.
-    connect(st.get(), &ScriptTabs::StateChanged, this, &TestScriptTabs::updateStates);
+    connect(st.get(), &TScriptTabs::StateChanged, this, &TestScriptTabs::updateStates);
     updateStates();
   }
 
  private slots:
   void initTestCase() {
     langMgr.LanguageList.append(RubyLangItem());
-    ruby().EvalString(
-        "$save_count = 0\n"
-        "alias scrivel_test_save_scripts save_scripts\n"
-        "def save_scripts(f); $save_count += 1; scrivel_test_save_scripts(f); end");
-    QVERIFY2(ruby().Succeeded(), ruby().ErrorMessage().constData());
     Messages::SetResponder([this](const Messages::Request& r) {
       shown << r.text;
       return int(Messages::Ok);
@@ -210,8 +208,8 @@ class TestScriptTabs : public QObject {
     const QByteArray original = ed->Lines();
     const int before = saveCount();
     listModified = true;
-    const qint64 records = ruby().EvalString("$scripts.size").toInteger();
-    ruby().EvalString(Expr::Insert(0));  // an unsaved insertion in the list
+    const qint64 records = store().Count();
+    QVERIFY(store().Insert(0));  // an unsaved insertion in the list
     type("# \"q\" \\ #{x}\n");
     save->trigger();
     QCOMPARE(saveCount(), before + 1);
@@ -266,9 +264,9 @@ class TestScriptTabs : public QObject {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("stays");
     QTest::addColumn<bool>("stored");
-    QTest::newRow("cancel") << 2 << true << false;
-    QTest::newRow("discard") << 7 << false << false;
-    QTest::newRow("save") << 6 << false << true;
+    QTest::newRow("cancel") << int(Messages::Cancel) << true << false;
+    QTest::newRow("discard") << int(Messages::No) << false << false;
+    QTest::newRow("save") << int(Messages::Yes) << false << true;
   }
   void closeModified() {
     QFETCH(int, answer);
@@ -313,7 +311,7 @@ class TestScriptTabs : public QObject {
     open("Game_Map");
     type("b");
     open("Game_Party");
-    answers << 7;
+    answers << int(Messages::No);
     closeAll->trigger();
     QCOMPARE(asked, QStringList{"one of the open scripts"});
     QCOMPARE(tabs->DocumentCount(), 1);
@@ -328,7 +326,7 @@ class TestScriptTabs : public QObject {
     open("Game_Temp");
     type("a");
     open("Game_Map");
-    answers << 2;
+    answers << int(Messages::Cancel);
     closeAll->trigger();
     QCOMPARE(tabs->DocumentCount(), 2);
     QVERIFY(st->TabModified(0));
@@ -339,7 +337,7 @@ class TestScriptTabs : public QObject {
     type("a");
     open("Game_Map");
     type("b");
-    answers << 6;
+    answers << int(Messages::Yes);
     const int before = saveCount();
     closeAll->trigger();
     QCOMPARE(saveCount(), before + 1);
@@ -360,7 +358,7 @@ class TestScriptTabs : public QObject {
   void storingFails() {
     const ScriptId id = open("Game_Temp");
     type("x");
-    ruby().EvalString("$scripts.delete_if { |s| s[0] == " + id.Text() + " }");
+    QVERIFY(store().Delete(store().PositionOf(id)));
     save->trigger();
     QCOMPARE(shown, QStringList{QString::fromUtf8(Msg::ScriptSaveFailed)});
     QVERIFY(ed->Modified());
@@ -388,7 +386,7 @@ class TestScriptTabs : public QObject {
     open("Game_Temp");
     type("x");
     path = dir->filePath("missing/Scripts.rxdata");
-    answers << 6;
+    answers << int(Messages::Yes);
     close->trigger();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(tabs->DocumentCount(), 1);
@@ -407,7 +405,7 @@ class TestScriptTabs : public QObject {
     QCOMPARE(shown.size(), 1);
     QVERIFY(st->TabModified(0) && st->TabModified(1));
     QVERIFY(saveAll->isEnabled());
-    answers << 6;
+    answers << int(Messages::Yes);
     closeAll->trigger();  // saving fails again: nothing is closed
     QCOMPARE(tabs->DocumentCount(), 2);
   }
