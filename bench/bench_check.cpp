@@ -62,25 +62,21 @@ struct TRun {
   double held = 0;  // the longest the thread was held between keys
 };
 
-// Bursts of keys as a user types: a few characters, a pause long enough for a
-// check, again; each key handled and painted before the next.
-TRun typeBursts(TMainForm& form, int bursts) {
-  TRun run;
+// A burst of keys as a user types: a few characters, then a pause long enough for
+// a check; each key handled and painted before the next.
+void typeBurst(TMainForm& form, TRun& run) {
   TScintilla* ed = form.Script;
   const QString word = QStringLiteral("abc_x1");
-  for (int b = 0; b < bursts; ++b) {
-    for (const QChar c : word) {
-      QElapsedTimer t;
-      t.start();
-      QTest::keyClick(ed, c.toLatin1());
-      ed->viewport()->repaint();
-      run.keys.ms.push_back(t.nsecsElapsed() / 1e6);
-      waitWatching(40, &run.held);
-    }
-    for (int i = 0; i < word.size(); ++i) QTest::keyClick(ed, Qt::Key_Backspace);
-    waitWatching(450, &run.held);
+  for (const QChar c : word) {
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(ed, c.toLatin1());
+    ed->viewport()->repaint();
+    run.keys.ms.push_back(t.nsecsElapsed() / 1e6);
+    waitWatching(40, &run.held);
   }
-  return run;
+  for (int i = 0; i < word.size(); ++i) QTest::keyClick(ed, Qt::Key_Backspace);
+  waitWatching(450, &run.held);
 }
 
 }  // namespace
@@ -135,12 +131,18 @@ int main(int argc, char** argv) {
   double settle = 0;
   waitWatching(1500, &settle);
 
+  // Bursts with the check off and on by turns, so both meet the same machine (others
+  // at work on it, the caches, the editor's undo history).
   const int bursts = 30;
-  form.ProblemMarks->SetActive(false);
-  const TRun off = typeBursts(form, bursts);
-  form.ProblemMarks->SetActive(true);
-  waitWatching(1000, &settle);
-  const TRun on = typeBursts(form, bursts);
+  TRun off, on;
+  for (int b = 0; b < bursts; ++b) {
+    form.ProblemMarks->SetActive(false);
+    waitWatching(100, &settle);
+    typeBurst(form, off);
+    form.ProblemMarks->SetActive(true);
+    waitWatching(600, &settle);  // its check of the text as it is
+    typeBurst(form, on);
+  }
   off.keys.print("keystroke, check off");
   on.keys.print("keystroke, check on");
   std::printf("extra per keystroke with the check on: median %.3f ms, p95 %.3f ms, max %.3f ms (target 2 ms)\n",
