@@ -680,7 +680,7 @@ class TestMainWindow : public QObject {
   }
 
   void commandTableIsComplete() {
-    QCOMPARE(int(Commands::Table().size()), 38);
+    QCOMPARE(int(Commands::Table().size()), 39);
     QSet<QString> names;
     for (const TCommandDef& d : Commands::Table()) {
       QAction* a = form->Action(d.id);
@@ -689,7 +689,7 @@ class TestMainWindow : public QObject {
       QVERIFY(a->shortcut().isEmpty());  // keys go through the router only
       names.insert(a->objectName());
     }
-    QCOMPARE(names.size(), 38);
+    QCOMPARE(names.size(), 39);
     QVERIFY(!form->Action(Cmd::NextScript)->isEnabled());
     QVERIFY(form->Action(Cmd::OpenProject)->isEnabled());
     QCOMPARE(form->Action(Cmd::Replace)->icon().isNull(), true);
