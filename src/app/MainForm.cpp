@@ -305,8 +305,8 @@ void TMainForm::BuildMenus() {
 
   MMProject = mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
                        {Cmd::OpenProject, Cmd::CloseProject, Cmd::SaveProject, line, Cmd::ExportScripts,
-                        Cmd::ImportScripts, line, Cmd::CheckAll, Cmd::ExecuteAll, line, Cmd::OpenGame, Cmd::RunGame,
-                        line, Cmd::ExitScrivel},
+                        Cmd::ImportScripts, line, Cmd::CheckAll, Cmd::ExecuteAll, line, Cmd::OpenGame, Cmd::RunGame, line,
+                        Cmd::ExitScrivel},
                        nullptr);
   MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
                           {Cmd::ListUndo, Cmd::ListRedo, line, Cmd::Insert, Cmd::ListCut, Cmd::ListCopy,

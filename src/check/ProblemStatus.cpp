@@ -1,14 +1,23 @@
 #include "check/ProblemStatus.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 
 namespace {
-constexpr int kMostWidth = 760;  // the hints keep the rest of the bar
-}
+constexpr double kShare = 0.6;  // of the bar; the hints keep the rest
+constexpr int kGap = 12;        // between the hint and the message
+}  // namespace
 
 TProblemStatus::TProblemStatus(QWidget* parent) : QLabel(parent) {
   setObjectName(QStringLiteral("ProblemStatus"));
   setTextFormat(Qt::PlainText);
+  setContentsMargins(kGap, 0, 0, 0);
+  if (parent) parent->installEventFilter(this);  // its share follows the bar's width
+}
+
+bool TProblemStatus::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) updateGeometry();
+  return QLabel::eventFilter(watched, event);
 }
 
 void TProblemStatus::SetMessage(const QString& message) {
@@ -21,7 +30,8 @@ void TProblemStatus::SetMessage(const QString& message) {
 
 QSize TProblemStatus::sizeHint() const {
   const QSize base = QLabel::sizeHint();
-  return {qMin(fontMetrics().horizontalAdvance(m_message) + 8, kMostWidth), base.height()};
+  const int room = parentWidget() ? int(parentWidget()->width() * kShare) : 600;
+  return {qMin(fontMetrics().horizontalAdvance(m_message) + kGap + 4, room), base.height()};
 }
 
 QSize TProblemStatus::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
@@ -31,4 +41,6 @@ void TProblemStatus::resizeEvent(QResizeEvent* event) {
   fit();
 }
 
-void TProblemStatus::fit() { setText(fontMetrics().elidedText(m_message, Qt::ElideRight, qMax(0, width() - 4))); }
+void TProblemStatus::fit() {
+  setText(fontMetrics().elidedText(m_message, Qt::ElideRight, qMax(0, contentsRect().width() - 4)));
+}

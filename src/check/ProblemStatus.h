@@ -16,6 +16,7 @@ class TProblemStatus : public QLabel {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void fit();

@@ -79,18 +79,19 @@ void TProblemsCheck::refresh() {
     if (!m_scripts.isEmpty()) Clear();
     return;
   }
-  const QList<TScriptStore::TTextVersion> versions = Store.TextVersions();
+  const TStoreResult<QList<TScriptStore::TTextVersion>> records = Store.TextVersions();
+  if (!records) return;
   const QList<ScriptId> open = Tabs.OpenScriptIds();
   QList<TScriptProblems> now;
   QHash<qint64, int> index;
-  for (const TScriptStore::TTextVersion& v : versions) {
-    const std::optional<ScriptId> id = v.Id;
+  for (const TScriptStore::TTextVersion& record : records.Value) {
+    const std::optional<ScriptId> id = record.Id;
     if (!id || index.contains(id->Value())) continue;
     const auto before = m_index.constFind(id->Value());
     TScriptProblems s = before != m_index.constEnd() ? m_scripts[*before] : TScriptProblems{};
     s.Id = *id;
-    s.Name = v.Name;
-    const qint64 version = v.Version;
+    s.Name = record.Name;
+    const qint64 version = record.Version;
     if (s.FromEditor && !open.contains(*id)) {  // its tab closed: the collection's text counts again
       s.FromEditor = false;
       s.TextVersion = s.AskedVersion = -1;
@@ -127,10 +128,9 @@ void TProblemsCheck::fetch() {
       changed();
       continue;
     }
-    const QByteArray& bytes = text.Value;
-    const quint64 request = Worker.Request(WorkerFrames::Check, scriptKey(id), {bytes});
+    const quint64 request = Worker.Request(WorkerFrames::Check, scriptKey(id), {text.Value});
     m_asked.insert(request, {id, false, nullptr, 0, s.AskedVersion, m_generation});
-    emit TextSent(id, bytes);
+    emit TextSent(id, text.Value);
   }
   if (!m_toRead.isEmpty()) m_read.start(0);
 }

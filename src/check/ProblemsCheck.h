@@ -50,7 +50,7 @@ class TProblemsCheck : public QObject {
   int Waiting() const;
 
   // How long a slice of reading texts may hold the window.
-  static constexpr int SliceMs = 8;
+  static constexpr int SliceMs = 4;
 
  signals:
   // What Scripts holds changed (said at most once per moment, not per answer).

@@ -25,7 +25,7 @@ TProblemsForm::TProblemsForm(TProblemsCheck& check, TNavigation& navigation, con
   setFont(UiFonts::Tahoma(11));
   setModal(false);
   setSizeGripEnabled(true);
-  resize(560, 260);
+  resize(640, 280);
   setMinimumSize(300, 140);
 
   Problems = new TProblemsModel(this);
@@ -45,7 +45,7 @@ TProblemsForm::TProblemsForm(TProblemsCheck& check, TNavigation& navigation, con
   QHeaderView* header = ProblemList->header();
   header->setFont(UiFonts::Verdana(9));
   header->setSectionsMovable(false);
-  header->resizeSection(TProblemsModel::ScriptColumn, 130);
+  header->resizeSection(TProblemsModel::ScriptColumn, 120);
   header->resizeSection(TProblemsModel::LineColumn, 40);
   header->setStretchLastSection(true);
   ProblemList->installEventFilter(this);
@@ -115,11 +115,11 @@ void TProblemsForm::update() {
   const int scripts = int(Check.Scripts().size());
   QString count;
   if (Check.Waiting() > 0)
-    count = QString::fromUtf8(Msg::ProblemsChecking).arg(Check.Waiting());
+    count = FormatMessage(Msg::ProblemsChecking, QString::number(Check.Waiting()));
   else if (Problems->rowCount() == 0)
-    count = QString::fromUtf8(Msg::ProblemsNone).arg(scripts);
+    count = FormatMessage(Msg::ProblemsNone, QString::number(scripts));
   else
-    count = QString::fromUtf8(Msg::ProblemsCount).arg(Problems->Errors()).arg(Problems->Notes());
+    count = FormatMessage(Msg::ProblemsCount, {QString::number(Problems->Errors()), QString::number(Problems->Notes())});
   CountLbl->setText(count);
 }
 

@@ -32,12 +32,12 @@ TScriptListMarks::TScriptListMarks(QListWidget* list, const TProblemsCheck& chec
 }
 
 QString TScriptListMarks::Tooltip(const TScriptProblems& s) {
-  if (!s.Failure.isEmpty()) return QString::fromUtf8(Msg::CheckNotDone).arg(s.Failure);
+  if (!s.Failure.isEmpty()) return FormatMessage(Msg::CheckNotDone, s.Failure);
   if (s.Problems.isEmpty()) return {};
   const TSyntaxProblem& first = s.Problems.first();
-  const QString text = QString::fromUtf8(Msg::ProblemOnLine).arg(first.Line).arg(TSciProblemMarks::Text(first));
+  const QString text = FormatMessage(Msg::ProblemOnLine, {QString::number(first.Line), TSciProblemMarks::Text(first)});
   if (s.Problems.size() == 1) return text;
-  return text + QLatin1Char('\n') + QString::fromUtf8(Msg::ProblemsMore).arg(s.Problems.size() - 1);
+  return text + QLatin1Char('\n') + FormatMessage(Msg::ProblemsMore, QString::number(s.Problems.size() - 1));
 }
 
 void TScriptListMarks::update() {

@@ -172,37 +172,39 @@ class Cli {
     return 0;
   }
 
-  // "name:line: message" for every problem of every script, the note on Ruby 1.8
-  // after the first noted one of a line. allowRuby18: noted errors, and what follows
-  // from them, do not fail.
+  // "name:line: message" for every problem of every script, a note on Ruby 1.8 after
+  // the first problem of a line that it is about (once a line: the same construct
+  // twice on a line is told once). allowRuby18: noted errors, and what follows from
+  // them, do not fail.
   int check(bool allowRuby18) {
-    const QList<QByteArray> names = m_store.EscapedNames();
+    const auto rows = m_store.CheckTexts();
+    if (!rows) return fail(CliText::CheckFailed, rows.Message);
     TScriptCheck checker;
     if (!checker.Ready()) return fail(CliText::CheckFailed, checker.StartError());
     bool failed = false;
-    for (int i = 0; i < names.size(); ++i) {
+    for (const TScriptStore::TCheckText& script : rows.Value) {
       if (g_signal) return stopped();
-      const QByteArray name = names[i].isEmpty() ? "#" + QByteArray::number(i) : names[i];
-      const std::optional<ScriptId> id = m_store.IdAt(i);
-      const TStoreResult<QByteArray> text =
-          id ? m_store.Text(*id) : TStoreResult<QByteArray>(TStoreStatus{EStoreFault::NoScript, "no script id", {}});
-      if (!text) {  // its text is damaged: said as of the script named before it
-        QByteArray why = text.Message;
-        if (const qsizetype at = why.lastIndexOf("its text is damaged"); at > 0) why = why.mid(at);
-        writeOut(name + ":1: " + why + "\n");
+      const QByteArray name = script.Name.isEmpty() ? "#" + QByteArray::number(script.Position) : script.Name;
+      if (!script.Text) {
+        writeOut(name + ":1: " + script.Damage + "\n");
         failed = true;
         continue;
       }
       QByteArray out;
-      int noted = 0;  // the last line whose note was written
-      for (const TSyntaxProblem& p : checker.Check(text.Value)) {
+      int notedLine = 0;  // the line whose notes were written last, and those notes
+      QStringList notes;
+      for (const TSyntaxProblem& p : checker.Check(*script.Text)) {
         const QByteArray place = name + ":" + QByteArray::number(p.Line) + ": ";
         out += place + p.Message;
         if (p.Kind == TSyntaxProblem::EKind::FollowOn) out += CliText::FollowsFrom(p.After);
         out += "\n";
-        if (p.Kind == TSyntaxProblem::EKind::Ruby18 && noted != p.Line) {
-          out += place + "note: " + p.Note.toUtf8() + "\n";
-          noted = p.Line;
+        if (p.Kind == TSyntaxProblem::EKind::Ruby18) {
+          if (notedLine != p.Line) notes.clear();
+          notedLine = p.Line;
+          if (!notes.contains(p.Note)) {
+            out += place + "note: " + p.Note.toUtf8() + "\n";
+            notes << p.Note;
+          }
         }
         if (p.Kind == TSyntaxProblem::EKind::Error || !allowRuby18) failed = true;
       }

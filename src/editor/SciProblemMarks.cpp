@@ -75,7 +75,7 @@ QString TSciProblemMarks::Text(const TSyntaxProblem& p, bool brief) {
   if (p.Kind == Kind::Ruby18 && !p.Note.isEmpty()) return p.Note;
   const QString message = QString::fromUtf8(p.Message);
   if (p.Kind == Kind::FollowOn && p.After > 0)
-    return QString::fromUtf8(Msg::ProblemFollowsFrom).arg(message, QString::number(p.After));
+    return FormatMessage(Msg::ProblemFollowsFrom, {message, QString::number(p.After)});
   return message;
 }
 
@@ -204,7 +204,7 @@ void TSciProblemMarks::Show(void* document, quint64 version, const QList<TSyntax
 
 void TSciProblemMarks::ShowFailure(void* document, quint64 version, const QString& why) {
   if (!m_active || document != m_document || version != m_version) return;
-  m_failure = QString::fromUtf8(Msg::CheckNotDone).arg(why);
+  m_failure = FormatMessage(Msg::CheckNotDone, why);
   updateCaretMessage();
 }
 
@@ -230,9 +230,10 @@ void TSciProblemMarks::updateCaretMessage() {
     const long line = e->SendScintilla(B::SCI_LINEFROMPOSITION, e->SendScintilla(B::SCI_GETCURRENTPOS));
     const QList<const TSyntaxProblem*> on = problemsOn(line);
     if (on.size() == 1)
-      message = QString::fromUtf8(Msg::ProblemOnLine).arg(line + 1).arg(Text(*on.first(), true));
+      message = FormatMessage(Msg::ProblemOnLine, {QString::number(line + 1), Text(*on.first(), true)});
     else if (on.size() > 1)
-      message = QString::fromUtf8(Msg::ProblemsOnLine).arg(line + 1).arg(Text(*on.first(), true)).arg(on.size() - 1);
+      message = FormatMessage(Msg::ProblemsOnLine,
+                              {QString::number(line + 1), Text(*on.first(), true), QString::number(on.size() - 1)});
     else
       message = m_failure;
   }

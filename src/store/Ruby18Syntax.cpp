@@ -379,7 +379,7 @@ bool inDoubleQuotes(const QString& s, int at) {
 }
 
 QString brief(const TForm& f) {
-  return QStringLiteral("Ruby 1.8 accepts %1, 3.1 does not; for both, %2.")
+  return QStringLiteral("Ruby 1.8 only: %1; for both, %2.")
       .arg(QLatin1String(f.accepts), QLatin1String(f.instead));
 }
 

@@ -5,8 +5,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-#include "store/RubyProgram.h"
 #include "store/Ruby18Syntax.h"
+#include "store/RubyProgram.h"
 #include "store/SyntaxMessages.h"
 
 namespace {
@@ -46,10 +46,26 @@ void plainComment(QByteArray& text, qsizetype from, qsizetype to) {
     if (qstrnicmp(text.constData() + i, "coding", 6) == 0) text[i + 1] = '0';
 }
 
+// The checker's Ruby part goes into the interpreter once per process.
+struct TCheckProgram {
+  bool ready = false;
+  QByteArray error;
+};
+const TCheckProgram& checkProgram() {
+  static const TCheckProgram program = [] {
+    TCheckProgram p;
+    p.ready = RubyProgram::Evaluate(QStringLiteral(":/store/script_check.rb"), "script_check.rb", &p.error);
+    return p;
+  }();
+  return program;
+}
+
 }  // namespace
 
 TScriptCheck::TScriptCheck() : m_label("check-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)) {
-  m_ready = RubyProgram::Evaluate(QStringLiteral(":/store/script_check.rb"), "script_check.rb", &m_startError);
+  const TCheckProgram& program = checkProgram();
+  m_ready = program.ready;
+  if (!m_ready) m_startError = program.error;
 }
 
 QByteArray TScriptCheck::Prepared(const QByteArray& text) {

@@ -165,7 +165,6 @@ inline constexpr const char* CheckNotDone = "The syntax check could not be done:
 inline constexpr const char* ProblemsCount = "%1 errors, %2 notes on Ruby 1.8";
 inline constexpr const char* ProblemsChecking = "Checking %1 scripts ...";
 inline constexpr const char* ProblemsNone = "No problems in %1 scripts";
-inline constexpr const char* ProblemsNotChecked = "%1 scripts could not be checked: %2";
 // Game launching
 inline constexpr const char* LaunchMissing = "%s does not exist, so it cannot be started.";
 inline constexpr const char* LaunchFailed = "%s could not be started.";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTreeView>
 #include <csignal>
 
@@ -19,6 +20,7 @@
 #include "run/LanguageWorker.h"
 #include "RubyLiterals.h"
 #include "store/RubyEval.h"
+#include "workspace/FileChangeBar.h"
 #include "workspace/ScriptTabs.h"
 
 using B = QsciScintillaBase;
@@ -121,8 +123,9 @@ class TestProblems : public QObject {
         "[4, 'Damaged'.b, 'no zlib stream'.b], "
         "[5, 'Main'.b, Zlib::Deflate.deflate(\"main\\n\")]");
     QTRY_VERIFY_WITH_TIMEOUT(checked(), kCheckMs);
+    // The list follows a moment after the last answer.
+    QTRY_COMPARE(symbolOf(list()->item(1)), QStringLiteral("error"));
     QCOMPARE(symbolOf(list()->item(0)), QString());
-    QTRY_COMPARE(symbolOf(list()->item(1)), QStringLiteral("error"));  // the marks follow the answers
     QCOMPARE(symbolOf(list()->item(2)), QStringLiteral("note"));
     QCOMPARE(symbolOf(list()->item(3)), QStringLiteral("error"));
     QCOMPARE(symbolOf(list()->item(4)), QString());
@@ -162,7 +165,7 @@ class TestProblems : public QObject {
     const QStringList entries = Entries(form);
     const int sbabs = int(entries.indexOf(QStringLiteral("92: SBABS 1")));
     QVERIFY(sbabs > 0);
-    QCOMPARE(symbolOf(list()->item(sbabs)), QStringLiteral("note"));
+    QTRY_COMPARE(symbolOf(list()->item(sbabs)), QStringLiteral("note"));
     QVERIFY2(list()->item(sbabs)->toolTip().startsWith("Line 738: Ruby 1.8"),
              qPrintable(list()->item(sbabs)->toolTip()));
     int marked = 0;
@@ -170,6 +173,14 @@ class TestProblems : public QObject {
     QCOMPARE(marked, 1);
     form->ListPanel->Select(0);
     form->Action(Cmd::Insert)->trigger();
+    QTRY_COMPARE(symbolOf(list()->item(sbabs + 1)), QStringLiteral("note"));
+    QCOMPARE(symbolOf(list()->item(sbabs)), QString());
+    // Moved up, and the move undone.
+    form->ListPanel->Select(sbabs + 1);
+    form->Action(Cmd::MoveUp)->trigger();
+    QTRY_COMPARE(symbolOf(list()->item(sbabs)), QStringLiteral("note"));
+    QCOMPARE(symbolOf(list()->item(sbabs + 1)), QString());
+    form->Action(Cmd::ListUndo)->trigger();
     QTRY_COMPARE(symbolOf(list()->item(sbabs + 1)), QStringLiteral("note"));
     QCOMPARE(symbolOf(list()->item(sbabs)), QString());
     // Deleted, it is marked nowhere.
@@ -189,6 +200,28 @@ class TestProblems : public QObject {
     QTRY_VERIFY(form->Checks->Scripts().isEmpty());
     QTRY_COMPARE(form->ProblemsForm->Problems->rowCount(), 0);
     QVERIFY(!form->Action(Cmd::CheckAll)->isEnabled());
+  }
+
+  // Another program writes the file (RPG Maker XP saving the project): once the
+  // window reloads it, the scripts that changed are checked as they are now.
+  void anOutsideChangeIsChecked() {
+    const QString file = OpenFixtureCopy(form, answers, *tmp, "rmxp105-default");
+    QTRY_VERIFY_WITH_TIMEOUT(checked(), kCheckMs);
+    QCOMPARE(symbolOf(list()->item(3)), QString());
+    const QString other = tmp->filePath("other.rxdata");
+    TRubyEval ruby;
+    ruby.EvalString("require 'zlib'; s = Marshal.load(File.binread(" + QuoteRubyPath(file) +
+                    "))\ns[3][2] = Zlib::Deflate.deflate(\"x = {1, 2}\\ny = (\\n\")\nFile.binwrite(" +
+                    QuoteRubyPath(other) + ", Marshal.dump(s))");
+    QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
+    QTest::qWait(1100);  // a later modification time than the one read
+    QVERIFY(QFile::remove(file) && QFile::rename(other, file));
+    QTRY_VERIFY_WITH_TIMEOUT(form->ChangeBar->ReloadBtn->isVisible(), 20000);
+    QTest::mouseClick(form->ChangeBar->ReloadBtn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(symbolOf(list()->item(3)), QStringLiteral("error"), kCheckMs);
+    QVERIFY2(list()->item(3)->toolTip().startsWith("Line 1: Ruby 1.8 (used by RPG Maker XP) accepts a Hash"),
+             qPrintable(list()->item(3)->toolTip()));
+    QVERIFY2(list()->item(3)->toolTip().endsWith("(and 1 more)"), qPrintable(list()->item(3)->toolTip()));
   }
 
   // The worker killed under it: the window starts another and the marks come as

@@ -672,6 +672,10 @@ class TestScriptFiles : public QObject {
     QTest::newRow("two on a line, one note") << QByteArray("foo (1, 2); bar (3, 4)\n") << QStringList{} << 1
                                              << QByteArray("^S:1: syntax error[^\\n]*\\nS:1: note: [^\\n]*\\n"
                                                            "S:1: syntax error[^\\n]*\\n$");
+    QTest::newRow("two kinds on a line, a note each")
+        << QByteArray("case x\nwhen 1: foo (1, 2)\nend\n") << QStringList{} << 1
+        << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*`when 1:`[^\\n]*\\n"
+                      "S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*`foo \\(1, 2\\)`[^\\n]*\\n$");
     QTest::newRow("genuine error after a 1.8 one") << QByteArray("case x\nwhen 1: y\nend\ndef a\n  (1\nend\n")
                                                    << QStringList{"--allow-ruby18"} << 1
                                                    << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*\\n"

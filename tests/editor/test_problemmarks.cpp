@@ -100,7 +100,7 @@ class TestProblemMarks : public QObject {
     QVERIFY(!underlined(TSciProblemMarks::ErrorIndicator, colon));
     QCOMPARE(markersOn(2), 1 << TSciProblemMarks::NoteMarker);
     send(B::SCI_GOTOPOS, colon);
-    QTRY_VERIFY2(marks->CaretMessage().startsWith(QStringLiteral("Line 2: Ruby 1.8 accepts `when 1:`")) &&
+    QTRY_VERIFY2(marks->CaretMessage().startsWith(QStringLiteral("Line 2: Ruby 1.8 only: `when 1:`")) &&
                      marks->CaretMessage().endsWith(QStringLiteral("for both, write `when 1 then`.")),
                  qPrintable(marks->CaretMessage()));
   }

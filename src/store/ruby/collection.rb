@@ -278,12 +278,6 @@ module ScrivelStore
       @records.map { |s| s[1] }
     end
 
-    # Flat, three values a record: its id, its name, and a number that changes
-    # whenever its text does (the compressed text is replaced then).
-    def text_versions
-      @records.flat_map { |s| [s[0], s[1], s[2].object_id] }
-    end
-
     # Positions count as an Array's do: -1 is the last record.
     def record_id(pos)
       @records.fetch(pos)[0]
