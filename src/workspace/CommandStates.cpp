@@ -23,6 +23,7 @@ void UpdateCommandStates(const TActions& a, const TWorkspaceFacts& f) {
   set(Cmd::ReloadList, f.listModified);
   set(Cmd::ListUndo, f.projectOpen && f.listCanUndo);
   set(Cmd::ListRedo, f.projectOpen && f.listCanRedo);
+  set(Cmd::UndoReplace, f.projectOpen && f.listUndoesReplace);
   set(Cmd::MoveUp, f.projectOpen && f.canMoveUp);
   set(Cmd::MoveDown, f.projectOpen && f.canMoveDown);
 
