@@ -208,6 +208,17 @@ class TestGlobalReplace : public QObject {
     QCOMPARE(stored(2003), QByteArray("pbGetG\n"));
   }
 
+  // Past the cap the preview says so and nothing can be replaced.
+  void aReplacePastTheCapReplacesNothing() {
+    QVERIFY(form->Store->SetText(ScriptId(2004), QByteArray("x\n").repeated(TReplaceRows::Cap + 1)).Ok());
+    previewReplace(QStringLiteral("x"), QStringLiteral("y"));
+    QVERIFY(find()->FindCountLbl->text().startsWith(QStringLiteral("More than 100,000 lines or 1,000,000 matches")));
+    QVERIFY(!find()->ReplaceBtn->isEnabled());
+    find()->ReplaceBtnClick();
+    QCOMPARE(stored(2004).left(4), QByteArray("x\nx\n"));
+    QVERIFY(!form->Action(Cmd::UndoReplace)->isEnabled());
+  }
+
   // A line edited since the preview is left as it is and named; the others go ahead,
   // also below lines that moved (same line number, same text) and in a text changed elsewhere.
   void linesEditedSinceThePreviewAreSkippedAndNamed() {
