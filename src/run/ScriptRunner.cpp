@@ -139,8 +139,8 @@ class Runner {
     const std::optional<EvalValue> result =
         RubyProgram::Call("ScrivelRun", "script", {text, RunReport::TNames::LabelOf(script.position)}, &failure);
     const bool ran = result.has_value();
-    for (const EvalValue& used : RubyProgram::Call("ScrivelRun", "take_used").value_or(EvalValue()).toArray())
-      send(RunFrames::Notice, {used.toBytes()});
+    if (const std::optional<EvalValue> used = RubyProgram::Call("ScrivelRun", "take_used"))
+      for (const EvalValue& u : used->toArray()) send(RunFrames::Notice, {u.toBytes()});
     if (ran && result->isEmpty()) return true;
 
     const QList<EvalValue> facts = ran ? result->toArray() : QList<EvalValue>();
