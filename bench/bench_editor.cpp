@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
   ScriptTabsContext ctx{&tabs, editor, &store, &actions,
                         [&] { return bool(store.Save(QFile::encodeName(path))); },
                         [](const QString&) { return 2; }, [](bool) {}};
-  ScriptTabs scriptTabs(ctx);
-  QObject::connect(&scriptTabs, &ScriptTabs::StateChanged, [&] {
+  TScriptTabs scriptTabs(ctx);
+  QObject::connect(&scriptTabs, &TScriptTabs::StateChanged, [&] {
     TWorkspaceFacts f;
     f.projectOpen = true;
     f.scriptTabs = int(scriptTabs.OpenScriptIds().size());

@@ -26,7 +26,7 @@ void print(const char* what, const TTimes& t) {
 class TNoQuestions : public TSciSearchReplace {
  public:
   using TSciSearchReplace::TSciSearchReplace;
-  TReplaceAnswer ConfirmReplace() override { return TReplaceAnswer::All; }
+  Messages::Result ConfirmReplace() override { return Messages::All; }
 };
 }  // namespace
 

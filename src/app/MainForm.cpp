@@ -73,7 +73,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   tabs.writeFile = [this] { return Project->WriteScripts(); };
   tabs.askUnsaved = [this](const QString& subject) { return CloseTabForm->Execute(subject); };
   tabs.setScriptMenuVisible = [this](bool on) { MMScript->menuAction()->setVisible(on); };
-  Tabs = new ScriptTabs(tabs, this);
+  Tabs = new TScriptTabs(tabs, this);
   ListPanel->SetTabs(Tabs);
 
   BuildMenus();
@@ -104,7 +104,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   run(Cmd::ExitScrivel, &TMainForm::ExitScrivelExecute);
   connect(Project.get(), &TProject::StateChanged, this, &TMainForm::UpdateCommandStates);
   connect(ListPanel, &TScriptListPanel::StateChanged, this, &TMainForm::UpdateCommandStates);
-  connect(Tabs, &ScriptTabs::StateChanged, this, &TMainForm::UpdateCommandStates);
+  connect(Tabs, &TScriptTabs::StateChanged, this, &TMainForm::UpdateCommandStates);
 
   // The state of a closed project, as the window starts in it.
   Project->ProjectOpened(false, false);
@@ -123,21 +123,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 void TMainForm::UpdateCommandStates() {
-  TWorkspaceFacts f;
-  f.dataModelReady = DataModelReady;
-  f.projectOpen = Project->IsOpen();
-  f.openedViaProjectFile = !Project->ProjectDir.isEmpty();
-  f.listModified = ListPanel->ListModified;
-  f.listCanUndo = ListPanel->History.CanUndo();
-  f.listCanRedo = ListPanel->History.CanRedo();
-  f.listUndoesReplace = ListPanel->NextUndoIsReplace();
-  const int selected = ListPanel->Selected();
-  f.canMoveUp = selected > 0;
-  f.canMoveDown = selected >= 0 && selected + 1 < ListPanel->ScriptList->count();
-  f.scriptTabs = int(Tabs->OpenScriptIds().size());
-  f.shownTabModified = Tabs->ShownTabModified();
-  f.anyTabModified = Tabs->AnyModified();
-  ::UpdateCommandStates(*Actions, f);
+  ::UpdateCommandStates(*Actions, GatherFacts({DataModelReady, Project.get(), ListPanel, Tabs}));
 }
 
 TMainForm::~TMainForm() {

@@ -14,7 +14,7 @@
 class QMenu;
 class QSplitter;
 class QStatusBar;
-class ScriptTabs;
+class TScriptTabs;
 class TCloseTabForm;
 class TEvalResultsForm;
 class TGlobalFindForm;
@@ -97,7 +97,7 @@ class TMainForm : public QMainWindow {
   // Windows and parts
   TCloseTabForm* CloseTabForm;
   std::unique_ptr<TProject> Project;
-  ScriptTabs* Tabs;
+  TScriptTabs* Tabs;
   TScriptClipboard* Clipboard;
   TJumpForm* JumpForm = nullptr;
   TGlobalFindForm* GlobalFindForm = nullptr;

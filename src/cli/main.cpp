@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/CliTexts.h"
@@ -498,6 +499,9 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   const int rc = run(programArguments(argc, argv));
+  // Every file a command wrote is closed (a save also synced) and the output is
+  // flushed here: taking the interpreter and Qt down first would only cost time.
   std::fflush(stdout);
-  return rc;
+  std::fflush(stderr);
+  std::_Exit(rc);
 }

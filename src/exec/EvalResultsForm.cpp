@@ -16,23 +16,6 @@
 
 namespace {
 
-// Fills the %s and %d of a text in order, in one pass, so a filled-in name that
-// holds a % sign stays as it is.
-QString fill(const char* text, const QStringList& args) {
-  const QString t = QString::fromUtf8(text);
-  QString out;
-  qsizetype next = 0;
-  for (qsizetype i = 0; i < t.size(); ++i) {
-    if (t[i] == u'%' && i + 1 < t.size() && (t[i + 1] == u's' || t[i + 1] == u'd') && next < args.size()) {
-      out += args[next++];
-      ++i;
-    } else {
-      out += t[i];
-    }
-  }
-  return out;
-}
-
 QString text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 
 }  // namespace
@@ -228,7 +211,7 @@ QString TEvalResultsForm::nameOf(qint64 position) const {
 }
 
 void TEvalResultsForm::began(qint64 position) {
-  StatusLbl->setText(fill(Msg::RunRunning, {nameOf(position)}));
+  StatusLbl->setText(FormatMessage(Msg::RunRunning, {nameOf(position)}));
 }
 
 void TEvalResultsForm::output(const QByteArray& bytes) {
@@ -320,13 +303,13 @@ void TEvalResultsForm::finished(const TRunOutcome& o) {
   switch (o.End) {
     case TRunEnd::Completed: StatusLbl->setText(QString::fromUtf8(Msg::RunDone)); break;
     case TRunEnd::Stopped:
-      StatusLbl->setText(o.Running >= 0 ? fill(Msg::RunStoppedWhile, {nameOf(o.Running)}) : described);
+      StatusLbl->setText(o.Running >= 0 ? FormatMessage(Msg::RunStoppedWhile, {nameOf(o.Running)}) : described);
       break;
     case TRunEnd::Failed:
     case TRunEnd::Exited: {
       const TRunError& e = o.Error;
       ErrorLine = e.Line > 0 ? e.Line : -1;
-      const QString linePart = ErrorLine > 0 ? fill(Msg::ErrorLinePart, {QString::number(ErrorLine)}) : QString();
+      const QString linePart = ErrorLine > 0 ? FormatMessage(Msg::ErrorLinePart, {QString::number(ErrorLine)}) : QString();
       QStringList lines;
       if (o.End == TRunEnd::Exited) {
         lines << described;
@@ -342,7 +325,7 @@ void TEvalResultsForm::finished(const TRunOutcome& o) {
         for (qsizetype i = 0; i < e.Trace.size(); ++i)
           if (i > 0 || e.Trace[i] != e.Where) lines << QStringLiteral("from ") + text(e.Trace[i]);
       }
-      showError(fill(Msg::ErrorOccurred, {linePart, where.isEmpty() ? nameOf(e.Position) : where}), lines,
+      showError(FormatMessage(Msg::ErrorOccurred, {linePart, where.isEmpty() ? nameOf(e.Position) : where}), lines,
                 e.Position);
       StatusLbl->clear();
       break;
@@ -352,7 +335,7 @@ void TEvalResultsForm::finished(const TRunOutcome& o) {
       if (!o.Detail.isEmpty() && o.End != TRunEnd::Broken && o.End != TRunEnd::NotStarted)
         lines += text(o.Detail).split(QLatin1Char('\n'));
       if (o.Running >= 0)
-        showError(fill(Msg::ErrorOccurred, {QString(), where.isEmpty() ? nameOf(o.Running) : where}), lines,
+        showError(FormatMessage(Msg::ErrorOccurred, {QString(), where.isEmpty() ? nameOf(o.Running) : where}), lines,
                   o.Running);
       else
         showError(QString::fromUtf8(Msg::RunNotRun), lines, -1);

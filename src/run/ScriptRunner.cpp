@@ -139,8 +139,9 @@ class Runner {
     const std::optional<EvalValue> result =
         RubyProgram::Call("ScrivelRun", "script", {text, RunReport::TNames::LabelOf(script.position)}, &failure);
     const bool ran = result.has_value();
-    if (const std::optional<EvalValue> used = RubyProgram::Call("ScrivelRun", "take_used"))
-      for (const EvalValue& u : used->toArray()) send(RunFrames::Notice, {u.toBytes()});
+    const std::optional<EvalValue> used = RubyProgram::Call("ScrivelRun", "take_used");
+    const QList<EvalValue> notices = used ? used->toArray() : QList<EvalValue>();
+    for (const EvalValue& notice : notices) send(RunFrames::Notice, {notice.toBytes()});
     if (ran && result->isEmpty()) return true;
 
     const QList<EvalValue> facts = ran ? result->toArray() : QList<EvalValue>();

@@ -25,16 +25,16 @@ TConfirmReplaceDialog::TConfirmReplaceDialog(QWidget* owner, const QString& sear
   lblConfirmation->setTextFormat(Qt::PlainText);
   lblConfirmation->setMinimumWidth(260);
 
-  auto button = [this](const char* name, const char* caption, TReplaceAnswer answer) {
+  auto button = [this](const char* name, const char* caption, Messages::Result answer) {
     auto* b = new QPushButton(QString::fromUtf8(caption), this);
     b->setObjectName(QString::fromLatin1(name));
     connect(b, &QPushButton::clicked, this, [this, answer] { done(int(answer)); });
     return b;
   };
-  btnReplace = button("btnReplace", "&Ja", TReplaceAnswer::Yes);
-  btnSkip = button("btnSkip", "&Nein", TReplaceAnswer::No);
-  btnCancel = button("btnCancel", "Abbrechen", TReplaceAnswer::Cancel);
-  btnReplaceAll = button("btnReplaceAll", "&All", TReplaceAnswer::All);
+  btnReplace = button("btnReplace", "&Ja", Messages::Yes);
+  btnSkip = button("btnSkip", "&Nein", Messages::No);
+  btnCancel = button("btnCancel", "Abbrechen", Messages::Cancel);
+  btnReplaceAll = button("btnReplaceAll", "&All", Messages::All);
   btnReplace->setDefault(true);
 
   auto* top = new QHBoxLayout;
@@ -51,17 +51,17 @@ TConfirmReplaceDialog::TConfirmReplaceDialog(QWidget* owner, const QString& sear
   all->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TReplaceAnswer TConfirmReplaceDialog::Ask() {
+Messages::Result TConfirmReplaceDialog::Ask() {
   btnReplace->setFocus();
   const int r = exec();  // reject (Esc, close box) gives 0
   switch (r) {
-    case int(TReplaceAnswer::Yes):
-      return TReplaceAnswer::Yes;
-    case int(TReplaceAnswer::No):
-      return TReplaceAnswer::No;
-    case int(TReplaceAnswer::All):
-      return TReplaceAnswer::All;
+    case int(Messages::Yes):
+      return Messages::Yes;
+    case int(Messages::No):
+      return Messages::No;
+    case int(Messages::All):
+      return Messages::All;
     default:
-      return TReplaceAnswer::Cancel;
+      return Messages::Cancel;
   }
 }

@@ -3,11 +3,11 @@
 // stop, or replace it and all the rest without asking again.
 #include <QDialog>
 
+#include "ui/Messages.h"
+
 class QLabel;
 class QPushButton;
 
-// The dialog's results; none is 0, which a rejected dialog gives.
-enum class TReplaceAnswer { Cancel = 2, Yes = 6, No = 7, All = 8 };
 
 class TConfirmReplaceDialog : public QDialog {
   Q_OBJECT
@@ -15,7 +15,7 @@ class TConfirmReplaceDialog : public QDialog {
   // searchText is shown as typed (the pattern, not the matched text).
   TConfirmReplaceDialog(QWidget* owner, const QString& searchText);
   // Shows the dialog modally; the close box and Esc answer Cancel.
-  TReplaceAnswer Ask();
+  Messages::Result Ask();
 
   QLabel* Image1;
   QLabel* lblConfirmation;

@@ -287,12 +287,12 @@ long TSciSearchReplaceBase::replaceRest(long from, long end) {
 void TSciSearchReplaceBase::ReplaceRun(Hit h, long rangeStart, long rangeEnd, bool backwards, int mode) {
   const QByteArray with = ToDocument(ReplaceText);
   ReplacedCount = 0;
-  TReplaceAnswer answer = TReplaceAnswer::Yes;
+  Messages::Result answer = Messages::Yes;
   bool grouped = false;
   for (;;) {
-    if (answer != TReplaceAnswer::All) {
-      answer = mode == 0 ? ConfirmReplace() : mode == 1 ? TReplaceAnswer::Yes : TReplaceAnswer::All;
-      if (answer == TReplaceAnswer::All) {
+    if (answer != Messages::All) {
+      answer = mode == 0 ? ConfirmReplace() : mode == 1 ? Messages::Yes : Messages::All;
+      if (answer == Messages::All) {
         // Everything from here on is undone in one step; Yes answers one by one.
         send(Editor(), B::SCI_BEGINUNDOACTION);
         grouped = true;
@@ -303,12 +303,12 @@ void TSciSearchReplaceBase::ReplaceRun(Hit h, long rangeStart, long rangeEnd, bo
       }
     }
     long next;
-    if (answer == TReplaceAnswer::Yes || answer == TReplaceAnswer::All) {
+    if (answer == Messages::Yes || answer == Messages::All) {
       const long r = replaceTarget(h, with);
       if (r < 0) break;
       (backwards ? rangeStart : rangeEnd) += r - (h.b - h.a);
       next = backwards ? h.a : h.a + r;
-    } else if (answer == TReplaceAnswer::No) {
+    } else if (answer == Messages::No) {
       next = backwards ? h.a : h.b;
     } else {
       break;
@@ -412,7 +412,7 @@ void TSciSearchReplace::ExecuteDialog(bool replace) {
   SearchSelectionOnly = false;
 }
 
-TReplaceAnswer TSciSearchReplace::ConfirmReplace() {
+Messages::Result TSciSearchReplace::ConfirmReplace() {
   const TScintilla* e = Editor();
   TConfirmReplaceDialog dialog(e ? e->window() : nullptr, SearchText);
   return dialog.Ask();

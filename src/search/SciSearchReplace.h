@@ -46,7 +46,7 @@ class TSciSearchReplaceBase : public TSciComponent {
   // first occurrence. mode: 0 asks at each occurrence, 1 replaces each without
   // asking, 2 replaces all as if All had been answered.
   void RunSearch(bool replace, bool backwards, int mode);
-  virtual TReplaceAnswer ConfirmReplace() = 0;
+  virtual Messages::Result ConfirmReplace() = 0;
 
  signals:
   void OnTextFound();
@@ -117,7 +117,7 @@ class TSciSearchReplace : public TSciSearchReplaceBase {
   // Asks with the search (replace) dialog, then searches (replaces).
   void ExecuteSearchDialog();
   void ExecuteReplaceDialog();
-  TReplaceAnswer ConfirmReplace() override;
+  Messages::Result ConfirmReplace() override;
 
  private:
   void ExecuteDialog(bool replace);

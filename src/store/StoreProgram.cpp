@@ -4,6 +4,7 @@
 
 #include "store/RubyCall.h"
 #include "store/RubyEval.h"
+#include "store/RubyProgram.h"
 
 namespace StoreProgram {
 
@@ -29,16 +30,7 @@ State& state() {
 }
 
 bool putIn(const QString& file, QByteArray* error) {
-  TRubyEval eval;
-  eval.SetLabel(file.toUtf8());
-  eval.setExpressionFromFile(QStringLiteral(":/store/ruby/") + file);
-  if (eval.Expression.isEmpty()) {
-    *error = file.toUtf8() + ": not found";
-    return false;
-  }
-  eval.Evaluate();
-  if (!eval.Succeeded()) *error = eval.ErrorMessage();
-  return eval.Succeeded();
+  return RubyProgram::Evaluate(QStringLiteral(":/store/ruby/") + file, file.toUtf8(), error);
 }
 }  // namespace
 

@@ -27,8 +27,6 @@ struct TCommandDef {
   const char* hint;
   const char* shortcut;  // the command's own key, portable text ("Ctrl+Shift+F"); empty for none
   Image image;
-  bool enabled;          // at start
-  const char* handlerName;  // the handler that runs it, in the part that connects it
 };
 
 namespace Commands {

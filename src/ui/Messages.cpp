@@ -9,15 +9,29 @@ Messages::Responder g_responder;
 Messages::StatusSink g_status;
 }
 
-QString FormatMessage(const char* text, const QString& arg) {
-  QString t = QString::fromUtf8(text);
-  return t.replace(QStringLiteral("%s"), arg);
+QString FormatMessage(const char* text, const QStringList& values) {
+  const QString t = QString::fromUtf8(text);
+  QString out;
+  qsizetype next = 0;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const QChar c = i + 1 < t.size() ? t[i + 1] : QChar();
+    if (t[i] == u'%' && (c == u's' || c == u'd') && next < values.size()) {
+      out += values[next++];
+      ++i;
+    } else if (t[i] == u'%' && c >= u'1' && c <= u'9' && c.unicode() - u'1' < values.size()) {
+      out += values[c.unicode() - u'1'];
+      ++i;
+    } else {
+      out += t[i];
+    }
+  }
+  return out;
 }
 
+QString FormatMessage(const char* text, const QString& arg) { return FormatMessage(text, QStringList{arg}); }
+
 QString FormatMessage(const char* text, const QByteArray& rubyError) {
-  // The Ruby message is bytes; show it as UTF-8, as names are shown.
-  QString t = QString::fromUtf8(text);
-  return t.replace(QStringLiteral("%s"), QString::fromUtf8(rubyError));
+  return FormatMessage(text, QStringList{QString::fromUtf8(rubyError)});
 }
 
 void Messages::SetResponder(Responder responder) { g_responder = std::move(responder); }
@@ -32,8 +46,8 @@ void Messages::Show(const QString& text) { Dialog(Kind::Plain, Buttons::Ok, text
 
 void Messages::ShowError(const char* what) { Dialog(Kind::Error, Buttons::Ok, QString::fromUtf8(what)); }
 
-int Messages::Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton) {
-  if (g_responder) return g_responder({kind, buttons, text, buttons == Buttons::Ok ? Ok : defaultButton});
+Messages::Result Messages::Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton) {
+  if (g_responder) return Result(g_responder({kind, buttons, text, buttons == Buttons::Ok ? Ok : defaultButton}));
 
   // Boxes belong to the active window. At start-up there is none yet, only the
   // splash, which stays on top: the box must not disappear behind it.

@@ -165,15 +165,21 @@ inline constexpr const char* WineNeeded =
     "\"wine\" was found).";
 }  // namespace Msg
 
-// Fills the %s of a message (with a Ruby error message, a subject, ...).
+// The one formatter of messages: fills a message's %s and %d with the values in
+// order and its %1 to %9 by number, in one pass, so a value that holds a % sign
+// (a name, a path, a Ruby message) stays as it is.
+QString FormatMessage(const char* text, const QStringList& values);
 QString FormatMessage(const char* text, const QString& arg);
+// A Ruby message is bytes; it shows as UTF-8, as names do.
 QString FormatMessage(const char* text, const QByteArray& rubyError);
 
 class Messages {
  public:
   enum class Kind { Plain, Warning, Error, Confirmation };
   enum class Buttons { Ok, YesNo, YesNoCancel };
-  enum Result { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+  // The one set of answers a question gets: message boxes, the unsaved-changes form
+  // and the replace confirmation. Cancel is 0, what a rejected dialog gives.
+  enum Result { Cancel = 0, Ok, Yes, No, All };
 
   struct Request {
     Kind kind;
@@ -187,9 +193,9 @@ class Messages {
 
   // Plain message: OK button, caption "Scrivel".
   static void Show(const QString& text);
-  // Message dialog of a kind with a button set; returns Yes (6), No (7), Cancel (2) or Ok (1).
+  // Message dialog of a kind with a button set; answers Yes, No, Cancel or Ok.
   // The default button is Yes unless a question that would destroy something says No.
-  static int Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
+  static Result Dialog(Kind kind, Buttons buttons, const QString& text, Result defaultButton = Yes);
   // The general error display: the message of an error that ended a command.
   static void ShowError(const char* what);
 

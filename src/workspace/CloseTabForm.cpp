@@ -45,13 +45,13 @@ TCloseTabForm::TCloseTabForm(QWidget* mainWindow)
 
 void TCloseTabForm::reject() { done(CancelResult); }
 
-int TCloseTabForm::Execute(const QString& subject) {
+TCloseTabForm::Result TCloseTabForm::Execute(const QString& subject) {
   const QString question = FormatMessage(Msg::UnsavedChanges, subject);
   QuestionLbl->setText(question);
-  if (g_responder) return g_responder(question);
+  if (g_responder) return Result(g_responder(question));
 
   CentreOver(this, parentWidget());
   Save->setFocus();
-  int r = exec();
-  return (r == SaveResult || r == DiscardResult) ? r : CancelResult;
+  const int r = exec();
+  return r == SaveResult ? SaveResult : r == DiscardResult ? DiscardResult : CancelResult;
 }

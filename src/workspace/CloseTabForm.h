@@ -4,17 +4,22 @@
 #include <QDialog>
 #include <functional>
 
+#include "ui/Messages.h"
+
 class QLabel;
 class QPushButton;
 
 class TCloseTabForm : public QDialog {
   Q_OBJECT
  public:
-  enum Result { SaveResult = 6, DiscardResult = 7, CancelResult = 2 };
+  using Result = Messages::Result;
+  static constexpr Result SaveResult = Messages::Yes;
+  static constexpr Result DiscardResult = Messages::No;
+  static constexpr Result CancelResult = Messages::Cancel;
 
   explicit TCloseTabForm(QWidget* mainWindow);
-  // Centres on the main window, asks about the subject; returns 6, 7 or 2.
-  int Execute(const QString& subject);
+  // Centres on the main window, asks about the subject: save, discard or cancel.
+  Result Execute(const QString& subject);
 
   // Tests answer instead of a user: called with the question text shown.
   using Responder = std::function<int(const QString& question)>;

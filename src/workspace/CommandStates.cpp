@@ -1,8 +1,36 @@
 #include "workspace/CommandStates.h"
 
 #include <QAction>
+#include <QListWidget>
 
 #include "ui/Commands.h"
+#include "workspace/Project.h"
+#include "workspace/ScriptList.h"
+#include "workspace/ScriptTabs.h"
+
+TWorkspaceFacts GatherFacts(const TWorkspaceParts& parts) {
+  TWorkspaceFacts f;
+  f.dataModelReady = parts.dataModelReady;
+  if (const TProject* p = parts.project) {
+    f.projectOpen = p->IsOpen();
+    f.openedViaProjectFile = !p->ProjectDir.isEmpty();
+  }
+  if (const TScriptListPanel* l = parts.list) {
+    f.listModified = l->ListModified;
+    f.listCanUndo = l->History.CanUndo();
+    f.listCanRedo = l->History.CanRedo();
+    f.listUndoesReplace = l->NextUndoIsReplace();
+    const int selected = l->Selected();
+    f.canMoveUp = selected > 0;
+    f.canMoveDown = selected >= 0 && selected + 1 < l->ScriptList->count();
+  }
+  if (const TScriptTabs* t = parts.tabs) {
+    f.scriptTabs = int(t->OpenScriptIds().size());
+    f.shownTabModified = t->ShownTabModified();
+    f.anyTabModified = t->AnyModified();
+  }
+  return f;
+}
 
 void UpdateCommandStates(const TActions& a, const TWorkspaceFacts& f) {
   auto set = [&a](Cmd c, bool on) { a[c]->setEnabled(on); };

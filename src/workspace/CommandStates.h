@@ -2,6 +2,9 @@
 // Which commands can run, derived in one place from the state of the workspace.
 // Whoever changes that state asks for an update (the parts' StateChanged signals).
 class TActions;
+class TProject;
+class TScriptListPanel;
+class TScriptTabs;
 
 struct TWorkspaceFacts {
   bool dataModelReady = true;        // the data-model script was evaluated at start
@@ -15,5 +18,15 @@ struct TWorkspaceFacts {
   bool shownTabModified = false;
   bool anyTabModified = false;
 };
+
+// The facts as the parts hold them now; a part not given (a test's) leaves its
+// facts as a closed project has them.
+struct TWorkspaceParts {
+  bool dataModelReady = true;
+  const TProject* project = nullptr;
+  const TScriptListPanel* list = nullptr;
+  const TScriptTabs* tabs = nullptr;
+};
+TWorkspaceFacts GatherFacts(const TWorkspaceParts& parts);
 
 void UpdateCommandStates(const TActions& actions, const TWorkspaceFacts& facts);

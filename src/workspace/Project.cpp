@@ -63,7 +63,7 @@ void TProject::ShowNotice() {
 }
 
 QString TProject::KeptSentence(const std::optional<int>& number, const QString& why) const {
-  if (!number || *number == 0) return QString::fromUtf8(Msg::NotKeptAsBackup).arg(why);
+  if (!number || *number == 0) return FormatMessage(Msg::NotKeptAsBackup, why);
   return QString::fromUtf8(Msg::KeptAsBackup)
       .arg(*number)
       .arg(QDir::toNativeSeparators(TBackups(ScriptsPath).Folder()), QDir::toNativeSeparators(ScriptsPath));

@@ -18,11 +18,6 @@
 namespace {
 TScriptFiles::Chooser g_chooser;
 
-QString arg(const char* text, const QStringList& values) {
-  QString t = QString::fromUtf8(text);
-  for (const QString& v : values) t = t.arg(v);
-  return t;
-}
 }  // namespace
 
 void TScriptFiles::SetChooser(Chooser chooser) { g_chooser = std::move(chooser); }
@@ -83,7 +78,7 @@ void TScriptFiles::ExportScriptsExecute() {
     Messages::Show(FormatMessage(Msg::ExportFailed, counts.Message));
     return;
   }
-  QString done = arg(Msg::ExportDone, {QString::number(counts.Value.Scripts), QDir::toNativeSeparators(dir),
+  QString done = FormatMessage(Msg::ExportDone, {QString::number(counts.Value.Scripts), QDir::toNativeSeparators(dir),
                                        QString::number(counts.Value.Written), QString::number(counts.Value.Removed)});
   if (P.List->ListModified) done += QString::fromUtf8(Msg::ExportHoldsUnsavedList);
   Messages::Show(done);
@@ -106,7 +101,7 @@ void TScriptFiles::ImportScriptsExecute() {
     QStringList names;
     for (const QByteArray& n : unlisted.Value) names << QString::fromUtf8(n);
     if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
-                         arg(Msg::ImportUnlisted, {names.join(QLatin1Char('\n'))})) != Messages::Yes)
+                         FormatMessage(Msg::ImportUnlisted, {names.join(QLatin1Char('\n'))})) != Messages::Yes)
       return;
     addNew = true;
   }
@@ -116,7 +111,7 @@ void TScriptFiles::ImportScriptsExecute() {
   if (anythingUnsaved()) {
     P.List->SettlePendingName();
     if (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNo,
-                         arg(Msg::ImportUnsaved, {QDir::toNativeSeparators(P.Project->ScriptsPath)}),
+                         FormatMessage(Msg::ImportUnsaved, {QDir::toNativeSeparators(P.Project->ScriptsPath)}),
                          Messages::No) != Messages::Yes)
       return;
     QString why;
@@ -142,13 +137,13 @@ void TScriptFiles::ImportScriptsExecute() {
   const QString keptFile =
       P.Project->LastBackup() > 0 ? keptAs(Msg::ImportKeptFile, P.Project->LastBackup()) : QString();
   Messages::Show(
-      arg(Msg::ImportDone, {QString::number(counts.Value.Scripts), QDir::toNativeSeparators(dir),
+      FormatMessage(Msg::ImportDone, {QString::number(counts.Value.Scripts), QDir::toNativeSeparators(dir),
                             QString::number(counts.Value.Edited), QString::number(counts.Value.Added)}) +
       keptFile + keptChanges);
 }
 
 QString TScriptFiles::keptAs(const char* text, int number) const {
-  return arg(text, {QString::number(number), QDir::toNativeSeparators(TBackups(P.Project->ScriptsPath).Folder()),
+  return FormatMessage(text, {QString::number(number), QDir::toNativeSeparators(TBackups(P.Project->ScriptsPath).Folder()),
                     QDir::toNativeSeparators(P.Project->ScriptsPath)});
 }
 

@@ -12,84 +12,84 @@ namespace {
 using B = QsciScintillaBase;
 // A script tab's file name is its id; the caption test of the tab control would also
 // take a script named "<Untitled.rb>" for the placeholder.
-bool isPlaceholder(const TSciDoc* doc) { return doc && doc->FileName() == ScriptTabs::UntitledFileName; }
+bool isPlaceholder(const TSciDoc* doc) { return doc && doc->FileName() == TScriptTabs::UntitledFileName; }
 QString fileNameOf(ScriptId id) { return QString::fromLatin1(id.Text()); }
 }  // namespace
 
-ScriptTabs::ScriptTabs(const ScriptTabsContext& context, QObject* parent) : QObject(parent), m_ctx(context) {
-  connect(m_ctx.tabs, &TSciDocumentTabControl::OnChange, this, &ScriptTabs::ScriptsChange);
-  connect(m_ctx.tabs, &TSciDocumentTabControl::OnClosing, this, &ScriptTabs::ScriptsClosing);
-  connect(m_ctx.editor, &TScintilla::OnSavePointLeft, this, &ScriptTabs::ScriptSavePointLeft);
-  connect(m_ctx.editor, &TScintilla::OnSavePointReached, this, &ScriptTabs::ScriptSavePointReached);
+TScriptTabs::TScriptTabs(const ScriptTabsContext& context, QObject* parent) : QObject(parent), m_ctx(context) {
+  connect(m_ctx.tabs, &TSciDocumentTabControl::OnChange, this, &TScriptTabs::ScriptsChange);
+  connect(m_ctx.tabs, &TSciDocumentTabControl::OnClosing, this, &TScriptTabs::ScriptsClosing);
+  connect(m_ctx.editor, &TScintilla::OnSavePointLeft, this, &TScriptTabs::ScriptSavePointLeft);
+  connect(m_ctx.editor, &TScintilla::OnSavePointReached, this, &TScriptTabs::ScriptSavePointReached);
   if (!m_ctx.actions) return;
-  auto wire = [this](Cmd command, void (ScriptTabs::*handler)()) {
+  auto wire = [this](Cmd command, void (TScriptTabs::*handler)()) {
     connect((*m_ctx.actions)[command], &QAction::triggered, this, handler);
   };
-  wire(Cmd::NextScript, &ScriptTabs::NextTabExecute);
-  wire(Cmd::PreviousScript, &ScriptTabs::PreviousTabExecute);
-  wire(Cmd::SaveScript, &ScriptTabs::SaveTabExecute);
-  wire(Cmd::SaveAll, &ScriptTabs::SaveAllExecute);
-  wire(Cmd::CloseScript, &ScriptTabs::CloseTabExecute);
-  wire(Cmd::CloseAll, &ScriptTabs::CloseAllExecute);
+  wire(Cmd::NextScript, &TScriptTabs::NextTabExecute);
+  wire(Cmd::PreviousScript, &TScriptTabs::PreviousTabExecute);
+  wire(Cmd::SaveScript, &TScriptTabs::SaveTabExecute);
+  wire(Cmd::SaveAll, &TScriptTabs::SaveAllExecute);
+  wire(Cmd::CloseScript, &TScriptTabs::CloseTabExecute);
+  wire(Cmd::CloseAll, &TScriptTabs::CloseAllExecute);
 }
 
-bool ScriptTabs::enabled(int cmd) const {
+bool TScriptTabs::enabled(int cmd) const {
   return m_ctx.actions && (*m_ctx.actions)[Cmd(cmd)]->isEnabled();
 }
 
-std::optional<ScriptId> ScriptTabs::IdOf(const TSciDoc* doc) {
+std::optional<ScriptId> TScriptTabs::IdOf(const TSciDoc* doc) {
   if (!doc || isPlaceholder(doc)) return std::nullopt;
   return ScriptId::Parse(doc->FileName().toLatin1());
 }
 
-int ScriptTabs::tabCount() const { return m_ctx.tabs->DocumentCount(); }
+int TScriptTabs::tabCount() const { return m_ctx.tabs->DocumentCount(); }
 
-bool ScriptTabs::TabModified(int index) const {
+bool TScriptTabs::TabModified(int index) const {
   const TSciDoc* doc = m_ctx.tabs->Document(index);
   if (!doc) return false;
   if (doc->Document() == m_ctx.editor->DocPointer()) return m_ctx.editor->Modified();
   return doc->Modified();
 }
 
-bool ScriptTabs::ShownTabModified() const { return TabModified(m_ctx.tabs->ActiveIndex()); }
+bool TScriptTabs::ShownTabModified() const { return TabModified(m_ctx.tabs->ActiveIndex()); }
 
-bool ScriptTabs::AnyModified() const {
+bool TScriptTabs::AnyModified() const {
   for (int i = 0; i < tabCount(); ++i)
     if (TabModified(i)) return true;
   return false;
 }
 
-int ScriptTabs::IndexOf(ScriptId id) const {
+int TScriptTabs::IndexOf(ScriptId id) const {
   for (int i = 0; i < tabCount(); ++i)
     if (IdOf(m_ctx.tabs->Document(i)) == id) return i;
   return -1;
 }
 
-QList<ScriptId> ScriptTabs::OpenScriptIds() const {
+QList<ScriptId> TScriptTabs::OpenScriptIds() const {
   QList<ScriptId> ids;
   for (int i = 0; i < tabCount(); ++i)
     if (const auto id = IdOf(m_ctx.tabs->Document(i))) ids << *id;
   return ids;
 }
 
-bool ScriptTabs::TabsHoldOnlyPlaceholder() const {
+bool TScriptTabs::TabsHoldOnlyPlaceholder() const {
   return tabCount() == 1 && isPlaceholder(m_ctx.tabs->Document(0));
 }
 
-QString ScriptTabs::tabNameOf(ScriptId id, const QString& name) const {
+QString TScriptTabs::tabNameOf(ScriptId id, const QString& name) const {
   if (!name.isEmpty()) return name;
   const int pos = m_ctx.store->PositionOf(id);
   return pos >= 0 ? QString::number(pos) + QLatin1Char(':') : name;
 }
 
-void ScriptTabs::ScriptRenamed(ScriptId id, const QString& name) {
+void TScriptTabs::ScriptRenamed(ScriptId id, const QString& name) {
   const int index = IndexOf(id);
   if (index < 0) return;
   const QString shown = tabNameOf(id, name);
   m_ctx.tabs->Document(index)->SetTabName(TabModified(index) ? shown + QStringLiteral(" *") : shown);
 }
 
-void ScriptTabs::CloseScriptDocument(ScriptId id) {
+void TScriptTabs::CloseScriptDocument(ScriptId id) {
   const int index = IndexOf(id);
   if (index < 0) return;
   TSciDocumentTabControl* tabs = m_ctx.tabs;
@@ -110,9 +110,9 @@ void ScriptTabs::CloseScriptDocument(ScriptId id) {
   if (focus && !tabs->isAncestorOf(focus)) focus->setFocus();
 }
 
-void ScriptTabs::showTab(int index) { m_ctx.tabs->ActivateDocument(index); }
+void TScriptTabs::showTab(int index) { m_ctx.tabs->ActivateDocument(index); }
 
-bool ScriptTabs::OpenScript(ScriptId id) {
+bool TScriptTabs::OpenScript(ScriptId id) {
   TSciDocumentTabControl* tabs = m_ctx.tabs;
   TScintilla* editor = m_ctx.editor;
   if (const int open = IndexOf(id); open >= 0) {
@@ -143,7 +143,7 @@ bool ScriptTabs::OpenScript(ScriptId id) {
   return true;
 }
 
-bool ScriptTabs::GotoLine(ScriptId id, int line, int startOffset, int endOffset) {
+bool TScriptTabs::GotoLine(ScriptId id, int line, int startOffset, int endOffset) {
   if (!m_ctx.store->Contains(id)) {
     Messages::Dialog(Messages::Kind::Error, Messages::Buttons::Ok, QString::fromUtf8(Msg::SelectedMissing));
     return false;
@@ -157,13 +157,13 @@ bool ScriptTabs::GotoLine(ScriptId id, int line, int startOffset, int endOffset)
   return true;
 }
 
-std::optional<ScriptId> ScriptTabs::CurrentScript() const { return IdOf(m_ctx.tabs->ActiveDocument()); }
+std::optional<ScriptId> TScriptTabs::CurrentScript() const { return IdOf(m_ctx.tabs->ActiveDocument()); }
 
-QByteArray ScriptTabs::CurrentScriptText() const {
+QByteArray TScriptTabs::CurrentScriptText() const {
   return CurrentScript() ? m_ctx.editor->Lines() : QByteArray();
 }
 
-void ScriptTabs::RefreshTabNames() {
+void TScriptTabs::RefreshTabNames() {
   for (int i = 0; i < tabCount(); ++i) {
     TSciDoc* doc = m_ctx.tabs->Document(i);
     const auto id = IdOf(doc);
@@ -172,7 +172,7 @@ void ScriptTabs::RefreshTabNames() {
   }
 }
 
-QList<std::pair<ScriptId, QByteArray>> ScriptTabs::UnsavedTexts() {
+QList<std::pair<ScriptId, QByteArray>> TScriptTabs::UnsavedTexts() {
   QList<std::pair<ScriptId, QByteArray>> out;
   const int remembered = m_ctx.tabs->ActiveIndex();
   for (int i = 0; i < tabCount(); ++i) {
@@ -185,7 +185,7 @@ QList<std::pair<ScriptId, QByteArray>> ScriptTabs::UnsavedTexts() {
   return out;
 }
 
-void ScriptTabs::ReloadScriptTexts(bool dropEdits) {
+void TScriptTabs::ReloadScriptTexts(bool dropEdits) {
   TSciDocumentTabControl* tabs = m_ctx.tabs;
   TScintilla* editor = m_ctx.editor;
   const int remembered = tabs->ActiveIndex();
@@ -215,7 +215,7 @@ void ScriptTabs::ReloadScriptTexts(bool dropEdits) {
   ScriptsChange();
 }
 
-std::optional<QByteArray> ScriptTabs::UnsavedText(ScriptId id) {
+std::optional<QByteArray> TScriptTabs::UnsavedText(ScriptId id) {
   const int index = IndexOf(id);
   if (index < 0 || !TabModified(index)) return std::nullopt;
   TSciDocumentTabControl* tabs = m_ctx.tabs;
@@ -232,7 +232,7 @@ std::optional<QByteArray> ScriptTabs::UnsavedText(ScriptId id) {
   return text;
 }
 
-bool ScriptTabs::ShowUnsavedText(ScriptId id, const QByteArray& text) {
+bool TScriptTabs::ShowUnsavedText(ScriptId id, const QByteArray& text) {
   const QPointer<QWidget> focus = QApplication::focusWidget();
   if (!OpenScript(id)) return false;
   TScintilla* editor = m_ctx.editor;
@@ -241,7 +241,7 @@ bool ScriptTabs::ShowUnsavedText(ScriptId id, const QByteArray& text) {
   return true;
 }
 
-std::optional<QByteArray> ScriptTabs::TabText(ScriptId id) {
+std::optional<QByteArray> TScriptTabs::TabText(ScriptId id) {
   const int index = IndexOf(id);
   if (index < 0) return std::nullopt;
   if (index == m_ctx.tabs->ActiveIndex()) return m_ctx.editor->Lines();
@@ -252,7 +252,7 @@ std::optional<QByteArray> ScriptTabs::TabText(ScriptId id) {
   return UnsavedText(id);
 }
 
-bool ScriptTabs::EditTab(ScriptId id, const QByteArray& expected, const QList<TReplaceRows::TEdit>& edits,
+bool TScriptTabs::EditTab(ScriptId id, const QByteArray& expected, const QList<TReplaceRows::TEdit>& edits,
                          bool markSaved) {
   const int index = IndexOf(id);
   if (index < 0) return false;
@@ -288,45 +288,45 @@ bool ScriptTabs::EditTab(ScriptId id, const QByteArray& expected, const QList<TR
   return holds;
 }
 
-void ScriptTabs::ScriptsChange() {
+void TScriptTabs::ScriptsChange() {
   emit StateChanged();  // SaveScript follows the tab now shown
   if (m_ctx.editor->isEnabled()) m_ctx.editor->setFocus();
 }
 
-void ScriptTabs::ScriptSavePointLeft() {
+void TScriptTabs::ScriptSavePointLeft() {
   if (TSciDoc* doc = m_ctx.tabs->ActiveDocument()) doc->SetTabName(doc->TabName() + QStringLiteral(" *"));
   emit StateChanged();
 }
 
-void ScriptTabs::readTabName(TSciDoc* doc) {
+void TScriptTabs::readTabName(TSciDoc* doc) {
   const auto id = IdOf(doc);
   const std::optional<QByteArray> name = id ? m_ctx.store->Name(*id) : std::nullopt;
   doc->SetTabName(name ? tabNameOf(*id, QString::fromUtf8(*name)) : QStringLiteral("<error>"));
 }
 
-void ScriptTabs::ScriptSavePointReached() {
+void TScriptTabs::ScriptSavePointReached() {
   TSciDoc* doc = m_ctx.tabs->ActiveDocument();
   if (doc && doc->FileName() != UntitledFileName) readTabName(doc);
   emit StateChanged();
 }
 
-void ScriptTabs::NextTabExecute() {
+void TScriptTabs::NextTabExecute() {
   if (!enabled(int(Cmd::NextScript)) || tabCount() == 0) return;
   showTab((m_ctx.tabs->ActiveIndex() + 1) % tabCount());
   ScriptsChange();  // as a tab click does, so SaveScript follows the tab now shown
 }
 
-void ScriptTabs::PreviousTabExecute() {
+void TScriptTabs::PreviousTabExecute() {
   if (!enabled(int(Cmd::PreviousScript)) || tabCount() == 0) return;
   showTab((tabCount() + m_ctx.tabs->ActiveIndex() - 1) % tabCount());
   ScriptsChange();
 }
 
-bool ScriptTabs::writeFile() { return m_ctx.writeFile && m_ctx.writeFile(); }
+bool TScriptTabs::writeFile() { return m_ctx.writeFile && m_ctx.writeFile(); }
 
 // Stores the shown script's text in the collection; writes the file unless it runs
 // for SaveAll, which writes once for all and marks the tabs itself.
-bool ScriptTabs::saveTab(bool forSaveAll) {
+bool TScriptTabs::saveTab(bool forSaveAll) {
   TScintilla* editor = m_ctx.editor;
   if (!editor->Modified()) return true;
   TSciDoc* doc = m_ctx.tabs->ActiveDocument();
@@ -341,14 +341,14 @@ bool ScriptTabs::saveTab(bool forSaveAll) {
   return true;
 }
 
-void ScriptTabs::SaveTabExecute() {
+void TScriptTabs::SaveTabExecute() {
   if (!enabled(int(Cmd::SaveScript))) return;
   saveTab(false);
 }
 
 // Stores every modified tab, writes the file once, and only then marks the tabs
 // saved, so a failed write leaves every stored tab modified.
-bool ScriptTabs::saveAll() {
+bool TScriptTabs::saveAll() {
   TSciDocumentTabControl* tabs = m_ctx.tabs;
   const int remembered = tabs->ActiveIndex();
   QList<TSciDoc*> stored;
@@ -372,45 +372,45 @@ bool ScriptTabs::saveAll() {
   return true;
 }
 
-void ScriptTabs::SaveAllExecute() {
+void TScriptTabs::SaveAllExecute() {
   if (!enabled(int(Cmd::SaveAll))) return;
   saveAll();
 }
 
-void ScriptTabs::CloseTabExecute() {
+void TScriptTabs::CloseTabExecute() {
   if (!enabled(int(Cmd::CloseScript))) return;
   m_ctx.tabs->CloseDocument(-1, true);
 }
 
-void ScriptTabs::ScriptsClosing(int /*tabIndex*/, bool& allowClose) {
+void TScriptTabs::ScriptsClosing(int /*tabIndex*/, bool& allowClose) {
   if (m_ctx.editor->Modified()) {
     switch (askUnsaved(ThisScript)) {
-      case 6:
+      case Messages::Yes:
         if (!saveTab(false)) allowClose = false;  // a failed save keeps the tab and its edits
         break;
-      case 7: break;
+      case Messages::No: break;
       default: allowClose = false; break;
     }
   }
   if (allowClose) tabClosing();
 }
 
-void ScriptTabs::tabClosing() {
+void TScriptTabs::tabClosing() {
   if (tabCount() == 1 && !isPlaceholder(m_ctx.tabs->Document(0))) {
     m_ctx.editor->setEnabled(false);
     setScriptMenuVisible(false);
   }
 }
 
-void ScriptTabs::CloseAllExecute() {
+void TScriptTabs::CloseAllExecute() {
   if (!enabled(int(Cmd::CloseAll))) return;
   TSciDocumentTabControl* tabs = m_ctx.tabs;
   if (AnyModified()) {
     switch (askUnsaved(OneOfTheOpenScripts)) {
-      case 6:
+      case Messages::Yes:
         if (!saveAll()) return;  // the file was not written: close nothing
         break;
-      case 7:
+      case Messages::No:
         for (int i = 0; i < tabCount(); ++i) tabs->Document(i)->SetModified(false);
         m_ctx.editor->SetSavePoint();
         break;

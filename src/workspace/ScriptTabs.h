@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+#include "ui/Messages.h"
 #include "workspace/Navigation.h"
 #include "workspace/TabHooks.h"
 
@@ -23,20 +24,20 @@ struct ScriptTabsContext {
   TScriptStore* store = nullptr;  // the project's collection
   const TActions* actions = nullptr;
   std::function<bool()> writeFile;  // writes the collection to the project's file; shows a failure
-  std::function<int(const QString& subject)> askUnsaved;  // 6 save, 7 discard, 2 cancel
+  std::function<int(const QString& subject)> askUnsaved;  // a TCloseTabForm::Result
   std::function<void(bool)> setScriptMenuVisible;
 };
 
 // Connects itself to the tab control (OnChange, OnClosing), the editor's save-point
 // events and the six commands' triggered signals.
-class ScriptTabs : public QObject, public TTabHooks, public TNavigation {
+class TScriptTabs : public QObject, public TTabHooks, public TNavigation {
   Q_OBJECT
  public:
   static inline const QString UntitledFileName = QStringLiteral("Untitled.rb");
   static inline const QString ThisScript = QStringLiteral("this script");
   static inline const QString OneOfTheOpenScripts = QStringLiteral("one of the open scripts");
 
-  explicit ScriptTabs(const ScriptTabsContext& context, QObject* parent = nullptr);
+  explicit TScriptTabs(const ScriptTabsContext& context, QObject* parent = nullptr);
 
   // Unsaved changes of the tab at a position: the editor's flag for the shown tab.
   bool TabModified(int index) const;
@@ -106,7 +107,7 @@ class ScriptTabs : public QObject, public TTabHooks, public TNavigation {
   void tabClosing();
   int tabCount() const;
   bool enabled(int cmd) const;
-  int askUnsaved(const QString& subject) const { return m_ctx.askUnsaved ? m_ctx.askUnsaved(subject) : 2; }
+  int askUnsaved(const QString& subject) const { return m_ctx.askUnsaved ? m_ctx.askUnsaved(subject) : int(Messages::Cancel); }
   void setScriptMenuVisible(bool on) const {
     if (m_ctx.setScriptMenuVisible) m_ctx.setScriptMenuVisible(on);
   }

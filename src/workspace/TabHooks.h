@@ -1,6 +1,6 @@
 #pragma once
 // What project handling and the script list need of the script tabs, which
-// implement it (ScriptTabs).
+// implement it (TScriptTabs).
 #include <QByteArray>
 #include <QList>
 #include <QString>

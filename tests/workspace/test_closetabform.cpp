@@ -36,11 +36,11 @@ class TestCloseTabForm : public QObject {
   void answers_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
-    QTest::newRow("Enter saves") << "enter" << 6;
-    QTest::newRow("Escape cancels") << "escape" << 2;
-    QTest::newRow("discard button") << "discard" << 7;
-    QTest::newRow("cancel button") << "cancel" << 2;
-    QTest::newRow("save button") << "save" << 6;
+    QTest::newRow("Enter saves") << "enter" << int(TCloseTabForm::SaveResult);
+    QTest::newRow("Escape cancels") << "escape" << int(TCloseTabForm::CancelResult);
+    QTest::newRow("discard button") << "discard" << int(TCloseTabForm::DiscardResult);
+    QTest::newRow("cancel button") << "cancel" << int(TCloseTabForm::CancelResult);
+    QTest::newRow("save button") << "save" << int(TCloseTabForm::SaveResult);
   }
   void answers() {
     QFETCH(QString, how);

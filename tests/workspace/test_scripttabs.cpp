@@ -24,7 +24,7 @@ class TestScriptTabs : public QObject {
   std::unique_ptr<QObject> owner;
   std::unique_ptr<TActions> actions;
   QAction *next, *prev, *save, *close, *saveAll, *closeAll, *saveProject;
-  std::unique_ptr<ScriptTabs> st;
+  std::unique_ptr<TScriptTabs> st;
   QString path;
   bool listModified = false;
   bool menuVisible = false;
@@ -56,12 +56,11 @@ class TestScriptTabs : public QObject {
     }
   }
   void updateStates() {
-    TWorkspaceFacts f;
-    f.projectOpen = true;
+    TWorkspaceParts parts;
+    parts.tabs = st.get();
+    TWorkspaceFacts f = GatherFacts(parts);
+    f.projectOpen = true;  // no project here: the test holds the list's one fact
     f.listModified = listModified;
-    f.scriptTabs = int(st->OpenScriptIds().size());
-    f.shownTabModified = st->ShownTabModified();
-    f.anyTabModified = st->AnyModified();
     UpdateCommandStates(*actions, f);
   }
   QList<bool> enabledStates() {
@@ -104,13 +103,13 @@ class TestScriptTabs : public QObject {
     };
     ctx.askUnsaved = [this](const QString& subject) {
       asked << subject;
-      return answers.isEmpty() ? 2 : answers.takeFirst();
+      return answers.isEmpty() ? int(Messages::Cancel) : answers.takeFirst();
     };
     ctx.setScriptMenuVisible = [this](bool on) { menuVisible = on; };
-    st = std::make_unique<ScriptTabs>(ctx);
+    st = std::make_unique<TScriptTabs>(ctx);
     // The states as the main window derives them, with an open project whose list
     // changes only when a test says so.
-    connect(st.get(), &ScriptTabs::StateChanged, this, &TestScriptTabs::updateStates);
+    connect(st.get(), &TScriptTabs::StateChanged, this, &TestScriptTabs::updateStates);
     updateStates();
   }
 
@@ -265,9 +264,9 @@ class TestScriptTabs : public QObject {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("stays");
     QTest::addColumn<bool>("stored");
-    QTest::newRow("cancel") << 2 << true << false;
-    QTest::newRow("discard") << 7 << false << false;
-    QTest::newRow("save") << 6 << false << true;
+    QTest::newRow("cancel") << int(Messages::Cancel) << true << false;
+    QTest::newRow("discard") << int(Messages::No) << false << false;
+    QTest::newRow("save") << int(Messages::Yes) << false << true;
   }
   void closeModified() {
     QFETCH(int, answer);
@@ -312,7 +311,7 @@ class TestScriptTabs : public QObject {
     open("Game_Map");
     type("b");
     open("Game_Party");
-    answers << 7;
+    answers << int(Messages::No);
     closeAll->trigger();
     QCOMPARE(asked, QStringList{"one of the open scripts"});
     QCOMPARE(tabs->DocumentCount(), 1);
@@ -327,7 +326,7 @@ class TestScriptTabs : public QObject {
     open("Game_Temp");
     type("a");
     open("Game_Map");
-    answers << 2;
+    answers << int(Messages::Cancel);
     closeAll->trigger();
     QCOMPARE(tabs->DocumentCount(), 2);
     QVERIFY(st->TabModified(0));
@@ -338,7 +337,7 @@ class TestScriptTabs : public QObject {
     type("a");
     open("Game_Map");
     type("b");
-    answers << 6;
+    answers << int(Messages::Yes);
     const int before = saveCount();
     closeAll->trigger();
     QCOMPARE(saveCount(), before + 1);
@@ -387,7 +386,7 @@ class TestScriptTabs : public QObject {
     open("Game_Temp");
     type("x");
     path = dir->filePath("missing/Scripts.rxdata");
-    answers << 6;
+    answers << int(Messages::Yes);
     close->trigger();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(tabs->DocumentCount(), 1);
@@ -406,7 +405,7 @@ class TestScriptTabs : public QObject {
     QCOMPARE(shown.size(), 1);
     QVERIFY(st->TabModified(0) && st->TabModified(1));
     QVERIFY(saveAll->isEnabled());
-    answers << 6;
+    answers << int(Messages::Yes);
     closeAll->trigger();  // saving fails again: nothing is closed
     QCOMPARE(tabs->DocumentCount(), 2);
   }

@@ -51,8 +51,15 @@ module ScrivelStore
       save(filename, data)
     end
 
+    # The system's names and settings, loaded when a save first needs them (not while
+    # every program of Scrivel starts).
+    def etc
+      require "etc"
+      Etc
+    end
+
     def save_host
-      (require "etc"; Etc.uname)[:nodename].to_s.b.gsub(/[^A-Za-z0-9.-]/n, "_")
+      etc.uname[:nodename].to_s.b.gsub(/[^A-Za-z0-9.-]/n, "_")
     rescue StandardError
       "".b
     end
@@ -73,7 +80,7 @@ module ScrivelStore
       # clock ticks after boot.
       ticks = stat[(stat.rindex(")") + 2)..].split(" ")[19]
       boot = File.read("/proc/stat")[/^btime (\d+)/, 1]
-      ticks && boot && boot.to_i + ticks.to_f / (require "etc"; Etc.sysconf(Etc::SC_CLK_TCK))
+      ticks && boot && boot.to_i + ticks.to_f / etc.sysconf(Etc::SC_CLK_TCK)
     rescue StandardError
       nil
     end

@@ -1,4 +1,3 @@
-require "fileutils"
 require "zlib"
 
 # The collection as plain files and back: one .rb file per script, in list order,
@@ -405,6 +404,7 @@ module ScrivelStore
         refuse("Cannot export: #{problem}") if problem
       end
       begin
+        require "fileutils" # loaded when an export needs it, not while every program starts
         FileUtils.mkdir_p(dir)
       rescue SystemCallError => e
         refuse("#{shown(dir)}: #{system_message(e)}")
