@@ -284,6 +284,10 @@ void TMainForm::BuildMenus() {
   // editor. Its editing keys stay with the control that has the focus.
   for (const Cmd c : {Cmd::Find, Cmd::FindNext, Cmd::FindPrevious, Cmd::Replace, Cmd::Jump, Cmd::Execute})
     windowKeys.Add(DocumentPopup->Keys().KeyOf(A(c)), A(c), MMScript->menuAction());
+  // Ctrl+S saves wherever it is pressed: where the list's or the tab's own save has
+  // nothing to write (a clean tab after "Keep mine"), the project's save writes
+  // what is still unsaved.
+  windowKeys.Add(key("Ctrl+S"), A(Cmd::SaveProject), MMProject->menuAction());
 
   // At start only the Project menu and About show.
   MMScriptList->menuAction()->setVisible(false);

@@ -410,10 +410,13 @@ class TestFileChanges : public QObject {
     // save can write there.
     QTest::addColumn<QString>("outside");
     QTest::addColumn<QString>("says");
-    QTest::newRow("deleted") << "rm" << QString::fromUtf8(Msg::DeletedOutside);
-    QTest::newRow("replaced by a folder") << "folder" << QString::fromUtf8(Msg::ReplacedByFolderOutside);
-    QTest::newRow("replaced by a named pipe") << "fifo" << QString::fromUtf8(Msg::ReplacedOutside);
-    QTest::newRow("changed, nothing unsaved") << "cp" << QString::fromUtf8(Msg::ChangedOutside);
+    QTest::addColumn<bool>("inEditor");  // Ctrl+S pressed in the clean tab, else in the list
+    QTest::newRow("deleted") << "rm" << QString::fromUtf8(Msg::DeletedOutside) << false;
+    QTest::newRow("deleted, Ctrl+S in the tab") << "rm" << QString::fromUtf8(Msg::DeletedOutside) << true;
+    QTest::newRow("replaced by a folder") << "folder" << QString::fromUtf8(Msg::ReplacedByFolderOutside) << false;
+    QTest::newRow("replaced by a named pipe") << "fifo" << QString::fromUtf8(Msg::ReplacedOutside) << false;
+    QTest::newRow("changed, nothing unsaved") << "cp" << QString::fromUtf8(Msg::ChangedOutside) << false;
+    QTest::newRow("changed, Ctrl+S in the tab") << "cp" << QString::fromUtf8(Msg::ChangedOutside) << true;
   }
   void keepMineLeavesTheProjectUnsaved() {
     QFETCH(QString, outside);
@@ -442,8 +445,14 @@ class TestFileChanges : public QObject {
     QCOMPARE(answers.questions, QStringList{"There are unsaved changes in the script list.\nWhat do you want to do?"});
     QVERIFY(form->Project->IsOpen());
 
-    // Ctrl+S in the list writes Scrivel's version back, asking nothing.
-    KeyTo(list()->ScriptList, Qt::Key_S, Qt::ControlModifier);
+    // Ctrl+S writes Scrivel's version back, asking nothing: in the list, and in a tab
+    // with no edits of its own.
+    QFETCH(bool, inEditor);
+    QVERIFY(!form->Tabs->AnyModified() && !cmd(Cmd::SaveScript)->isEnabled());
+    if (inEditor)
+      KeyTo(ed(), Qt::Key_S, Qt::ControlModifier);
+    else
+      KeyTo(list()->ScriptList, Qt::Key_S, Qt::ControlModifier);
     if (outside == "folder" || outside == "fifo") {
       // Nothing is written over what stands there; it says so and what to do.
       QCOMPARE(answers.texts(), QStringList{FormatMessage(Msg::SaveOverNonFile, file)});
