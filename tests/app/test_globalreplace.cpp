@@ -208,6 +208,31 @@ class TestGlobalReplace : public QObject {
     QCOMPARE(stored(2003), QByteArray("pbGetG\n"));
   }
 
+  // A tab without unsaved edits is changed in the tab and marked unsaved; taken back,
+  // it holds the stored text again and counts as saved.
+  void aSavedTabIsSavedAgainAfterTheUndo() {
+    list()->Select(2);
+    KeyTo(list()->ScriptList, Qt::Key_Return);
+    QVERIFY(!form->Tabs->AnyModified());
+    previewReplace(kPattern, kWith);
+    QTest::mouseClick(find()->ReplaceBtn, Qt::LeftButton);
+    QCOMPARE(tabText(2003), QByteArray("pbFetch_F\n"));
+    QCOMPARE(stored(2003), kScripts[2].text);
+    QVERIFY(form->Tabs->ShownTabModified());
+    QVERIFY(form->Scripts->ActiveDocument()->TabName().endsWith(QStringLiteral(" *")));
+    QTest::mouseClick(find()->UndoReplaceBtn, Qt::LeftButton);
+    QCOMPARE(tabText(2003), kScripts[2].text);
+    QVERIFY(!form->Tabs->AnyModified());
+    QCOMPARE(form->Scripts->ActiveDocument()->TabName(), QStringLiteral("Items"));
+    // The list's own Redo carries it out again, and its Undo takes it back.
+    form->Action(Cmd::ListRedo)->trigger();
+    QCOMPARE(tabText(2003), QByteArray("pbFetch_F\n"));
+    QCOMPARE(stored(2001), QByteArray("def pbFetch_A\n  pbFetch_B(1); pbFetch_C\nend\n"));
+    form->Action(Cmd::ListUndo)->trigger();
+    QCOMPARE(stored(2001), kScripts[0].text);
+    QVERIFY(answers.shown.isEmpty());
+  }
+
   // Past the cap the preview says so and nothing can be replaced.
   void aReplacePastTheCapReplacesNothing() {
     QVERIFY(form->Store->SetText(ScriptId(2004), QByteArray("x\n").repeated(TReplaceRows::Cap + 1)).Ok());
