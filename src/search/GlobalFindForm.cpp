@@ -513,6 +513,14 @@ void TGlobalFindForm::CloseBtnClick() { hide(); }
 bool TGlobalFindForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ResultList && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // Space checks or unchecks the row whichever of its cells is current.
+    if (replaceMode() && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      const QModelIndex box = ResultList->currentIndex().siblingAtColumn(TReplacePreviewModel::WhereColumn);
+      if (box.isValid())
+        Preview->setData(box, box.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                         Qt::CheckStateRole);
+      return true;
+    }
     // Enter in the list opens the row, instead of searching again.
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       GotoBtnClick();

@@ -91,9 +91,10 @@ class TestGlobalReplace : public QObject {
     const QModelIndex s = preview()->index(script, 0);
     return line < 0 ? s : preview()->index(line, 0, s);
   }
+  // Space on a row, whichever of its cells is current.
   void toggle(const QModelIndex& index) {
     find()->ResultList->setFocus();
-    find()->ResultList->setCurrentIndex(index);
+    find()->ResultList->setCurrentIndex(index.siblingAtColumn(TReplacePreviewModel::AfterColumn));
     QTest::keyClick(find()->ResultList, Qt::Key_Space);
   }
   QString cell(const QModelIndex& index, int column) { return index.siblingAtColumn(column).data().toString(); }
