@@ -26,6 +26,7 @@ struct TListStep {
   std::optional<QByteArray> tabText;
   QByteArray nameBefore, nameAfter;  // Renamed
   std::shared_ptr<TScriptReplace> replace;  // Replaced: the texts of several scripts, tabs included
+  bool onlyTabs = false;  // Replaced: it changed no script in the collection, so not the file's list
 };
 
 class TListHistory {
@@ -48,7 +49,8 @@ class TListHistory {
   void MarkSaved() { m_saved = m_index; }
   // The list differs from the file wherever the history goes (a change not in it).
   void ForgetSaved() { m_saved = -1; }
-  bool AtSaved() const { return m_index == m_saved; }
+  // Between here and there lie only steps that changed tabs alone.
+  bool AtSaved() const;
 
  private:
   QList<TListStep> m_steps;

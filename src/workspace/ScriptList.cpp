@@ -354,8 +354,10 @@ bool TScriptListPanel::ApplyReplace(const std::shared_ptr<TScriptReplace>& repla
   TListStep step;
   step.kind = TListStep::Kind::Replaced;
   step.replace = replace;
+  step.onlyTabs = replace->ScriptsInCollection() == 0;
   History.Push(std::move(step));
-  ScriptListChanged(true);
+  // The list is unsaved when the collection changed; tabs mark themselves.
+  ScriptListChanged(!History.AtSaved());
   return true;
 }
 
@@ -373,6 +375,7 @@ bool TScriptListPanel::replaceStep(TListStep& step, bool undo) {
   QStringList skipped;
   QString why;
   const bool ok = undo ? step.replace->Undo(Store, Tabs, &skipped, &why) : step.replace->Apply(Store, Tabs, &skipped, &why);
+  if (ok && !undo) step.onlyTabs = step.replace->ScriptsInCollection() == 0;
   if (ok && !skipped.isEmpty())
     Messages::Show(FormatMessage(undo ? Msg::UndoReplaceSkipped : Msg::ReplaceSkipped,
                                  skipped.join(QLatin1Char('\n')).toUtf8()));

@@ -34,6 +34,7 @@ class TScriptReplace {
   // What the last Apply changed.
   qsizetype Replacements() const { return m_replacements; }
   qsizetype ScriptsChanged() const { return m_changed; }
+  qsizetype ScriptsInCollection() const { return m_stored.Count; }
 
  private:
   enum class Where { Nowhere, Tab, Collection };

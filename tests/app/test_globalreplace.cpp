@@ -220,6 +220,7 @@ class TestGlobalReplace : public QObject {
     QCOMPARE(tabText(2003), QByteArray("pbFetch_F\n"));
     QCOMPARE(stored(2003), kScripts[2].text);
     QVERIFY(form->Tabs->ShownTabModified());
+    QCOMPARE(list()->ScriptLbl->text(), QStringLiteral("Script *"));  // Battle and Scène changed in the collection
     QVERIFY(form->Scripts->ActiveDocument()->TabName().endsWith(QStringLiteral(" *")));
     QTest::mouseClick(find()->UndoReplaceBtn, Qt::LeftButton);
     QCOMPARE(tabText(2003), kScripts[2].text);
@@ -232,6 +233,24 @@ class TestGlobalReplace : public QObject {
     form->Action(Cmd::ListUndo)->trigger();
     QCOMPARE(stored(2001), kScripts[0].text);
     QVERIFY(answers.shown.isEmpty());
+  }
+
+  // A replace in tabs alone leaves the list as saved: the collection did not change.
+  void aReplaceInTabsAloneLeavesTheListSaved() {
+    list()->Select(2);
+    KeyTo(list()->ScriptList, Qt::Key_Return);
+    previewReplace(QStringLiteral("pbGetF"), QStringLiteral("x"));
+    QTest::mouseClick(find()->ReplaceBtn, Qt::LeftButton);
+    QCOMPARE(tabText(2003), QByteArray("x\n"));
+    QCOMPARE(list()->ScriptLbl->text(), QStringLiteral("Script"));
+    QVERIFY(!form->Action(Cmd::SaveList)->isEnabled());
+    QVERIFY(form->Action(Cmd::UndoReplace)->isEnabled());
+    QTest::mouseClick(find()->UndoReplaceBtn, Qt::LeftButton);
+    QCOMPARE(tabText(2003), kScripts[2].text);
+    QCOMPARE(list()->ScriptLbl->text(), QStringLiteral("Script"));
+    form->Action(Cmd::ListRedo)->trigger();
+    QCOMPARE(list()->ScriptLbl->text(), QStringLiteral("Script"));
+    QCOMPARE(tabText(2003), QByteArray("x\n"));
   }
 
   // Past the cap the preview says so and nothing can be replaced.
