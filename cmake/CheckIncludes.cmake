@@ -5,10 +5,10 @@ cmake_minimum_required(VERSION 3.25)
 # link line in src/<lib>/CMakeLists.txt says which), and includes headers only of
 # itself and of the libraries it links, so includes and links tell the same graph,
 # and it points downwards:
-#   app -> search, exec -> workspace -> editor, ui, store
-#   exec -> run -> store; cli -> run, store
+#   app -> search, exec, check -> workspace -> editor -> ui, store
+#   app, exec, check -> run -> store; cli -> run, store
 # The interpreter is the store's: its bridge headers are included nowhere else.
-set(libraries store run ui editor workspace search exec app cli)
+set(libraries store run ui editor workspace search exec check app cli)
 set(store_private RubyEval.h RubyWrapper.h RubyCall.h StoreProgram.h StoreCall.h GlobalSearch.h SearchRowsData.h
     StoreTesting.h)
 

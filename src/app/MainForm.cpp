@@ -16,12 +16,18 @@
 #include "app/Credits.h"
 #include "app/MenuBarStyle.h"
 #include "app/Shortcuts.h"
+#include "check/ProblemStatus.h"
+#include "check/ProblemsCheck.h"
+#include "check/ProblemsForm.h"
+#include "check/ScriptListMarks.h"
 #include "editor/CallTipLists.h"
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
+#include "editor/SciProblemMarks.h"
 #include "exec/EvalResultsForm.h"
 #include "exec/GameLauncher.h"
 #include "exec/ScriptExecution.h"
+#include "run/LanguageWorker.h"
 #include "editor/Scintilla.h"
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
@@ -84,6 +90,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   w.MMScripttabs = MMScripttabs->menuAction();
   w.ChangeBar = ChangeBar;
   Project = std::make_unique<TProject>(Store.get(), ListPanel, Tabs, CloseTabForm, *Actions, w);
+  // The syntax check: the editor's marks, the list's, the Problems window; every
+  // script is read by the language worker, never on the key path.
+  Worker = new TLanguageWorker(this);
+  Checks = new TProblemsCheck(
+      *Store, *Worker, *Tabs, *Tabs, *ProblemMarks, [this] { return Project->IsOpen(); }, this);
+  ListMarks = new TScriptListMarks(ListPanel->ScriptList, *Checks, this);
+  connect(ProblemMarks, &TSciProblemMarks::CaretMessageChanged, ProblemStatus, &TProblemStatus::SetMessage);
+  // After each change of the project, the list or the tabs, what changed is checked.
+  connect(Project.get(), &TProject::StateChanged, Checks, &TProblemsCheck::Schedule);
+  connect(ListPanel, &TScriptListPanel::StateChanged, Checks, &TProblemsCheck::Schedule);
+  connect(Tabs, &TScriptTabs::StateChanged, Checks, &TProblemsCheck::Schedule);
   Clipboard = new TScriptClipboard(Store.get(), ListPanel, *Actions, this);
   ScriptFiles = new TScriptFiles({this, Project.get(), Store.get(), ListPanel, Tabs}, *Actions, this);
 
@@ -117,6 +134,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   JumpForm = new TJumpForm(this);
   GlobalFindForm = new TGlobalFindForm(Store.get(), Tabs, *Actions, this);
   GlobalFindForm->SetReplaceTarget(ListPanel, Tabs);
+  ProblemsForm = new TProblemsForm(*Checks, *Tabs, *Actions, this);
   EvalResultsForm = new TEvalResultsForm(this);
   Execution = new TScriptExecution(*Store, *Tabs, *EvalResultsForm, *Actions, *Project, this);
   Launcher = new TGameLauncher(*Project, *Actions, this);
@@ -168,6 +186,9 @@ void TMainForm::BuildControls() {
   Script->SetLanguageManager(&LangMgr);
   Scripts->SetEditor(Script);
   clientLayout->addWidget(Scripts);
+  ProblemMarks = new TSciProblemMarks(this);
+  ProblemMarks->setObjectName(QStringLiteral("ProblemMarks"));
+  ProblemMarks->SetEditor(Script);
   CallTipsCoreLib = NewCallTips(QStringLiteral("CallTipsCoreLib"), CallTipLists::CoreLib, this);
   CallTipsCoreLib->SetEditor(Script);
   CallTipsRGSS = NewCallTips(QStringLiteral("CallTipsRGSS"), CallTipLists::RGSS, this);
@@ -189,6 +210,8 @@ void TMainForm::BuildControls() {
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->setSizeGripEnabled(false);
   StatusBar->setStatusTip(QStringLiteral("This is the status bar. It will show useful hints"));
+  ProblemStatus = new TProblemStatus(StatusBar);
+  StatusBar->addPermanentWidget(ProblemStatus);
   setStatusBar(StatusBar);
   // Notes stay until a hint or the next note takes their place.
   Messages::SetStatusSink([bar = QPointer<QStatusBar>(StatusBar)](const QString& text) {
@@ -258,7 +281,7 @@ void TMainForm::BuildMenus() {
 
   MMProject = mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
                        {Cmd::OpenProject, Cmd::CloseProject, Cmd::SaveProject, line, Cmd::ExportScripts,
-                        Cmd::ImportScripts, line, Cmd::ExecuteAll, line, Cmd::OpenGame, Cmd::RunGame, line,
+                        Cmd::ImportScripts, line, Cmd::CheckAll, Cmd::ExecuteAll, line, Cmd::OpenGame, Cmd::RunGame, line,
                         Cmd::ExitScrivel},
                        nullptr);
   MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,

@@ -19,6 +19,12 @@ class TCloseTabForm;
 class TEvalResultsForm;
 class TGlobalFindForm;
 class TJumpForm;
+class TLanguageWorker;
+class TProblemStatus;
+class TProblemsCheck;
+class TProblemsForm;
+class TSciProblemMarks;
+class TScriptListMarks;
 class TFileChangeBar;
 class TGameLauncher;
 class TScriptExecution;
@@ -92,7 +98,9 @@ class TMainForm : public QMainWindow {
   TScintilla* Script;  // the one editor, shown inside Scripts
   TSciCallTips* CallTipsCoreLib;
   TSciCallTips* CallTipsRGSS;  // attached last, so it acts first
+  TSciProblemMarks* ProblemMarks;  // the syntax check's marks in the editor
   QStatusBar* StatusBar;
+  TProblemStatus* ProblemStatus;  // the caret line's problem
 
   // Windows and parts
   TCloseTabForm* CloseTabForm;
@@ -105,6 +113,10 @@ class TMainForm : public QMainWindow {
   TEvalResultsForm* EvalResultsForm = nullptr;
   TScriptExecution* Execution = nullptr;
   TGameLauncher* Launcher = nullptr;
+  TLanguageWorker* Worker;  // reads scripts in a process of its own, off the key path
+  TProblemsCheck* Checks;   // the collection's syntax problems, kept current
+  TScriptListMarks* ListMarks;
+  TProblemsForm* ProblemsForm = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

@@ -72,6 +72,9 @@ inline constexpr const char* Help =
     "  runner               what the window and run start for a run: the scripts come framed on\n"
     "                       standard input; what they print goes to standard output, the\n"
     "                       report of the run framed to standard error\n"
+    "  worker               what the window starts to check scripts while they are written:\n"
+    "                       requests come framed on standard input, answers go framed to\n"
+    "                       standard output; it compiles scripts and runs none\n"
     "  --help               this text\n"
     "\n"
     "Exit status: 0 success, 1 failure (message on standard error; a search that had to pass over\n"
@@ -125,6 +128,8 @@ inline constexpr const char* ImportFailed = "The scripts could not be imported; 
 inline constexpr const char* ImportTargetUnreadable =
     "FILE exists and could not be read as a script collection; it was not changed.";
 inline constexpr const char* CheckFailed = "The scripts could not be checked.";
+// After a follow-on error of the check: the line of the construct it comes from.
+inline QByteArray FollowsFrom(int line) { return " (follows from line " + QByteArray::number(line) + ")"; }
 inline constexpr const char* BadTimeout = "--timeout needs a number of seconds (0: no limit).";
 inline constexpr const char* RunNotReady = "The scripts could not be made ready to run.";
 inline constexpr const char* MainNotRun = "Main cannot be executed. Try testplaying the game.";

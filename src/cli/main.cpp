@@ -2,7 +2,6 @@
 // the window program.
 #include <QCoreApplication>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -15,9 +14,10 @@
 #include "cli/CliTexts.h"
 #include "cli/RunCommand.h"
 #include "run/ScriptRunner.h"
+#include "run/WorkerProcess.h"
 #include "store/Backups.h"
 #include "store/NativeFile.h"
-#include "store/Ruby18Syntax.h"
+#include "store/ScriptCheck.h"
 #include "store/RubyMain.h"
 #include "store/ScriptStore.h"
 
@@ -246,37 +246,44 @@ class Cli {
     return 0;
   }
 
-  // "name:line: message" for every error line of the parser's messages, each with
-  // the 1.8 note after it where there is one. allowRuby18: noted errors do not fail.
+  // "name:line: message" for every problem of every script, a note on Ruby 1.8 after
+  // the first problem of a line that it is about (once a line: the same construct
+  // twice on a line is told once). allowRuby18: noted errors, and what follows from
+  // them, do not fail.
   int check(bool allowRuby18) {
-    // A label no script can know, so no quoted line of a script reads as an error.
-    const QByteArray label = "check-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    const auto rows = m_store.CheckSyntax(label);
+    const auto rows = m_store.CheckTexts();
     if (!rows) return fail(CliText::CheckFailed, rows.Message);
-    QByteArray out;
+    TScriptCheck checker;
+    if (!checker.Ready()) return fail(CliText::CheckFailed, checker.StartError());
     bool failed = false;
-    for (const TScriptStore::TSyntaxError& e : rows.Value) {
-      const QByteArray name = e.Name.isEmpty() ? "#" + QByteArray::number(e.Position) : e.Name;
-      bool any = false;
-      for (const QByteArray& line : e.Message.split('\n')) {
-        const std::optional<QByteArray> where = errorLine(line, label);
-        if (!where) continue;
-        any = true;
-        const QByteArray rest = line.mid(label.size() + 1);  // "N: message"
-        out += name + ":" + rest + "\n";
-        const QString note = Ruby18Syntax::Note(line, e.Text);
-        if (note.isEmpty())
-          failed = true;
-        else
-          out += name + ":" + *where + ": note: " + note.toUtf8() + "\n";
-        if (!allowRuby18) failed = true;
-      }
-      if (!any) {
-        out += name + ": " + e.Message.split('\n').first() + "\n";
+    for (const TScriptStore::TCheckText& script : rows.Value) {
+      if (g_signal) return stopped();
+      const QByteArray name = script.Name.isEmpty() ? "#" + QByteArray::number(script.Position) : script.Name;
+      if (!script.Text) {
+        writeOut(name + ":1: " + script.Damage + "\n");
         failed = true;
+        continue;
       }
+      QByteArray out;
+      int notedLine = 0;  // the line whose notes were written last, and those notes
+      QStringList notes;
+      for (const TSyntaxProblem& p : checker.Check(*script.Text)) {
+        const QByteArray place = name + ":" + QByteArray::number(p.Line) + ": ";
+        out += place + p.Message;
+        if (p.Kind == TSyntaxProblem::EKind::FollowOn) out += CliText::FollowsFrom(p.After);
+        out += "\n";
+        if (p.Kind == TSyntaxProblem::EKind::Ruby18) {
+          if (notedLine != p.Line) notes.clear();
+          notedLine = p.Line;
+          if (!notes.contains(p.Note)) {
+            out += place + "note: " + p.Note.toUtf8() + "\n";
+            notes << p.Note;
+          }
+        }
+        if (p.Kind == TSyntaxProblem::EKind::Error || !allowRuby18) failed = true;
+      }
+      writeOut(out);
     }
-    writeOut(out);
     return failed ? kFailed : 0;
   }
 
@@ -315,17 +322,6 @@ class Cli {
   }
 
  private:
-  // The line number of an error line "label:N: message"; none for the lines the
-  // parser quotes beside it.
-  static std::optional<QByteArray> errorLine(const QByteArray& line, const QByteArray& label) {
-    if (!line.startsWith(label + ":")) return std::nullopt;
-    const qsizetype start = label.size() + 1;
-    qsizetype end = start;
-    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
-    if (end == start || !line.mid(end).startsWith(": ")) return std::nullopt;
-    return line.mid(start, end - start);
-  }
-
   // Copies that cut-short saves left beside the file just read or written.
   static void sayLeftBehind(const QByteArray& note) {
     if (!note.isEmpty()) std::fprintf(stderr, "scrivel-cli: %s\n", note.constData());
@@ -492,6 +488,7 @@ int main(int argc, char** argv) {
   SCRIVEL_RUBY_INIT_STACK;
   // The child of a run: nothing of the command line's own is needed.
   if (argc == 2 && std::strcmp(argv[1], "runner") == 0) ScriptRunner::Main();
+  if (argc == 2 && std::strcmp(argv[1], "worker") == 0) WorkerProcess::Main();
   // Before anything else: the interpreter keeps a handler that is already there.
   for (int sig : kStopSignals) std::signal(sig, onStopSignal);
   QCoreApplication app(argc, argv);

@@ -22,8 +22,9 @@ long long currentPid() {
 constexpr int kOutputWaitMs = 5000;
 }  // namespace
 
-TFrameSink::TFrameSink(const RunnerStreams::TStreams& streams) : m_streams(streams), m_pid(currentPid()) {
-  Write(Preamble);
+TFrameSink::TFrameSink(const RunnerStreams::TStreams& streams, const char* preamble)
+    : m_streams(streams), m_pid(currentPid()) {
+  Write(preamble);
 }
 
 bool TFrameSink::Original() const { return currentPid() == m_pid; }
@@ -31,8 +32,9 @@ bool TFrameSink::Original() const { return currentPid() == m_pid; }
 void TFrameSink::Write(const QByteArray& frame) {
   if (m_gone || !Original()) return;
   // Output written before the frame arrives before it, output written after it
-  // arrives after it.
-  RunnerStreams::WaitUntilRead(m_streams.output, kOutputWaitMs);
+  // arrives after it (a child without an output of its own has nothing to keep in order).
+  const bool ordered = m_streams.output >= 0;
+  if (ordered) RunnerStreams::WaitUntilRead(m_streams.output, kOutputWaitMs);
   const char* p = frame.constData();
   qsizetype left = frame.size();
   while (left > 0) {
@@ -49,5 +51,5 @@ void TFrameSink::Write(const QByteArray& frame) {
     p += n;
     left -= n;
   }
-  RunnerStreams::WaitUntilRead(m_streams.frames, kOutputWaitMs);
+  if (ordered) RunnerStreams::WaitUntilRead(m_streams.frames, kOutputWaitMs);
 }

@@ -8,7 +8,8 @@
 
 class TFrameSink {
  public:
-  explicit TFrameSink(const RunnerStreams::TStreams& streams);
+  // Writes `preamble` first (the runner's, unless another child's).
+  explicit TFrameSink(const RunnerStreams::TStreams& streams, const char* preamble = Preamble);
   // Writes all of it, or nothing more once the reader is gone.
   void Write(const QByteArray& frame);
   // False in a copy of the process: it leaves the run to the original.

@@ -2,10 +2,12 @@
 
 #include <QtGlobal>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <fcntl.h>
@@ -26,12 +28,35 @@ bool Split(TStreams* s) {
 // An anonymous pipe tells only its reader what it holds: the order of output and
 // frames is kept as closely as a short pause keeps it.
 void WaitUntilRead(int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+int TakeOutput() {
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+  const int frames = _dup(1);
+  if (frames < 0 || _dup2(2, 1) != 0) return -1;
+  return frames;
+}
+
+long ReadInput(char* buffer, long size) { return _read(0, buffer, unsigned(size)); }
 #else
 bool Split(TStreams* s) {
   s->frames = fcntl(2, F_DUPFD_CLOEXEC, 3);
   if (s->frames < 0 || dup2(1, 2) < 0) return false;
   s->output = fcntl(1, F_DUPFD_CLOEXEC, 3);
   return s->output >= 0;
+}
+
+int TakeOutput() {
+  const int frames = fcntl(1, F_DUPFD_CLOEXEC, 3);
+  if (frames < 0 || dup2(2, 1) < 0) return -1;
+  return frames;
+}
+
+long ReadInput(char* buffer, long size) {
+  for (;;) {
+    const ssize_t n = ::read(0, buffer, size_t(size));
+    if (n >= 0 || errno != EINTR) return long(n);
+  }
 }
 
 void WaitUntilRead(int pipe, int ms) {

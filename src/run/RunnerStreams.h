@@ -18,4 +18,11 @@ bool Split(TStreams* streams);
 // then arrives after it.
 void WaitUntilRead(int pipe, int ms);
 
+// For a child that reports on its standard output (the language worker): the
+// frames keep the pipe to themselves, whatever else writes to standard output goes
+// to standard error from then on. The frames' descriptor; -1 when the system refused.
+int TakeOutput();
+// Standard input, read as bytes: the count read, 0 at its end, -1 on an error.
+long ReadInput(char* buffer, long size);
+
 }  // namespace RunnerStreams

@@ -15,6 +15,7 @@
 #include "run/RunFrames.h"
 #include "run/RunReport.h"
 #include "store/RubyProgram.h"
+#include "store/ScriptCheck.h"
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -134,7 +135,9 @@ class Runner {
   // False when the run ends with this script.
   bool run(const Script& script) {
     send(RunFrames::Begin, {RunFrames::Number(script.position)});
-    const QByteArray text = asLines(script.text);
+    // The game's Ruby 1.8 ignores `coding:` comments; 3.1 would read the text in
+    // that encoding, or refuse it (utf-16le, an unknown name).
+    const QByteArray text = TScriptCheck::Prepared(asLines(script.text));
     QByteArray failure;
     const std::optional<EvalValue> result =
         RubyProgram::Call("ScrivelRun", "script", {text, RunReport::TNames::LabelOf(script.position)}, &failure);

@@ -378,19 +378,32 @@ QList<QByteArray> TScriptStore::EscapedNames() {
   return names.ok() ? byteList(names.value) : QList<QByteArray>();
 }
 
-TStoreResult<QList<TScriptStore::TSyntaxError>> TScriptStore::CheckSyntax(const QByteArray& label) {
+TStoreResult<QList<TScriptStore::TCheckText>> TScriptStore::CheckTexts() {
   STORE_READY_OR(notReady(StartError()));
-  const TRubyOutcome rows = RubyCallMethodWith(m_slot->collection(), "syntax_errors", bytes(label));
+  const TRubyOutcome rows = RubyCallMethod(m_slot->collection(), "check_texts");
   if (!rows.ok()) return StoreCall::FailureOf(rows.error);
-  QList<TSyntaxError> out;
+  QList<TCheckText> out;
   for (long i = 0; i + 3 < RARRAY_LEN(rows.value); i += 4) {
-    TSyntaxError e;
-    e.Position = int(integerOf(rb_ary_entry(rows.value, i)));
-    e.Name = bytesOf(rb_ary_entry(rows.value, i + 1));
-    e.Message = bytesOf(rb_ary_entry(rows.value, i + 2));
-    e.Text = bytesOf(rb_ary_entry(rows.value, i + 3));
-    out << e;
+    TCheckText t;
+    t.Position = int(integerOf(rb_ary_entry(rows.value, i)));
+    t.Name = bytesOf(rb_ary_entry(rows.value, i + 1));
+    const VALUE text = rb_ary_entry(rows.value, i + 2);
+    if (RB_TYPE_P(text, T_STRING)) t.Text = bytesOf(text);
+    t.Damage = bytesOf(rb_ary_entry(rows.value, i + 3));
+    out << t;
   }
+  return out;
+}
+
+TStoreResult<QList<TScriptStore::TTextVersion>> TScriptStore::TextVersions() {
+  STORE_READY_OR(notReady(StartError()));
+  const TRubyOutcome rows = RubyCallMethod(m_slot->collection(), "text_versions");
+  if (!rows.ok()) return StoreCall::FailureOf(rows.error);
+  QList<TTextVersion> out;
+  out.reserve(RARRAY_LEN(rows.value) / 3);
+  for (long i = 0; i + 2 < RARRAY_LEN(rows.value); i += 3)
+    out << TTextVersion{idOf(rb_ary_entry(rows.value, i)), bytesOf(rb_ary_entry(rows.value, i + 1)),
+                        integerOf(rb_ary_entry(rows.value, i + 2))};
   return out;
 }
 

@@ -143,15 +143,23 @@ class TScriptStore {
   void ForgetReplaced();
   // Every name as the manifest writes it (bytes that are no text escaped).
   QList<QByteArray> EscapedNames();
-  struct TSyntaxError {
+
+  // --- The syntax check (ScriptCheck compiles) -----------------------------------
+  struct TCheckText {
     int Position = 0;
-    QByteArray Name;     // as EscapedNames writes it
-    QByteArray Message;  // the parser's, each error line starting with the label
-    QByteArray Text;     // the script's text
+    QByteArray Name;                  // as EscapedNames writes it
+    std::optional<QByteArray> Text;  // none when it is damaged
+    QByteArray Damage;                // then what is wrong with it
   };
-  // Every script compiled without running any of it; label: the file name the parser
-  // puts before each error.
-  TStoreResult<QList<TSyntaxError>> CheckSyntax(const QByteArray& label);
+  // Every script's text as the check reads it, in list order.
+  TStoreResult<QList<TCheckText>> CheckTexts();
+  struct TTextVersion {
+    std::optional<ScriptId> Id;  // none when the record's id is no script id
+    QByteArray Name;
+    qint64 Version = 0;  // another number whenever the record's text is replaced
+  };
+  // Every record, in list order: the check tells what changed without reading texts.
+  TStoreResult<QList<TTextVersion>> TextVersions();
 
   struct Slot;
 

@@ -15,7 +15,8 @@ enum class Cmd {
   MoveDown, UndoReplace,
   Undo, Redo, ScriptCut, ScriptCopy, ScriptPaste, Find, FindNext, FindPrevious, Replace, Jump, Execute,
   NextScript, PreviousScript, SaveScript, CloseScript, SaveAll, CloseAll,
-  OpenProject, CloseProject, SaveProject, ExportScripts, ImportScripts, ExecuteAll, OpenGame, RunGame, ExitScrivel,
+  OpenProject, CloseProject, SaveProject, ExportScripts, ImportScripts, CheckAll, ExecuteAll, OpenGame, RunGame,
+  ExitScrivel,
   Count
 };
 

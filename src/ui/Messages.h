@@ -157,6 +157,15 @@ inline constexpr const char* RunStarting = "Starting ...";
 inline constexpr const char* RunDone = "Done.";
 inline constexpr const char* RunStoppedWhile = "Stopped while %s ran.";
 inline constexpr const char* RunOutputCut = "(more output, not shown)";
+// The syntax check; %1, %2 ... are filled in order.
+inline constexpr const char* ProblemOnLine = "Line %1: %2";
+inline constexpr const char* ProblemsOnLine = "Line %1: %2 (and %3 more on this line)";
+inline constexpr const char* ProblemsMore = "(and %1 more)";
+inline constexpr const char* ProblemFollowsFrom = "%1 (it follows from line %2, which could not be read past)";
+inline constexpr const char* CheckNotDone = "The syntax check could not be done: %1";
+inline constexpr const char* ProblemsCount = "%1 errors, %2 notes on Ruby 1.8";
+inline constexpr const char* ProblemsChecking = "Checking %1 scripts ...";
+inline constexpr const char* ProblemsNone = "No problems in %1 scripts";
 // Game launching
 inline constexpr const char* LaunchMissing = "%s does not exist, so it cannot be started.";
 inline constexpr const char* LaunchFailed = "%s could not be started.";

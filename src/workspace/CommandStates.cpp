@@ -39,6 +39,7 @@ void UpdateCommandStates(const TActions& a, const TWorkspaceFacts& f) {
   set(Cmd::SaveProject, f.listModified || f.anyTabModified);
   set(Cmd::ExportScripts, f.projectOpen);
   set(Cmd::ImportScripts, f.projectOpen);
+  set(Cmd::CheckAll, f.projectOpen);
   set(Cmd::ExecuteAll, f.projectOpen);
   // The launch commands stay enabled (their own keys act even while they are hidden)
   // and show only for a project opened through its project file.

@@ -682,7 +682,7 @@ class TestMainWindow : public QObject {
   }
 
   void commandTableIsComplete() {
-    QCOMPARE(int(Commands::Table().size()), 39);
+    QCOMPARE(int(Commands::Table().size()), 40);
     QSet<QString> names;
     for (const TCommandDef& d : Commands::Table()) {
       QAction* a = form->Action(d.id);
@@ -691,7 +691,7 @@ class TestMainWindow : public QObject {
       QVERIFY(a->shortcut().isEmpty());  // keys go through the router only
       names.insert(a->objectName());
     }
-    QCOMPARE(names.size(), 39);
+    QCOMPARE(names.size(), 40);
     QVERIFY(!form->Action(Cmd::NextScript)->isEnabled());
     QVERIFY(form->Action(Cmd::OpenProject)->isEnabled());
     QCOMPARE(form->Action(Cmd::Replace)->icon().isNull(), true);

@@ -65,7 +65,8 @@ class TestCliRun : public QObject {
         << "nf-testbed" << 1
         << QByteArrayList{"SBABS 1:738: else without rescue is useless",
                           "SBABS 1:738: note: Ruby 1.8 (used by RPG Maker XP) accepts `else` without `rescue` in a "
-                          "method or `begin` block; the embedded Ruby 3.1 does not."};
+                          "method or `begin` block; the embedded Ruby 3.1 does not. For both, write the code of the "
+                          "`else` part after the body, without `else`."};
     QTest::newRow("rpganimation") << "rpganimation" << 1
                                   << QByteArrayList{"#77:2: syntax error, unexpected ':', expecting `end'"};
     QTest::newRow("essentials")

@@ -668,6 +668,23 @@ class TestScriptFiles : public QObject {
                                  << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*\\n$");
     QTest::newRow("genuine error, 1.8 allowed") << QByteArray("def a\r\n  (1\r\nend\r\n") << QStringList{"--allow-ruby18"}
                                                 << 1 << QByteArray("^S:3: syntax error[^\\n]*\\n$");
+    // Each construct 1.8 takes is read past: what follows is told as it is.
+    QTest::newRow("two on a line, one note") << QByteArray("foo (1, 2); bar (3, 4)\n") << QStringList{} << 1
+                                             << QByteArray("^S:1: syntax error[^\\n]*\\nS:1: note: [^\\n]*\\n"
+                                                           "S:1: syntax error[^\\n]*\\n$");
+    QTest::newRow("two kinds on a line, a note each")
+        << QByteArray("case x\nwhen 1: foo (1, 2)\nend\n") << QStringList{} << 1
+        << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*`when 1:`[^\\n]*\\n"
+                      "S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*`foo \\(1, 2\\)`[^\\n]*\\n$");
+    QTest::newRow("genuine error after a 1.8 one") << QByteArray("case x\nwhen 1: y\nend\ndef a\n  (1\nend\n")
+                                                   << QStringList{"--allow-ruby18"} << 1
+                                                   << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*\\n"
+                                                                 "S:6: syntax error[^\\n]*\\n$");
+    // The game's Ruby ignores `coding:` comments, and so does the check.
+    QTest::newRow("coding: utf-16le") << QByteArray("# coding: utf-16le\nx = 1\n") << QStringList{} << 0
+                                      << QByteArray("^$");
+    QTest::newRow("unknown coding, then an error") << QByteArray("# coding: klingon\nx = (\n") << QStringList{} << 1
+                                                   << QByteArray("^S:2: syntax error[^\\n]*\\n$");
     // Compiling runs nothing: not BEGIN, not END, not a method call at the top.
     QTest::newRow("BEGIN does not run") << QByteArray("BEGIN { File.write(MARKER, '1') }\nEND { File.write(MARKER, '2') }\n"
                                                       "File.write(MARKER, '3')\n")
@@ -696,17 +713,44 @@ class TestScriptFiles : public QObject {
     QVERIFY2(!QFile::exists(marker), "a script ran");
   }
 
+  // One script that the check cannot read stops none of the others, and each is
+  // named as the list names it.
+  void checkGoesOnScriptByScript() {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("Scripts.rxdata");
+    QVERIFY(writeCollection(file, "[[1, 'Wide'.b, Zlib::Deflate.deflate(\"# coding: utf-16le\\nx = (\\n\")], "
+                                  "[2, 'Damaged'.b, 'no zlib stream'.b], "
+                                  "[3, 'Klingon'.b, Zlib::Deflate.deflate(\"# -*- coding: klingon -*-\\ny = 1\\n\")], "
+                                  "[4, ''.b, Zlib::Deflate.deflate(\"def a\\n\")], "
+                                  "[5, 'Main'.b, Zlib::Deflate.deflate('main')]]"));
+    const Run r = cli({"check", file});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out.split('\n').size(), 4);
+    QVERIFY2(r.out.startsWith("Wide:2: syntax error"), r.out.constData());
+    QVERIFY2(r.out.contains("\nDamaged:1: its text is damaged (zlib: "), r.out.constData());
+    QVERIFY2(r.out.contains("\n#3:1: syntax error, unexpected end-of-input"), r.out.constData());
+    QVERIFY2(!r.out.contains("Klingon"), r.out.constData());
+    QVERIFY2(!r.out.contains("check-") && !r.err.contains("check-"), r.out.constData());
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+  }
+
   void checkOnTheFixtures_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("output");  // contained in the output; empty: no output
     QTest::newRow("default scripts") << "rmxp105-default/Data/Scripts.rxdata" << 0 << QByteArray();
-    QTest::newRow("essentials") << "essentials-gen5-v17.2/Data/Scripts.rxdata" << 0 << QByteArray();
+    // Read as UTF-8, as the game's editor stores it, a byte escape in a regular
+    // expression is one of the constructs 1.8 took.
+    QTest::newRow("essentials: byte escapes")
+        << "essentials-gen5-v17.2/Data/Scripts.rxdata" << 1
+        << QByteArray("System_Utilities:300: invalid multibyte escape: /\"[^\"\\\\\\n\\r\\x00-\\x1f\\x7f-\\x9f]*\"/\n"
+                      "System_Utilities:300: note: Ruby 1.8 (used by RPG Maker XP) accepts escapes of single bytes");
     QTest::newRow("korean") << "reverseworld/Data/Scripts.rxdata" << 0 << QByteArray();
     QTest::newRow("nf-testbed: 1.8 else")
         << "nf-testbed/Data/Scripts.rxdata" << 1
         << QByteArray("SBABS 1:738: else without rescue is useless\nSBABS 1:738: note: Ruby 1.8 (used by RPG Maker XP) "
-                      "accepts `else` without `rescue` in a method or `begin` block; the embedded Ruby 3.1 does not.\n");
+                      "accepts `else` without `rescue` in a method or `begin` block; the embedded Ruby 3.1 does not. "
+                      "For both, write the code of the `else` part after the body, without `else`.\n");
     // A script with an empty name, broken in any Ruby: named by its position, no note.
     QTest::newRow("rpganimation: broken script") << "rpganimation/Data/Scripts.rxdata" << 1
                                                  << QByteArray("#77:2: syntax error, unexpected ':', expecting `end'\n"
@@ -722,7 +766,11 @@ class TestScriptFiles : public QObject {
       QCOMPARE(r.out, QByteArray());
     else
       QVERIFY2(r.out.contains(output), r.out.constData());
-    QVERIFY(!r.out.contains(": note:") || file.startsWith("nf-testbed"));
+    QVERIFY(!r.out.contains(": note:") || file.startsWith("nf-testbed") || file.startsWith("essentials"));
+    // Constructs the game's Ruby takes do not fail with --allow-ruby18.
+    const Run allowed = cli({"check", "--allow-ruby18", fixture(file)});
+    QCOMPARE(allowed.code, file.startsWith("rpganimation") ? 1 : 0);
+    QCOMPARE(allowed.out, r.out);
   }
 
   void helpTellsWhereNewScriptsGo() {

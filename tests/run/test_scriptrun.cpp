@@ -55,6 +55,17 @@ class TestScriptRun : public QObject {
     QCOMPARE(r.output, QByteArray("1\ntwo\nthree\n{:a=>1}\nfour\nfive\nsix\nseven\neight\nnine\nten\n11\né😀"));
   }
 
+  // The game's Ruby ignores `coding:` comments: a script that names an encoding
+  // Ruby 3.1 cannot read source in, or one it does not know, runs as it does there.
+  void codingCommentsAreIgnored() {
+    const TRunRecord r =
+        run({{"Wide", "# coding: utf-16le\nprint \"wide\\n\"\n"},
+             {"Unknown", "# -*- coding: klingon -*-\nprint \"unknown\\n\"\n"},
+             {"Shebang", "#!/usr/bin/ruby\n# encoding: cp1252\nprint __ENCODING__ == Encoding::BINARY\n"}});
+    QCOMPARE(EndName(r.outcome.End), "Completed");
+    QCOMPARE(r.output, QByteArray("wide\nunknown\ntrue"));
+  }
+
   // Reopening or closing the standard streams (a debug console does) changes
   // nothing: the output still shows, and no file appears in the project.
   void standardStreamsStay() {

@@ -16,7 +16,13 @@ QString accepts(const char* form) {
 const char* kElse = "`else` without `rescue` in a method or `begin` block";
 const char* kHash = "a Hash listed as `{key, value}`";
 const char* kSpaced = "`foo (1, 2)` with a space before the argument list";
-const char* kBlockParams = "`{ |@x| }` and other block parameters that are not local variables";
+const char* kBlockParams = "`{ |@x| }`, `{ |C| }` and other block parameters that are not local variables";
+
+// The note's first sentence, which names the construct; what to write instead follows.
+QString accepted(const QString& note) {
+  const qsizetype instead = note.indexOf(QLatin1String(" For both, "));
+  return instead < 0 ? note : note.left(instead);
+}
 
 }  // namespace
 
@@ -91,9 +97,14 @@ class TestRuby18Syntax : public QObject {
     row("else in a do block", "[1].each do |x|\n  1\nelse\n  2\nend\n", QString());
     row("ivar method parameter", "def foo(@a)\nend\n", QString());
     row("tuple", "x = (1, 2)\n", QString());
-    row("spaced call in an operand", "x = 1 + foo (1, 2)\n", QString());
-    row("spaced call compared", "x == foo (1, 2)\n", QString());
+    // The parenthesis after a name in an operand was its argument list in 1.8.
+    row("spaced call in an operand", "x = 1 + foo (1, 2)\n", accepts(kSpaced));
+    row("spaced call compared", "x == foo (1, 2)\n", accepts(kSpaced));
+    row("spaced call of one after !", "x = !i.pbHasType? (:DOOM) && y\n", accepts(kSpaced));
+    row("constant block parameter", "[1].each { |C| p C }\n", accepts(kBlockParams));
     row("return of a tuple", "def f\n  return (1, 2)\nend\n", QString());
+    row("command then an operator", "foo (1, 2) + 3\n", QString());
+    row("constant method parameter", "def foo(C)\nend\n", QString());
     row("return in a class body", "class A\n  return\nend\n", QString());
     row("runtime error", "x = 1\nraise 'else without rescue is useless'\n", QString());
     row("undefined method", "foo (1)\n", QString());
@@ -101,7 +112,10 @@ class TestRuby18Syntax : public QObject {
   void constructs() {
     QFETCH(QByteArray, script);
     QFETCH(QString, note);
-    QCOMPARE(noteFor(script), note);
+    const QString got = noteFor(script);
+    QCOMPARE(accepted(got), note);
+    // Each note says what to write for both.
+    QCOMPARE(got.contains(QLatin1String(" For both, ")), !note.isEmpty());
   }
 
   void messagesWithoutAScript() {
@@ -110,7 +124,7 @@ class TestRuby18Syntax : public QObject {
     QCOMPARE(Ruby18Syntax::Note("Invalid script ID", "x"), QString());
     QCOMPARE(Ruby18Syntax::Note("(eval):3:in `foo': Invalid retry", "a\nb\nretry\n"), QString());
     // Out of the script's range the message alone decides where it can.
-    QCOMPARE(Ruby18Syntax::Note("(eval):9: else without rescue is useless", "x"), accepts(kElse));
+    QCOMPARE(accepted(Ruby18Syntax::Note("(eval):9: else without rescue is useless", "x")), accepts(kElse));
     QCOMPARE(Ruby18Syntax::Note("(eval):9: syntax error, unexpected ',', expecting ')'", "x"), QString());
   }
 
@@ -142,7 +156,7 @@ class TestRuby18Syntax : public QObject {
     ruby.EvalString(text);
     QVERIFY(!ruby.Succeeded());
     QVERIFY2(ruby.ErrorMessage().startsWith("(eval):" + QByteArray::number(line) + ": "), ruby.ErrorMessage().constData());
-    QCOMPARE(Ruby18Syntax::Note(ruby.ErrorMessage(), text), note);
+    QCOMPARE(accepted(Ruby18Syntax::Note(ruby.ErrorMessage(), text)), note);
   }
 };
 

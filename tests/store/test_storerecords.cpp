@@ -270,6 +270,52 @@ class TestStoreRecords : public TStoreTest {
     QCOMPARE(all.Value[1].Text, QByteArray("text 1"));
   }
 
+  // What the syntax check reads: a record's version changes with its text and with
+  // nothing else, so only changed scripts are checked again.
+  void textVersionsFollowTextsOnly() {
+    makeCollection(3);
+    auto versions = [this] {
+      QList<qint64> out;
+      for (const TScriptStore::TTextVersion& v : m_store.TextVersions().Value) out << v.Version;
+      return out;
+    };
+    const QList<qint64> before = versions();
+    QCOMPARE(before.size(), 3);
+    QCOMPARE(m_store.TextVersions().Value[1].Name, QByteArray("r1"));
+    QCOMPARE(m_store.TextVersions().Value[1].Id, std::optional<ScriptId>(sid(1)));
+    QCOMPARE(QSet<qint64>(before.begin(), before.end()).size(), 3);
+    STORE_OK(m_store.Rename(0, "renamed"));
+    QCOMPARE(text(sid(2)), QByteArray("text 2"));  // a text read and cached
+    QCOMPARE(versions(), before);
+    STORE_OK(m_store.SetText(sid(1), "changed"));
+    const QList<qint64> after = versions();
+    QCOMPARE(after[0], before[0]);
+    QVERIFY(after[1] != before[1]);
+    QCOMPARE(after[2], before[2]);
+    STORE_OK(m_store.Move(2, 0));
+    QCOMPARE(versions(), (QList<qint64>{after[2], after[0], after[1]}));
+    STORE_OK(save(tmp("versions.rxdata")));
+    QCOMPARE(versions(), (QList<qint64>{after[2], after[0], after[1]}));
+  }
+
+  // Every script's text for the check, in list order; a damaged one says what is wrong.
+  void checkTextsGiveTextOrDamage() {
+    const QString file = tmp("check.rxdata");
+    QVERIFY(writeDump(file, "Marshal.dump([[1, 'Good'.b, Zlib::Deflate.deflate(\"x = 1\\n\")], "
+                            "[2, \"\\xff\".b, \"not zlib\".b], [3, 'Main'.b, Zlib::Deflate.deflate('')]])"));
+    STORE_OK(load(file));
+    const auto texts = m_store.CheckTexts();
+    QVERIFY2(texts, texts.Message.constData());
+    QCOMPARE(texts.Value.size(), 3);
+    QCOMPARE(texts.Value[0].Name, QByteArray("Good"));
+    QCOMPARE(texts.Value[0].Text, std::optional<QByteArray>("x = 1\n"));
+    QCOMPARE(texts.Value[1].Position, 1);
+    QCOMPARE(texts.Value[1].Name, m_store.EscapedNames()[1]);
+    QVERIFY(!texts.Value[1].Text);
+    QVERIFY2(texts.Value[1].Damage.startsWith("its text is damaged (zlib: "), texts.Value[1].Damage.constData());
+    QCOMPARE(texts.Value[2].Text, std::optional<QByteArray>(""));
+  }
+
   void damagedTextsAreNamed() {
     // One text that is no zlib stream and one that is cut short, between good ones.
     const QString file = tmp("damaged.rxdata");

@@ -684,32 +684,21 @@ module ScrivelStore
     end
 
     # --- Syntax check -------------------------------------------------------------
-    # Compiling makes instructions and runs nothing (BEGIN blocks run when the
-    # instructions do). label: the file name the parser puts before each error,
-    # unknown to the scripts, so no line of theirs that the message quotes reads as
-    # an error. Flat, four values a script that fails: position, the name as the
-    # manifest writes it, the parser's message, the text.
-    def syntax_errors(collection, label)
-      records = collection.records
+    # What the check compiles, script by script (the compiling is ScriptCheck's).
+    # Flat, four values a script: position, the name as the manifest writes it, the
+    # text (nil when it is damaged), and the damage.
+    def check_texts(collection)
       rows = []
-      verbose = $VERBOSE
-      $VERBOSE = nil # warnings are not errors
-      records.each_with_index do |s, i|
+      collection.records.each_with_index do |s, i|
         text = begin
           collection.code_text(s[2])
         rescue Zlib::Error => e
-          rows.push(i, escape_name(s[1]), "#{label}:1: its text is damaged (zlib: #{e.message})".b, "".b)
+          rows.push(i, escape_name(s[1]), nil, "its text is damaged (zlib: #{e.message})".b)
           next
         end
-        begin
-          RubyVM::InstructionSequence.compile(text, label, label, 1)
-        rescue SyntaxError => e
-          rows.push(i, escape_name(s[1]), e.message.b, text)
-        end
+        rows.push(i, escape_name(s[1]), text, nil)
       end
       rows
-    ensure
-      $VERBOSE = verbose
     end
   end
 
@@ -736,9 +725,16 @@ module ScrivelStore
       end
     end
 
-    # Four values per script that does not compile (see ScriptFiles.syntax_errors).
-    def syntax_errors(label)
-      ScriptFiles.syntax_errors(self, label)
+    # Four values per script (see ScriptFiles.check_texts).
+    def check_texts
+      ScriptFiles.check_texts(self)
+    end
+
+    # Every record as three flat values: its id, its name, and a number that is
+    # another one whenever the record's text is replaced (its code's Ruby object), so
+    # the check tells a changed script without reading every text.
+    def text_versions
+      @records.flat_map { |s| [s[0], s[1], s[2].object_id] }
     end
 
     # Every name as the manifest and check write it.
