@@ -12,7 +12,7 @@ class QObject;
 
 enum class Cmd {
   Insert, ListCut, ListCopy, ListPaste, Delete, GlobalFind, SaveList, ReloadList, ListUndo, ListRedo, MoveUp,
-  MoveDown,
+  MoveDown, UndoReplace,
   Undo, Redo, ScriptCut, ScriptCopy, ScriptPaste, Find, FindNext, FindPrevious, Replace, Jump, Execute,
   NextScript, PreviousScript, SaveScript, CloseScript, SaveAll, CloseAll,
   OpenProject, CloseProject, SaveProject, ExportScripts, ImportScripts, CheckAll, ExecuteAll, OpenGame, RunGame,
