@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 
 #include "search/FindResults.h"
@@ -185,6 +186,17 @@ void TGlobalFindForm::SetReplaceTarget(TScriptListPanel* list, TTabHooks* tabs) 
 bool TGlobalFindForm::replaceMode() const { return ReplaceChBx->isChecked(); }
 
 void TGlobalFindForm::ReplaceChBxClick() {
+  // Each line shows as it is and as it will be: a narrow window grows to give both
+  // room, as far as the screen allows.
+  constexpr int kReplaceWidth = 960;
+  if (replaceMode() && width() < kReplaceWidth) {
+    const QScreen* where = screen();
+    const QRect room = where ? where->availableGeometry() : QRect(x(), y(), kReplaceWidth, height());
+    const int frame = frameGeometry().width() - width();
+    resize(qMax(width(), qMin(kReplaceWidth, room.width() - frame)), height());
+    if (frameGeometry().right() > room.right())
+      move(qMax(room.left(), room.right() + 1 - frameGeometry().width()), y());
+  }
   showMode();
   if (replaceMode()) ReplaceEdit->setFocus();
 }

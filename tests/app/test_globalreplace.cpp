@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 
 #include "GuiFixture.h"
@@ -195,6 +196,25 @@ class TestGlobalReplace : public QObject {
   }
 
   // Scripts without a checked row keep their compressed bytes through the save.
+  // A line as it is and as it will be need room: a narrow window grows, and stays
+  // on its screen.
+  void theReplaceModeWidensANarrowWindow() {
+    form->Action(Cmd::GlobalFind)->trigger();
+    QTRY_VERIFY(find()->isVisible());
+    const QRect room = find()->screen()->availableGeometry();
+    find()->resize(500, 400);
+    find()->move(room.right() - 520, room.top());
+    QTest::mouseClick(find()->ReplaceChBx, Qt::LeftButton);
+    const int frame = find()->frameGeometry().width() - find()->width();
+    QTRY_COMPARE(find()->width(), qMin(960, room.width() - frame));
+    QTRY_VERIFY2(find()->frameGeometry().right() <= room.right(),
+                 qPrintable(QStringLiteral("%1 in %2").arg(find()->frameGeometry().right()).arg(room.right())));
+    // Back to finding only, it keeps the size it has.
+    const int wide = find()->width();
+    QTest::mouseClick(find()->ReplaceChBx, Qt::LeftButton);
+    QCOMPARE(find()->width(), wide);
+  }
+
   void untouchedScriptsKeepTheirBytes() {
     const QByteArray before = ruby.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(file) + ")).map { |r| r[2] }.join('|')").toBytes();
     previewReplace(QStringLiteral("pbGetF"), QStringLiteral("pbGetG"));
