@@ -142,6 +142,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // window the interpreter holds the data model, and the window adds the game library.
   JumpForm = new TJumpForm(this);
   GlobalFindForm = new TGlobalFindForm(Store.get(), Tabs, *Actions, this);
+  GlobalFindForm->SetReplaceTarget(ListPanel, Tabs);
   ProblemsForm = new TProblemsForm(*Checks, *Tabs, *Actions, this);
   CodeNavigator = new TCodeNavigator(
       CodeIndex->Index(), [this] { return CodeIndex->Waiting(); }, *Tabs, Script, *Actions, this);
@@ -268,7 +269,8 @@ void TMainForm::BuildMenus() {
       this);
   ScriptListPopup = new TPopupMenu(
       QStringLiteral("ScriptListPopup"),
-      {{A(Cmd::ListUndo), key("Ctrl+Z")}, {A(Cmd::ListRedo), key("Ctrl+Y")}, sep, {A(Cmd::Insert), key("Ins")},
+      {{A(Cmd::ListUndo), key("Ctrl+Z")}, {A(Cmd::ListRedo), key("Ctrl+Y")}, {A(Cmd::UndoReplace), {}}, sep,
+       {A(Cmd::Insert), key("Ins")},
        {A(Cmd::ListCut), key("Ctrl+X")}, {A(Cmd::ListCopy), key("Ctrl+C")}, {A(Cmd::ListPaste), key("Ctrl+V")},
        {A(Cmd::Delete), key("Del")}, sep, {A(Cmd::MoveUp), key("Alt+Up")}, {A(Cmd::MoveDown), key("Alt+Down")}, sep,
        {A(Cmd::GlobalFind), own(Cmd::GlobalFind)}, sep, {A(Cmd::SaveList), key("Ctrl+S")},
@@ -309,7 +311,7 @@ void TMainForm::BuildMenus() {
                         Cmd::ExitScrivel},
                        nullptr);
   MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
-                          {Cmd::ListUndo, Cmd::ListRedo, line, Cmd::Insert, Cmd::ListCut, Cmd::ListCopy,
+                          {Cmd::ListUndo, Cmd::ListRedo, Cmd::UndoReplace, line, Cmd::Insert, Cmd::ListCut, Cmd::ListCopy,
                            Cmd::ListPaste, Cmd::Delete, line, Cmd::MoveUp, Cmd::MoveDown, line, Cmd::GlobalFind, line,
                            Cmd::SaveList, Cmd::ReloadList},
                           ScriptListPopup);

@@ -9,7 +9,8 @@
 namespace CliText {
 inline constexpr const char* Usage =
     "usage: scrivel-cli list FILE | cat FILE ID | search [--regex] [--case-sensitive] [--timeout SECONDS] "
-    "FILE TEXT | resave FILE OUT | backups FILE | restore FILE N | export FILE DIR | "
+    "FILE TEXT | replace [--regex] [--case-sensitive] [--dry-run] [--timeout SECONDS] FILE PATTERN REPLACEMENT | "
+    "resave FILE OUT | backups FILE | restore FILE N | export FILE DIR | "
     "import [--add-new] DIR FILE | check [--allow-ruby18] FILE | "
     "run [--all | --script NAME] [--timeout SECONDS] FILE | --help";
 inline constexpr const char* Help =
@@ -25,6 +26,16 @@ inline constexpr const char* Help =
     "                       stopped after SECONDS (default 30, 0: no limit) or by Ctrl+C;\n"
     "                       when more lines match than a search gives, the first are shown and\n"
     "                       standard error says so\n"
+    "  replace [--regex] [--case-sensitive] [--dry-run] [--timeout SECONDS] FILE PATTERN REPLACEMENT\n"
+    "                       replace every match of PATTERN in every script (as search reads it)\n"
+    "                       as Ruby's gsub does over each script's text: with --regex \\1,\n"
+    "                       \\k<name> and \\0 in REPLACEMENT stand for the groups, else it is put in\n"
+    "                       as it is; saves FILE once (keeping the version it replaces, as every\n"
+    "                       save) and prints the count; scripts without a match keep their\n"
+    "                       compressed bytes. --dry-run changes nothing and prints the rows as\n"
+    "                       search does, each line with its replaced parts marked, and the same\n"
+    "                       line as it would be after the replace; more rows than a search gives\n"
+    "                       or a damaged script: nothing is replaced\n"
     "  resave FILE OUT      load FILE and save the collection as OUT\n"
     "  backups FILE         the versions of FILE that saves replaced, oldest first, after a line\n"
     "                       naming the file and where they are kept: number, when that version was\n"
@@ -78,6 +89,19 @@ inline constexpr const char* ReadFailed = "The script could not be read.";
 inline constexpr const char* SearchFailed =
     "Error occurred while searching. Check if the expression you have entered is valid.";
 inline constexpr const char* NotSearched = "its text is damaged and was not searched";
+inline constexpr const char* ReplaceFailed = "The replace could not be made; FILE was not changed.";
+inline constexpr const char* ReplaceDamaged =
+    "Some scripts are damaged and could not be searched; nothing was replaced.";
+inline constexpr const char* ReplaceNoId = "A script's id is no script id; nothing was replaced:";
+inline QByteArray ReplaceCapped(qint64 rows, qint64 matches) {
+  const QLocale english(QLocale::English);
+  return "More than " + english.toString(rows).toUtf8() + " lines or " + english.toString(matches).toUtf8() +
+         " matches; nothing was replaced.";
+}
+inline QByteArray Replacements(qint64 matches, qint64 scripts) {
+  return QByteArray::number(matches) + (matches == 1 ? " replacement in " : " replacements in ") +
+         QByteArray::number(scripts) + (scripts == 1 ? " script" : " scripts");
+}
 inline constexpr const char* SaveFailed = "Error saving the scripts to file.";
 inline constexpr const char* BadId = "ID must be a decimal script id.";
 inline constexpr const char* BadNumber = "N must be the number of a backup, as backups lists it.";

@@ -71,6 +71,13 @@ void appendEscaped(QByteArray* out, QByteArrayView field) {
   }
 }
 
+// A row's line with ">" before and "<" after each replaced part.
+QByteArray marked(const QList<TReplaceRows::TPiece>& pieces) {
+  QByteArray out;
+  for (const TReplaceRows::TPiece& p : pieces) out += p.Marked ? ">" + p.Text + "<" : p.Text;
+  return out;
+}
+
 class Cli {
  public:
   bool start() { return m_store.Ready(); }
@@ -139,6 +146,73 @@ class Cli {
       std::fprintf(stderr, "scrivel-cli: Script '%s' (id %s): %s (zlib: %s)\n", d.Name.constData(), d.Id.constData(),
                    CliText::NotSearched, d.Message.constData());
     return rows.Damaged().isEmpty() ? 0 : kFailed;
+  }
+
+  // Every match replaced as String#gsub does, over every script; saved once (with the
+  // backup) unless dryRun, which prints the rows as search does with the new line.
+  int replace(const QByteArray& file, const QString& text, const QString& with, bool regex, bool caseSensitive,
+              bool dryRun, double timeoutSeconds) {
+    if (g_signal) return searchStopped();
+    TEvalWatch watch;
+    watch.timeLimitMs = int(qMin(timeoutSeconds * 1000.0 + 0.5, 2.0e9));
+    if (timeoutSeconds > 0 && watch.timeLimitMs == 0) watch.timeLimitMs = 1;
+    watch.keepGoing = [] { return !g_signal; };
+    const auto planned = m_store.PlanReplace({text.toUtf8(), regex, caseSensitive}, with.toUtf8(), {}, watch);
+    if (g_signal) return searchStopped();
+    if (planned.Fault == EStoreFault::TimedOut) {
+      std::fprintf(stderr, "scrivel-cli: %s\n", CliText::SearchTimedOut(timeoutSeconds).constData());
+      return kFailed;
+    }
+    if (!planned) return fail(CliText::SearchFailed, planned.Message);
+    const TReplaceRows& rows = planned.Value;
+    for (const TReplaceRows::TDamaged& d : rows.Damaged())
+      std::fprintf(stderr, "scrivel-cli: Script '%s' (id %s): %s (zlib: %s)\n", d.Name.constData(), d.Id.constData(),
+                   CliText::NotSearched, d.Message.constData());
+    if (rows.Capped()) return fail(CliText::ReplaceCapped(TReplaceRows::Cap, TReplaceRows::MatchCap));
+    QList<qsizetype> scriptRows;
+    QList<std::pair<ScriptId, QByteArray>> texts;
+    for (qsizetype i = 0, n = rows.Count(); i < n; ++i) {
+      scriptRows << i;
+      if (i + 1 < n && rows.Row(i + 1).Script == rows.Row(i).Script) continue;
+      const qsizetype script = rows.Row(i).Script;
+      const std::optional<ScriptId> id = rows.ScriptIdOf(script);
+      if (!id) return fail(CliText::ReplaceNoId, rows.ScriptName(script).toByteArray());
+      texts.append({*id, rows.Replaced(script, scriptRows)});
+      scriptRows.clear();
+    }
+    const QByteArray count = CliText::Replacements(rows.MatchCount(), texts.size());
+    if (dryRun) {
+      QByteArray out;
+      for (qsizetype i = 0, n = rows.Count(); i < n; ++i) {
+        appendEscaped(&out, rows.Name(i));
+        out += '\t';
+        out += QByteArray::number(rows.Line(i));
+        out += '\t';
+        appendEscaped(&out, marked(rows.Before(i)));
+        out += '\t';
+        appendEscaped(&out, rows.IdText(i));
+        out += '\t';
+        out += QByteArray::number(rows.Start(i));
+        out += '\t';
+        out += QByteArray::number(rows.End(i));
+        out += '\t';
+        appendEscaped(&out, marked(rows.After(i)));
+        out += '\n';
+      }
+      writeOut(out);
+      std::fprintf(stderr, "scrivel-cli: %s (dry run: nothing was changed)\n", count.constData());
+      return rows.Damaged().isEmpty() ? 0 : kFailed;
+    }
+    // An incomplete rename is worse than none.
+    if (!rows.Damaged().isEmpty()) return fail(CliText::ReplaceDamaged);
+    if (g_signal) return stopped();
+    if (!texts.isEmpty()) {
+      const auto set = m_store.SetTexts(texts);
+      if (!set) return fail(CliText::ReplaceFailed, set.Message);
+      if (int r = save(file)) return r;
+    }
+    writeOut(count + "\n");
+    return 0;
   }
 
   int save(const QByteArray& file) {
@@ -326,7 +400,8 @@ int run(const QByteArrayList& args) {
   if (args.isEmpty()) return usage();
   const QByteArray command = args.first();
   QByteArrayList positional;
-  bool regex = false, caseSensitive = false, addNew = false, allowRuby18 = false, optionsEnd = false;
+  bool regex = false, caseSensitive = false, addNew = false, allowRuby18 = false, optionsEnd = false, dryRun = false;
+  const bool searches = command == "search" || command == "replace";
   double timeout = kDefaultTimeoutSeconds;
   RunCommand::Options runOptions;
   int runChoices = 0;
@@ -334,10 +409,12 @@ int run(const QByteArrayList& args) {
     const QByteArray& a = args[i];
     if (!optionsEnd && a == "--") {
       optionsEnd = true;
-    } else if (!optionsEnd && command == "search" && a == "--regex") {
+    } else if (!optionsEnd && searches && a == "--regex") {
       regex = true;
-    } else if (!optionsEnd && command == "search" && a == "--case-sensitive") {
+    } else if (!optionsEnd && searches && a == "--case-sensitive") {
       caseSensitive = true;
+    } else if (!optionsEnd && command == "replace" && a == "--dry-run") {
+      dryRun = true;
     } else if (!optionsEnd && command == "run" && a == "--all") {
       runOptions.all = true;
       ++runChoices;
@@ -345,7 +422,7 @@ int run(const QByteArrayList& args) {
       runOptions.all = false;
       runOptions.script = QString::fromUtf8(args[++i]);
       ++runChoices;
-    } else if (!optionsEnd && (command == "search" || command == "run") && a == "--timeout") {
+    } else if (!optionsEnd && (searches || command == "run") && a == "--timeout") {
       bool ok = false;
       timeout = args.value(++i).toDouble(&ok);
       if (!ok || !(timeout >= 0)) {
@@ -364,7 +441,7 @@ int run(const QByteArrayList& args) {
   }
   const QByteArrayList one = {"list", "backups", "check", "run"},
                        two = {"cat", "search", "resave", "restore", "export", "import"};
-  const int wanted = one.contains(command) ? 1 : two.contains(command) ? 2 : -1;
+  const int wanted = one.contains(command) ? 1 : two.contains(command) ? 2 : command == "replace" ? 3 : -1;
   if (wanted < 0 || positional.size() != wanted || runChoices > 1) return usage();
   const std::optional<ScriptId> id = command == "cat" ? ScriptId::Parse(positional[1]) : std::nullopt;
   if (command == "cat" && !id) {
@@ -381,7 +458,7 @@ int run(const QByteArrayList& args) {
   Cli cli;
   if (!cli.start()) return fail(CliText::RubyInitFailed, cli.error());
   // A search says itself that it was stopped.
-  if (g_signal && command != "search") return stopped();
+  if (g_signal && !searches) return stopped();
   // The file to restore need not load: it may be the reason to restore.
   if (command == "restore") return cli.restore(positional[0], *number);
   if (command == "import") return cli.importFiles(positional[0], positional[1], addNew);
@@ -392,6 +469,9 @@ int run(const QByteArrayList& args) {
   if (command == "cat") return cli.cat(*id);
   // The text searched for is text, not a path.
   if (command == "search") return cli.search(QString::fromUtf8(positional[1]), regex, caseSensitive, timeout);
+  if (command == "replace")
+    return cli.replace(positional[0], QString::fromUtf8(positional[1]), QString::fromUtf8(positional[2]), regex,
+                       caseSensitive, dryRun, timeout);
   if (g_signal) return stopped();
   if (command == "export") return cli.exportFiles(positional[1]);
   if (command == "check") return cli.check(allowRuby18);

@@ -6,13 +6,16 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 
 #include "search/FindResults.h"
+#include "search/ReplacePreview.h"
 #include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/InputBlock.h"
@@ -20,6 +23,9 @@
 #include "ui/UiFonts.h"
 #include "ui/WindowPlace.h"
 #include "workspace/Navigation.h"
+#include "workspace/ScriptList.h"
+#include "workspace/ScriptReplace.h"
+#include "workspace/TabHooks.h"
 
 TGlobalFindForm::TGlobalFindForm(TScriptStore* store, TNavigation* navigation, const TActions& actions,
                                  QWidget* mainWindow)
@@ -59,7 +65,20 @@ TGlobalFindForm::TGlobalFindForm(TScriptStore* store, TNavigation* navigation, c
   StopBtn->setAutoDefault(false);
   StopBtn->hide();
 
+  ReplaceChBx = new QCheckBox(QStringLiteral("Replace with:"), this);
+  ReplaceChBx->setObjectName(QStringLiteral("ReplaceChBx"));
+  ReplaceChBx->setToolTip(QStringLiteral(
+      "Select this to replace what the expression finds in all scripts: Find then shows each line as it is and "
+      "as it will be"));
+  ReplaceEdit = new QLineEdit(this);
+  ReplaceEdit->setObjectName(QStringLiteral("ReplaceEdit"));
+  ReplaceEdit->setToolTip(QStringLiteral(
+      "The replacement. With RegExp, \\1 or \\k<name> stands for what a group matched and \\0 for the whole match, "
+      "as in Ruby's gsub"));
+  ReplaceEdit->setEnabled(false);
+
   Results = new TFindResultsModel(this);
+  Preview = new TReplacePreviewModel(this);
   ResultList = new QTreeView(this);
   ResultList->setObjectName(QStringLiteral("ResultList"));
   ResultList->setToolTip(QStringLiteral("This is the result list. It will be populated after search is complete"));
@@ -84,10 +103,22 @@ TGlobalFindForm::TGlobalFindForm(TScriptStore* store, TNavigation* navigation, c
   header->setSortIndicatorShown(true);
   ResultList->setSortingEnabled(true);
   ResultList->installEventFilter(this);
+  ResultList->setItemDelegate(new TMarkedLineDelegate(ResultList));
 
   FindCountLbl = new QLabel(this);
   FindCountLbl->setObjectName(QStringLiteral("FindCountLbl"));
   FindCountLbl->setWordWrap(true);  // on a line of its own, whole however narrow the window
+  ReplaceBtn = new QPushButton(QStringLiteral("Replace"), this);
+  ReplaceBtn->setObjectName(QStringLiteral("ReplaceBtn"));
+  ReplaceBtn->setToolTip(QStringLiteral(
+      "Replace in the checked rows. A script open in a tab is changed there; nothing is saved until you save"));
+  ReplaceBtn->setAutoDefault(false);
+  UndoReplaceBtn = new QPushButton(QStringLiteral("Undo replace"), this);
+  UndoReplaceBtn->setObjectName(QStringLiteral("UndoReplaceBtn"));
+  UndoReplaceBtn->setToolTip(QString::fromUtf8(Commands::Def(Cmd::UndoReplace).hint));
+  UndoReplaceBtn->setAutoDefault(false);
+  UndoReplaceAction = actions[Cmd::UndoReplace];
+  UndoReplaceBtn->setEnabled(UndoReplaceAction->isEnabled());
   GotoBtn = new QPushButton(QStringLiteral("Open script"), this);
   GotoBtn->setObjectName(QStringLiteral("GotoBtn"));
   GotoBtn->setToolTip(QStringLiteral("Click here to open the selected result in the editor"));
@@ -109,14 +140,20 @@ TGlobalFindForm::TGlobalFindForm(TScriptStore* store, TNavigation* navigation, c
   layout->addWidget(ExprEdit, 1, 0);
   layout->addWidget(FindBtn, 1, 1);
   layout->addWidget(StopBtn, 1, 1);
-  layout->addWidget(ResultList, 2, 0, 1, 2);
-  layout->addWidget(FindCountLbl, 3, 0, 1, 2);
+  auto* replaceRow = new QHBoxLayout;
+  replaceRow->addWidget(ReplaceChBx);
+  replaceRow->addWidget(ReplaceEdit, 1);
+  layout->addLayout(replaceRow, 2, 0, 1, 2);
+  layout->addWidget(ResultList, 3, 0, 1, 2);
+  layout->addWidget(FindCountLbl, 4, 0, 1, 2);
   auto* bottom = new QHBoxLayout;
+  bottom->addWidget(ReplaceBtn);
+  bottom->addWidget(UndoReplaceBtn);
   bottom->addStretch(1);
   bottom->addWidget(GotoBtn);
   bottom->addWidget(CloseBtn);
-  layout->addLayout(bottom, 4, 0, 1, 2);
-  layout->setRowStretch(2, 1);
+  layout->addLayout(bottom, 5, 0, 1, 2);
+  layout->setRowStretch(3, 1);
   layout->setColumnStretch(0, 1);
 
   connect(FindBtn, &QPushButton::clicked, this, &TGlobalFindForm::FindBtnClick);
@@ -125,6 +162,90 @@ TGlobalFindForm::TGlobalFindForm(TScriptStore* store, TNavigation* navigation, c
   connect(CloseBtn, &QPushButton::clicked, this, &TGlobalFindForm::CloseBtnClick);
   connect(ResultList, &QTreeView::doubleClicked, this, &TGlobalFindForm::ResultListItemDblClick);
   connect(actions[Cmd::GlobalFind], &QAction::triggered, this, &TGlobalFindForm::GlobalFindExecute);
+  connect(ReplaceChBx, &QCheckBox::clicked, this, &TGlobalFindForm::ReplaceChBxClick);
+  connect(ReplaceBtn, &QPushButton::clicked, this, &TGlobalFindForm::ReplaceBtnClick);
+  connect(UndoReplaceBtn, &QPushButton::clicked, this, &TGlobalFindForm::UndoReplaceBtnClick);
+  connect(Preview, &TReplacePreviewModel::CheckedChanged, this, &TGlobalFindForm::showPreviewCount);
+  connect(UndoReplaceAction, &QAction::changed, this,
+          [this] { UndoReplaceBtn->setEnabled(UndoReplaceAction->isEnabled()); });
+  // Taken back, the scripts hold what the preview was made from again.
+  connect(UndoReplaceAction, &QAction::triggered, this, [this] {
+    if (!m_applied) return;
+    m_applied = false;
+    showPreviewCount();
+  });
+  showMode();
+}
+
+void TGlobalFindForm::SetReplaceTarget(TScriptListPanel* list, TTabHooks* tabs) {
+  List = list;
+  Tabs = tabs;
+  showPreviewCount();
+}
+
+bool TGlobalFindForm::replaceMode() const { return ReplaceChBx->isChecked(); }
+
+void TGlobalFindForm::ReplaceChBxClick() {
+  // Each line shows as it is and as it will be: a narrow window grows to give both
+  // room, as far as the screen allows.
+  constexpr int kReplaceWidth = 960;
+  if (replaceMode() && width() < kReplaceWidth) {
+    const QScreen* where = screen();
+    const QRect room = where ? where->availableGeometry() : QRect(x(), y(), kReplaceWidth, height());
+    const int frame = frameGeometry().width() - width();
+    resize(qMax(width(), qMin(kReplaceWidth, room.width() - frame)), height());
+    if (frameGeometry().right() > room.right())
+      move(qMax(room.left(), room.right() + 1 - frameGeometry().width()), y());
+  }
+  showMode();
+  if (replaceMode()) ReplaceEdit->setFocus();
+}
+
+void TGlobalFindForm::showMode() {
+  const bool on = replaceMode();
+  ReplaceEdit->setEnabled(on);
+  ReplaceBtn->setVisible(on);
+  UndoReplaceBtn->setVisible(on);
+  QAbstractItemModel* want = on ? static_cast<QAbstractItemModel*>(Preview) : Results;
+  if (ResultList->model() != want) {
+    QItemSelectionModel* old = ResultList->selectionModel();
+    ResultList->setSortingEnabled(false);
+    ResultList->setModel(want);
+    delete old;
+    ResultList->setRootIsDecorated(on);
+    ResultList->setItemsExpandable(on);
+    QHeaderView* header = ResultList->header();
+    if (on) {
+      ResultList->expandAll();
+      header->resizeSection(TReplacePreviewModel::WhereColumn, 150);
+      header->resizeSection(TReplacePreviewModel::BeforeColumn, qMax(120, (ResultList->viewport()->width() - 150) / 2));
+    } else {
+      header->setSortIndicator(-1, Qt::AscendingOrder);
+      ResultList->setSortingEnabled(true);
+      header->resizeSection(TFindResultsModel::LineColumn, 50);
+      FitScriptColumn();
+    }
+  }
+  if (on)
+    showPreviewCount();
+  else
+    FindCountLbl->setText(m_findCount);
+}
+
+void TGlobalFindForm::showPreviewCount() {
+  if (!replaceMode() || m_searching) return;
+  const TReplaceRows& rows = Preview->Rows();
+  if (rows.Capped()) {
+    FindCountLbl->setText(QStringLiteral("More than 100,000 lines or 1,000,000 matches: too many to replace at "
+                                         "once, nothing can be replaced. Narrow the expression."));
+  } else if (m_applied) {
+    FindCountLbl->setText(m_appliedCount);
+  } else if (m_findCount.isEmpty() && rows.Count() == 0) {
+    FindCountLbl->clear();
+  } else {
+    FindCountLbl->setText(Preview->Summary());
+  }
+  ReplaceBtn->setEnabled(List && !m_applied && !rows.Capped() && Preview->CheckedReplacements() > 0);
 }
 
 void TGlobalFindForm::GlobalFindExecute() {
@@ -147,20 +268,34 @@ namespace {
 QString seconds(int ms) { return QString::number(ms / 1000.0); }
 }  // namespace
 
-void TGlobalFindForm::FindBtnClick() {
-  if (m_searching) return;
-  const TSearchQuery query{ExprEdit->text().toUtf8(), RegexChBx->isChecked(), CaseSensChBx->isChecked()};
+template <typename Call>
+auto TGlobalFindForm::watched(Call call) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_searching = true;
   m_stopAsked = false;
   TEvalWatch watch;
   watch.timeLimitMs = SearchTimeLimitMs;
   watch.keepGoing = [this] { return searchGoesOn(); };
-  TStoreResult<TSearchRows> found;
+  decltype(call(watch)) found;
   {
     const TInputBlock block([this](QObject* r, QEvent* e) { return allowedWhileSearching(r, e); });
-    found = Store->Search(query, watch);
+    found = call(watch);
   }
+  StopBtn->hide();
+  FindBtn->show();
+  m_searching = false;
+  QApplication::restoreOverrideCursor();
+  return found;
+}
+
+void TGlobalFindForm::FindBtnClick() {
+  if (m_searching) return;
+  if (replaceMode()) {
+    previewReplace();
+    return;
+  }
+  const TSearchQuery query{ExprEdit->text().toUtf8(), RegexChBx->isChecked(), CaseSensChBx->isChecked()};
+  TStoreResult<TSearchRows> found = watched([&](const TEvalWatch& watch) { return Store->Search(query, watch); });
   const bool stopped = found.Fault == EStoreFault::Stopped || found.Fault == EStoreFault::TimedOut;
   QStringList damaged;
   for (const TSearchRows::TDamaged& d : found.Value.Damaged())
@@ -172,15 +307,12 @@ void TGlobalFindForm::FindBtnClick() {
   Results->SetRows(std::move(found.Value));
   FitScriptColumn();
   if (stopped)
-    FindCountLbl->setText(QStringLiteral("Search stopped"));
+    m_findCount = QStringLiteral("Search stopped");
   else if (capped || total > MaxRows)
-    FindCountLbl->setText(QStringLiteral("More than 100,000 finds, the first 100,000 shown"));
+    m_findCount = QStringLiteral("More than 100,000 finds, the first 100,000 shown");
   else
-    FindCountLbl->setText(QStringLiteral("%1 finds").arg(total));
-  StopBtn->hide();
-  FindBtn->show();
-  m_searching = false;
-  QApplication::restoreOverrideCursor();
+    m_findCount = QStringLiteral("%1 finds").arg(total);
+  FindCountLbl->setText(m_findCount);
   if (found.Fault == EStoreFault::TimedOut)
     Messages::Show(FormatMessage(Msg::SearchTimedOut, seconds(SearchTimeLimitMs)));
   else if (found.Fault == EStoreFault::Stopped)
@@ -189,6 +321,130 @@ void TGlobalFindForm::FindBtnClick() {
     Messages::Show(QString::fromUtf8(Msg::SearchFailed));
   else if (!damaged.isEmpty())  // the rows are not all there are
     Messages::Show(FormatMessage(Msg::SearchPassedOver, damaged.join(QLatin1Char('\n'))));
+}
+
+void TGlobalFindForm::previewReplace() {
+  const TSearchQuery query{ExprEdit->text().toUtf8(), RegexChBx->isChecked(), CaseSensChBx->isChecked()};
+  const QByteArray with = ReplaceEdit->text().toUtf8();
+  // What the tabs show is what is replaced in, unsaved edits included.
+  QList<std::pair<ScriptId, QByteArray>> texts;
+  if (Tabs) {
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    texts = Tabs->UnsavedTexts();
+    if (focus) focus->setFocus();
+  }
+  TStoreResult<TReplaceRows> planned =
+      watched([&](const TEvalWatch& watch) { return Store->PlanReplace(query, with, texts, watch); });
+  QStringList damaged;
+  for (const TReplaceRows::TDamaged& d : planned.Value.Damaged())
+    damaged << QStringLiteral("%1 (id %2)").arg(QString::fromUtf8(d.Name), QString::fromLatin1(d.Id));
+  m_applied = false;
+  Preview->SetRows(planned ? std::move(planned.Value) : TReplaceRows());
+  ResultList->expandAll();
+  if (planned.Fault == EStoreFault::Stopped || planned.Fault == EStoreFault::TimedOut) {
+    FindCountLbl->setText(QStringLiteral("Search stopped"));
+    ReplaceBtn->setEnabled(false);
+  }
+  if (planned.Fault == EStoreFault::TimedOut)
+    Messages::Show(FormatMessage(Msg::SearchTimedOut, seconds(SearchTimeLimitMs)));
+  else if (planned.Fault == EStoreFault::Stopped)
+    return;
+  else if (!planned)
+    Messages::Show(QString::fromUtf8(Msg::SearchFailed));
+  else if (!damaged.isEmpty())
+    Messages::Show(FormatMessage(Msg::SearchPassedOver, damaged.join(QLatin1Char('\n'))));
+}
+
+std::shared_ptr<TScriptReplace> TGlobalFindForm::CheckedReplace(QStringList* skipped) {
+  auto out = std::make_shared<TScriptReplace>();
+  const TReplaceRows& rows = Preview->Rows();
+  for (const qsizetype script : Preview->CheckedScriptList()) {
+    const QList<qsizetype> checked = Preview->CheckedRows(script);
+    const QString name = QString::fromUtf8(rows.ScriptName(script));
+    auto skipAll = [&] {
+      for (const qsizetype r : checked) *skipped << QStringLiteral("%1: line %2").arg(name).arg(rows.Line(r));
+    };
+    const std::optional<ScriptId> id = rows.ScriptIdOf(script);
+    std::optional<QByteArray> now = id && Tabs ? Tabs->TabText(*id) : std::nullopt;
+    if (id && !now) {
+      if (const auto text = Store->Text(*id)) now = text.Value;
+    }
+    if (!now) {
+      skipAll();
+      continue;
+    }
+    TScriptChange c;
+    c.Id = *id;
+    c.Name = name;
+    c.Before = *now;
+    const QByteArrayView searched = rows.ScriptText(script);
+    // Where the text changed since, a row applies only where its lines are still there
+    // as they were, at the same line number.
+    std::vector<qsizetype> starts;
+    if (searched != QByteArrayView(*now)) {
+      starts.push_back(0);
+      for (qsizetype i = 0; i < now->size(); ++i)
+        if (now->at(i) == '\n') starts.push_back(i + 1);
+    }
+    for (const qsizetype r : checked) {
+      qsizetype shift = 0;
+      if (!starts.empty()) {
+        const QByteArrayView lines = rows.Lines(r);
+        const size_t line = size_t(rows.Line(r) - 1);
+        const qsizetype at = line < starts.size() ? starts[line] : -1;
+        const bool same = at >= 0 && at + lines.size() <= now->size() &&
+                          QByteArrayView(*now).sliced(at, lines.size()) == lines &&
+                          (lines.endsWith('\n') || at + lines.size() == now->size());
+        if (!same) {
+          *skipped << QStringLiteral("%1: line %2").arg(name).arg(rows.Line(r));
+          continue;
+        }
+        shift = at - qsizetype(rows.Row(r).LineStart);
+      }
+      for (TReplaceRows::TEdit e : rows.Edits(r)) {
+        e.Start += shift;
+        e.End += shift;
+        c.Edits.append(e);
+      }
+    }
+    if (c.Edits.isEmpty()) continue;
+    c.Replacements = c.Edits.size();
+    c.After.reserve(c.Before.size());
+    qsizetype at = 0;
+    for (const TReplaceRows::TEdit& e : c.Edits) {
+      c.After.append(QByteArrayView(c.Before).sliced(at, e.Start - at));
+      c.After.append(e.With);
+      at = e.End;
+    }
+    c.After.append(QByteArrayView(c.Before).sliced(at));
+    out->Scripts << c;
+  }
+  return out;
+}
+
+void TGlobalFindForm::ReplaceBtnClick() {
+  if (!replaceMode() || m_applied || m_searching || !List || Preview->Rows().Capped()) return;
+  QStringList skipped;
+  const std::shared_ptr<TScriptReplace> replace = CheckedReplace(&skipped);
+  QStringList scripts;
+  if (!replace->Scripts.isEmpty()) {
+    if (!List->ApplyReplace(replace, &scripts)) return;
+    m_applied = true;
+    const qsizetype n = replace->Replacements(), m = replace->ScriptsChanged();
+    m_appliedCount = QStringLiteral("%1 replacement%2 made in %3 script%4; not saved yet")
+                         .arg(n)
+                         .arg(n == 1 ? QString() : QStringLiteral("s"))
+                         .arg(m)
+                         .arg(m == 1 ? QString() : QStringLiteral("s"));
+    showPreviewCount();
+  }
+  skipped += scripts;
+  if (!skipped.isEmpty())
+    Messages::Show(FormatMessage(Msg::ReplaceSkipped, skipped.join(QLatin1Char('\n')).toUtf8()));
+}
+
+void TGlobalFindForm::UndoReplaceBtnClick() {
+  if (UndoReplaceAction->isEnabled()) UndoReplaceAction->trigger();
 }
 
 bool TGlobalFindForm::searchGoesOn() {
@@ -221,6 +477,21 @@ void TGlobalFindForm::StopBtnClick() {
 void TGlobalFindForm::GotoBtnClick() {
   const QModelIndexList selected = ResultList->selectionModel()->selectedRows();
   if (selected.isEmpty()) return;
+  if (replaceMode()) {
+    const TReplaceRows& rows = Preview->Rows();
+    const qsizetype script = Preview->Script(selected.first());
+    const std::optional<ScriptId> id = script >= 0 ? rows.ScriptIdOf(script) : std::nullopt;
+    if (!id) return;
+    const qsizetype r = Preview->Row(selected.first());
+    if (r >= 0 ? !Navigation->GotoLine(*id, rows.Line(r), rows.Start(r), rows.End(r)) : !Navigation->OpenScript(*id))
+      return;
+    if (QWidget* owner = parentWidget()) {
+      owner->window()->raise();
+      owner->window()->activateWindow();
+      raise();
+    }
+    return;
+  }
   const TSearchRows& rows = Results->Rows();
   const qsizetype r = Results->Row(selected.first().row());
   const std::optional<ScriptId> id = rows.Id(r);
@@ -254,6 +525,14 @@ void TGlobalFindForm::CloseBtnClick() { hide(); }
 bool TGlobalFindForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ResultList && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // Space checks or unchecks the row whichever of its cells is current.
+    if (replaceMode() && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      const QModelIndex box = ResultList->currentIndex().siblingAtColumn(TReplacePreviewModel::WhereColumn);
+      if (box.isValid())
+        Preview->setData(box, box.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                         Qt::CheckStateRole);
+      return true;
+    }
     // Enter in the list opens the row, instead of searching again.
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       GotoBtnClick();

@@ -1,9 +1,14 @@
 #pragma once
 // The global search window: looks for a text or a Ruby regular expression in every
 // line of every script and lists the lines; a row opens its script with the match
-// selected. Modeless and on top; closing only hides it, with its contents kept.
+// selected. With "Replace with" ticked the list is a preview of replacing every
+// match instead, and Replace carries out what is checked. Modeless and on top;
+// closing only hides it, with its contents kept.
 #include <QDialog>
+#include <QStringList>
+#include <memory>
 
+#include "store/ReplaceRows.h"
 #include "store/SearchRows.h"
 
 class QCheckBox;
@@ -14,7 +19,11 @@ class QTreeView;
 class TActions;
 class TFindResultsModel;
 class TNavigation;
+class TReplacePreviewModel;
+class TScriptListPanel;
 class TScriptStore;
+class TScriptReplace;
+class TTabHooks;
 
 // Runs the command GlobalFind.
 class TGlobalFindForm : public QDialog {
@@ -28,8 +37,18 @@ class TGlobalFindForm : public QDialog {
   // The list shows no more rows than this.
   static constexpr int MaxRows = int(TSearchRows::Cap);
 
+  // Where a replace goes: the list keeps it in its history, the tabs show it.
+  void SetReplaceTarget(TScriptListPanel* list, TTabHooks* tabs);
+
   void GlobalFindExecute();  // shows the window, or brings it to the front
-  void FindBtnClick();
+  void FindBtnClick();  // in replace mode, the preview
+  void ReplaceChBxClick();
+  void ReplaceBtnClick();
+  void UndoReplaceBtnClick();
+  // What carrying out the checked rows would do, each against the text its script
+  // holds now (a tab's unsaved edits included); skipped: the rows whose lines were
+  // changed since the preview ("Name: line N").
+  std::shared_ptr<TScriptReplace> CheckedReplace(QStringList* skipped);
   void StopBtnClick();
   bool Searching() const { return m_searching; }
   void GotoBtnClick();
@@ -44,9 +63,14 @@ class TGlobalFindForm : public QDialog {
   QLineEdit* ExprEdit;
   QPushButton* FindBtn;
   QPushButton* StopBtn;  // in the place of FindBtn while a search runs long
+  QCheckBox* ReplaceChBx;  // "Replace with:": the replace mode
+  QLineEdit* ReplaceEdit;
   QTreeView* ResultList;
   TFindResultsModel* Results;
+  TReplacePreviewModel* Preview;  // the list's model in replace mode
   QLabel* FindCountLbl;
+  QPushButton* ReplaceBtn;
+  QPushButton* UndoReplaceBtn;
   QPushButton* GotoBtn;
   QPushButton* CloseBtn;
 
@@ -57,11 +81,25 @@ class TGlobalFindForm : public QDialog {
  private:
   TScriptStore* Store;
   TNavigation* Navigation;
+  TScriptListPanel* List = nullptr;
+  TTabHooks* Tabs = nullptr;
+  QAction* UndoReplaceAction;
+  bool replaceMode() const;
+  void showMode();
+  void previewReplace();
+  void showPreviewCount();
+  // Runs a store call that may take long: the hourglass, Stop in place of Find, the
+  // time limit, no other input meanwhile.
+  template <typename Call>
+  auto watched(Call call);
   // Called between slices of a running search: keeps the windows painted.
   bool searchGoesOn();
   bool allowedWhileSearching(QObject* receiver, QEvent* event);
 
   bool m_placed = false;  // centred over the main window once, then where the user puts it
   bool m_searching = false;
+  bool m_applied = false;  // the preview shown was carried out
+  QString m_findCount;     // the count of the last search, shown again when the mode comes back
+  QString m_appliedCount;
   bool m_stopAsked = false;
 };

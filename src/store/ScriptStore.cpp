@@ -1,5 +1,6 @@
 #include "store/ScriptStore.h"
 
+#include "store/GlobalReplace.h"
 #include "store/GlobalSearch.h"
 #include "store/ParallelInflate.h"
 #include "store/RubyCall.h"
@@ -226,6 +227,31 @@ TStoreStatus TScriptStore::SetText(ScriptId id, const QByteArray& text) {
   return set.ok() ? TStoreStatus() : StoreCall::FailureOf(set.error);
 }
 
+TStoreResult<TScriptStore::TTextChange> TScriptStore::SetTexts(const QList<std::pair<ScriptId, QByteArray>>& texts) {
+  STORE_READY_OR(notReady(StartError()));
+  VALUE hash = rb_hash_new();
+  for (const auto& [id, text] : texts) rb_hash_aset(hash, idValue(id), bytes(text));
+  const TRubyOutcome set = RubyCallMethodWith(m_slot->collection(), "set_texts", hash);
+  RB_GC_GUARD(hash);
+  if (!set.ok()) return StoreCall::FailureOf(set.error);
+  TTextChange change;
+  change.Count = RARRAY_LEN(set.value);
+  change.Held = std::make_shared<TRubyHeld>(set.value);
+  return change;
+}
+
+TStoreResult<QList<ScriptId>> TScriptStore::PutBack(const TTextChange& change) {
+  STORE_READY_OR(notReady(StartError()));
+  if (!change.Held) return QList<ScriptId>();
+  const VALUE changes = static_cast<TRubyHeld*>(change.Held.get())->get();
+  const TRubyOutcome left = RubyCallMethodWith(m_slot->collection(), "put_back", changes);
+  if (!left.ok()) return StoreCall::FailureOf(left.error);
+  QList<ScriptId> ids;
+  for (long i = 0; i < RARRAY_LEN(left.value); ++i)
+    if (const auto id = idOf(rb_ary_entry(left.value, i))) ids << *id;
+  return ids;
+}
+
 TStoreStatus TScriptStore::Rename(int position, const QByteArray& name) {
   STORE_READY_OR(notReady(StartError()));
   const TRubyOutcome set =
@@ -290,6 +316,20 @@ TStoreResult<QList<TScriptStore::TScript>> TScriptStore::Scripts() {
 TStoreResult<TSearchRows> TScriptStore::Search(const TSearchQuery& query, const TEvalWatch& watch) {
   STORE_READY_OR(notReady(StartError()));
   return GlobalSearch::Run(m_slot->collection(), query, watch);
+}
+
+TStoreResult<TReplaceRows> TScriptStore::PlanReplace(const TSearchQuery& query, const QByteArray& replacement,
+                                                     const QList<std::pair<ScriptId, QByteArray>>& texts,
+                                                     const TEvalWatch& watch) {
+  STORE_READY_OR(notReady(StartError()));
+  VALUE hash = Qnil;
+  if (!texts.isEmpty()) {
+    hash = rb_hash_new();
+    for (const auto& [id, text] : texts) rb_hash_aset(hash, idValue(id), bytes(text));
+  }
+  auto result = GlobalReplace::Run(m_slot->collection(), query, replacement, hash, watch);
+  RB_GC_GUARD(hash);
+  return result;
 }
 
 // --- Script files ---------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "store/EvalWatch.h"
+#include "store/ReplaceRows.h"
 #include "store/ScriptId.h"
 #include "store/SearchRows.h"
 #include "store/StoreResult.h"
@@ -80,6 +81,17 @@ class TScriptStore {
   std::optional<QByteArray> Name(ScriptId id);
   TStoreResult<QByteArray> Text(ScriptId id);
   TStoreStatus SetText(ScriptId id, const QByteArray& text);
+  // What SetTexts changed, to take it back.
+  struct TTextChange {
+    std::shared_ptr<void> Held;
+    qsizetype Count = 0;  // scripts whose text changed
+  };
+  // Several texts at once, all or none; a script whose text stays as it is keeps its
+  // compressed bytes.
+  TStoreResult<TTextChange> SetTexts(const QList<std::pair<ScriptId, QByteArray>>& texts);
+  // Each script that still holds the text the change gave it gets its own back, its
+  // compressed bytes as they were; gives the ids of the scripts that did not.
+  TStoreResult<QList<ScriptId>> PutBack(const TTextChange& change);
   TStoreStatus Rename(int position, const QByteArray& name);
   // An empty script at the position (-1: directly above the last); gives its position.
   TStoreResult<int> Insert(int position);
@@ -105,6 +117,13 @@ class TScriptStore {
   // Every line of every script that the query matches (the first match of a line),
   // at most TSearchRows::Cap rows; bounded by the watch.
   TStoreResult<TSearchRows> Search(const TSearchQuery& query, const TEvalWatch& watch = {});
+  // What replacing every match of the query would do: String#gsub over each script's
+  // whole text (plain text replaced literally, else \1, \k<name>, \0 as gsub reads
+  // them), at most TReplaceRows::Cap rows; bounded by the watch. texts: what to search
+  // in place of the stored text of these scripts (the unsaved texts of tabs).
+  TStoreResult<TReplaceRows> PlanReplace(const TSearchQuery& query, const QByteArray& replacement,
+                                         const QList<std::pair<ScriptId, QByteArray>>& texts = {},
+                                         const TEvalWatch& watch = {});
 
   // --- Script files (a folder of .rb files with a manifest) ----------------------
   struct TExported {

@@ -37,6 +37,9 @@ constexpr std::array<TCommandDef, size_t(Cmd::Count)> kTable = {{
    Image::None},
   {Cmd::MoveDown, "MoveDown", "ScriptList", "Move do&wn", "Move the selected script one place down in the list", "",
    Image::None},
+  {Cmd::UndoReplace, "UndoReplace", "ScriptList", "U&ndo replace",
+   "Take back the last replace from Global Find in every script it changed, in their tabs too", "",
+   Image::Undo},
 
   {Cmd::Undo, "Undo", "Script", "&Undo", "Undo the last step in the current script", "",
    Image::Undo},

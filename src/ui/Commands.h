@@ -12,7 +12,7 @@ class QObject;
 
 enum class Cmd {
   Insert, ListCut, ListCopy, ListPaste, Delete, GlobalFind, SaveList, ReloadList, ListUndo, ListRedo, MoveUp,
-  MoveDown,
+  MoveDown, UndoReplace,
   Undo, Redo, ScriptCut, ScriptCopy, ScriptPaste, Find, FindNext, FindPrevious, Replace, Jump, Execute,
   GotoDefinition, FindUses, NavigateBack, Outline, GotoSymbol,
   NextScript, PreviousScript, SaveScript, CloseScript, SaveAll, CloseAll,

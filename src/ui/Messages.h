@@ -62,6 +62,11 @@ inline constexpr const char* SearchTimedOut =
     "The search was stopped after %s seconds, its time limit.\nA more specific expression may find the lines "
     "sooner.";
 inline constexpr const char* SearchPassedOver = "The text of these scripts is damaged; they were not searched:\n%s";
+inline constexpr const char* ReplaceSkipped =
+    "These lines were changed since the search and were not replaced:\n%s";
+inline constexpr const char* ReplaceFailed = "The replace could not be made; nothing was changed.\n%s";
+inline constexpr const char* UndoReplaceSkipped =
+    "These scripts were changed since the replace and were not taken back:\n%s";
 // Search in one script, in the status bar
 inline constexpr const char* SearchNotFound = "Not found: %s";
 inline constexpr const char* NoNameAtCaret = "There is no name at the caret";

@@ -19,6 +19,7 @@ TWorkspaceFacts GatherFacts(const TWorkspaceParts& parts) {
     f.listModified = l->ListModified;
     f.listCanUndo = l->History.CanUndo();
     f.listCanRedo = l->History.CanRedo();
+    f.listUndoesReplace = l->NextUndoIsReplace();
     const int selected = l->Selected();
     f.canMoveUp = selected > 0;
     f.canMoveDown = selected >= 0 && selected + 1 < l->ScriptList->count();
@@ -51,6 +52,7 @@ void UpdateCommandStates(const TActions& a, const TWorkspaceFacts& f) {
   set(Cmd::ReloadList, f.listModified);
   set(Cmd::ListUndo, f.projectOpen && f.listCanUndo);
   set(Cmd::ListRedo, f.projectOpen && f.listCanRedo);
+  set(Cmd::UndoReplace, f.projectOpen && f.listUndoesReplace);
   set(Cmd::MoveUp, f.projectOpen && f.canMoveUp);
   set(Cmd::MoveDown, f.projectOpen && f.canMoveDown);
 

@@ -12,6 +12,7 @@ struct TWorkspaceFacts {
   bool openedViaProjectFile = false;  // RPG Maker XP and the game can be started
   bool listModified = false;
   bool listCanUndo = false, listCanRedo = false;  // the list's changes, to undo and redo
+  bool listUndoesReplace = false;                  // the next undo takes a replace back
   bool canMoveUp = false, canMoveDown = false;     // the selected script has a place above, below
   int scriptTabs = 0;                // open script tabs; the placeholder counts none
   bool shownTabModified = false;

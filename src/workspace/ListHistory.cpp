@@ -17,3 +17,10 @@ void TListHistory::Clear() {
   m_index = 0;
   m_saved = 0;
 }
+
+bool TListHistory::AtSaved() const {
+  if (m_saved < 0) return false;
+  for (int i = qMin(m_index, m_saved); i < qMax(m_index, m_saved); ++i)
+    if (!m_steps[i].onlyTabs) return false;
+  return true;
+}

@@ -1,17 +1,20 @@
 #pragma once
 // The script list's changes, to undo and redo, also past a save: an insert, delete,
-// rename, cut, paste or move is one step. A step keeps what going both ways needs:
+// rename, cut, paste or move is one step, and so is a replace over several scripts. A step keeps what going both ways needs:
 // a record that left the list as the store's dump of it (so it comes back with the
 // very same id, name and compressed text) together with its tab's unsaved text, a
 // name as its bytes, a move as its two places. The list panel carries steps out.
 #include <QByteArray>
 #include <QList>
+#include <memory>
 #include <optional>
 
 #include "store/ScriptId.h"
 
+class TScriptReplace;
+
 struct TListStep {
-  enum class Kind { Added, Removed, Renamed, Moved };
+  enum class Kind { Added, Removed, Renamed, Moved, Replaced };
   Kind kind = Kind::Added;
   ScriptId id{0};
   int position = -1;  // where the record is (Added, Renamed), was (Removed) or came from (Moved)
@@ -22,6 +25,8 @@ struct TListStep {
   bool hadTab = false;
   std::optional<QByteArray> tabText;
   QByteArray nameBefore, nameAfter;  // Renamed
+  std::shared_ptr<TScriptReplace> replace;  // Replaced: the texts of several scripts, tabs included
+  bool onlyTabs = false;  // Replaced: it changed no script in the collection, so not the file's list
 };
 
 class TListHistory {
@@ -35,6 +40,8 @@ class TListHistory {
   // The step an undo takes back (a redo carries out), the place moved past it.
   TListStep& Undo() { return m_steps[--m_index]; }
   TListStep& Redo() { return m_steps[m_index++]; }
+  // The step the next undo takes back; none when there is none.
+  const TListStep* NextUndo() const { return CanUndo() ? &m_steps[m_index - 1] : nullptr; }
 
   // No steps; the list is as the file holds it.
   void Clear();
@@ -42,7 +49,8 @@ class TListHistory {
   void MarkSaved() { m_saved = m_index; }
   // The list differs from the file wherever the history goes (a change not in it).
   void ForgetSaved() { m_saved = -1; }
-  bool AtSaved() const { return m_index == m_saved; }
+  // Between here and there lie only steps that changed tabs alone.
+  bool AtSaved() const;
 
  private:
   QList<TListStep> m_steps;

@@ -15,6 +15,7 @@
 #include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
+#include "workspace/ScriptReplace.h"
 #include "workspace/TabHooks.h"
 #include "ui/UiFonts.h"
 
@@ -90,6 +91,7 @@ TScriptListPanel::TScriptListPanel(TScriptStore* store, const TActions& actions,
   connect(actions[Cmd::ListRedo], &QAction::triggered, this, &TScriptListPanel::ListRedoExecute);
   connect(actions[Cmd::MoveUp], &QAction::triggered, this, &TScriptListPanel::MoveUpExecute);
   connect(actions[Cmd::MoveDown], &QAction::triggered, this, &TScriptListPanel::MoveDownExecute);
+  connect(actions[Cmd::UndoReplace], &QAction::triggered, this, &TScriptListPanel::UndoReplaceExecute);
   UpdateNameEditable();
 }
 
@@ -341,6 +343,45 @@ void TScriptListPanel::moveSelected(int by) {
   if (ReloadScriptList(to)) ScriptListChanged(true);
 }
 
+bool TScriptListPanel::ApplyReplace(const std::shared_ptr<TScriptReplace>& replace, QStringList* skipped) {
+  SettlePendingName();
+  QString why;
+  if (!replace->Apply(Store, Tabs, skipped, &why)) {
+    Messages::Show(FormatMessage(Msg::ReplaceFailed, why.toUtf8()));
+    return false;
+  }
+  if (replace->ScriptsChanged() == 0) return true;
+  TListStep step;
+  step.kind = TListStep::Kind::Replaced;
+  step.replace = replace;
+  step.onlyTabs = replace->ScriptsInCollection() == 0;
+  History.Push(std::move(step));
+  // The list is unsaved when the collection changed; tabs mark themselves.
+  ScriptListChanged(!History.AtSaved());
+  return true;
+}
+
+void TScriptListPanel::UndoReplaceExecute() {
+  if (NextUndoIsReplace()) ListUndoExecute();
+}
+
+bool TScriptListPanel::NextUndoIsReplace() const {
+  const TListStep* next = History.NextUndo();
+  return next && next->kind == TListStep::Kind::Replaced;
+}
+
+// A replace taken back or carried out again names the scripts it had to leave.
+bool TScriptListPanel::replaceStep(TListStep& step, bool undo) {
+  QStringList skipped;
+  QString why;
+  const bool ok = undo ? step.replace->Undo(Store, Tabs, &skipped, &why) : step.replace->Apply(Store, Tabs, &skipped, &why);
+  if (ok && !undo) step.onlyTabs = step.replace->ScriptsInCollection() == 0;
+  if (ok && !skipped.isEmpty())
+    Messages::Show(FormatMessage(undo ? Msg::UndoReplaceSkipped : Msg::ReplaceSkipped,
+                                 skipped.join(QLatin1Char('\n')).toUtf8()));
+  return ok;
+}
+
 void TScriptListPanel::ListUndoExecute() {
   if (!History.CanUndo()) return;
   SettlePendingName();
@@ -357,6 +398,10 @@ void TScriptListPanel::ListUndoExecute() {
     case TListStep::Kind::Removed: ok = restoreRecord(step); break;
     case TListStep::Kind::Renamed: ok = setName(step.id, step.nameBefore); break;
     case TListStep::Kind::Moved: ok = moveRecord(step.id, step.position); break;
+    case TListStep::Kind::Replaced:
+      ok = replaceStep(step, true);
+      select = Selected();
+      break;
   }
   afterHistory(ok, select);
 }
@@ -378,6 +423,10 @@ void TScriptListPanel::ListRedoExecute() {
     case TListStep::Kind::Moved:
       ok = moveRecord(step.id, step.to);
       select = step.to;
+      break;
+    case TListStep::Kind::Replaced:
+      ok = replaceStep(step, false);
+      select = Selected();
       break;
   }
   afterHistory(ok, select);

@@ -2,7 +2,9 @@
 // The script list panel: heading, list, name field. It holds no copy of the
 // collection; every entry is rebuilt from it, and a list position always equals
 // the record's position in the collection.
+#include <QStringList>
 #include <QWidget>
+#include <memory>
 
 #include "store/ScriptId.h"
 #include "workspace/ListHistory.h"
@@ -13,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class TScriptStore;
 class TTabHooks;
+class TScriptReplace;
 
 // Runs the commands Insert, Delete, ListUndo, ListRedo, MoveUp and MoveDown. It shows
 // the collection; reading and writing the file are the project's.
@@ -44,6 +47,14 @@ class TScriptListPanel : public QWidget {
   void DeleteExecute();
   void ListUndoExecute();
   void ListRedoExecute();
+  // A replace over several scripts, carried out as one step of the history (the list
+  // unsaved when it changed the collection). False (the user told) when nothing could
+  // be changed; skipped: the scripts it left as they were.
+  bool ApplyReplace(const std::shared_ptr<TScriptReplace>& replace, QStringList* skipped);
+  // Undoes the last change when it is a replace (the command UndoReplace).
+  void UndoReplaceExecute();
+  // The next undo takes a replace back.
+  bool NextUndoIsReplace() const;
   void MoveUpExecute();
   void MoveDownExecute();
   // A record came into the list at this position (a paste): the step that undoes it.
@@ -88,6 +99,7 @@ class TScriptListPanel : public QWidget {
   bool moveRecord(ScriptId id, int to);
   // After an undo or redo: the list shows the collection, the step's place selected.
   void afterHistory(bool ok, int select);
+  bool replaceStep(TListStep& step, bool undo);
 
   TScriptStore* Store;
   TTabHooks* Tabs = nullptr;

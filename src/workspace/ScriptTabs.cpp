@@ -242,6 +242,53 @@ bool TScriptTabs::ShowUnsavedText(ScriptId id, const QByteArray& text) {
   return true;
 }
 
+std::optional<QByteArray> TScriptTabs::TabText(ScriptId id) {
+  const int index = IndexOf(id);
+  if (index < 0) return std::nullopt;
+  if (index == m_ctx.tabs->ActiveIndex()) return m_ctx.editor->Lines();
+  if (!TabModified(index)) {
+    // An unchanged tab holds what the collection holds.
+    if (const auto text = m_ctx.store->Text(id)) return text.Value;
+  }
+  return UnsavedText(id);
+}
+
+bool TScriptTabs::EditTab(ScriptId id, const QByteArray& expected, const QList<TReplaceRows::TEdit>& edits,
+                         bool markSaved) {
+  const int index = IndexOf(id);
+  if (index < 0) return false;
+  TSciDocumentTabControl* tabs = m_ctx.tabs;
+  TScintilla* editor = m_ctx.editor;
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  const int shown = tabs->ActiveIndex();
+  if (index != shown) showTab(index);
+  const bool holds = editor->Lines() == expected;
+  if (holds && !edits.isEmpty()) {
+    // One change from the first edit to the end of the last: one undo step, and the
+    // editor's marks and view outside it stay.
+    const qsizetype first = edits.first().Start, last = edits.last().End;
+    QByteArray out;
+    qsizetype at = first;
+    for (const TReplaceRows::TEdit& e : edits) {
+      out.append(QByteArrayView(expected).sliced(at, e.Start - at));
+      out.append(e.With);
+      at = e.End;
+    }
+    editor->SendScintilla(B::SCI_BEGINUNDOACTION);
+    editor->SendScintilla(B::SCI_SETTARGETSTART, static_cast<unsigned long>(first));
+    editor->SendScintilla(B::SCI_SETTARGETEND, static_cast<unsigned long>(last));
+    editor->SendScintilla(B::SCI_REPLACETARGET, static_cast<unsigned long>(out.size()), out.constData());
+    editor->SendScintilla(B::SCI_ENDUNDOACTION);
+    if (markSaved) tabs->ActiveDocument()->SetModified(false);  // the save point: the marker goes
+  }
+  if (index != shown) {
+    showTab(shown);
+    ScriptsChange();
+  }
+  if (focus && !tabs->isAncestorOf(focus)) focus->setFocus();
+  return holds;
+}
+
 void TScriptTabs::ScriptsChange() {
   emit StateChanged();  // SaveScript follows the tab now shown
   if (m_ctx.editor->isEnabled()) m_ctx.editor->setFocus();

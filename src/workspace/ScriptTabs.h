@@ -66,6 +66,9 @@ class TScriptTabs : public QObject, public TTabHooks, public TNavigation {
   void ReloadScriptTexts(bool dropEdits) override;
   std::optional<QByteArray> UnsavedText(ScriptId id) override;
   bool ShowUnsavedText(ScriptId id, const QByteArray& text) override;
+  std::optional<QByteArray> TabText(ScriptId id) override;
+  bool EditTab(ScriptId id, const QByteArray& expected, const QList<TReplaceRows::TEdit>& edits,
+               bool markSaved = false) override;
 
   // TNavigation
   bool GotoLine(ScriptId id, int line, int startOffset, int endOffset) override;

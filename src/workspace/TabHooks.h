@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "store/ReplaceRows.h"
 #include "store/ScriptId.h"
 
 class TTabHooks {
@@ -37,4 +38,13 @@ class TTabHooks {
   // Opens the script in a tab (or shows it) and puts this text in, as an edit that is
   // not saved yet; the keyboard stays where it was.
   virtual bool ShowUnsavedText(ScriptId id, const QByteArray& text) = 0;
+  // The text of the script's tab, unsaved edits included; none when it is not open.
+  virtual std::optional<QByteArray> TabText(ScriptId id) = 0;
+  // Changes the text of the script's tab as one edit (one undo step), when it holds
+  // expected: each edit's stretch (byte offsets in expected, in order) becomes its
+  // text. False when the tab is not open or holds another text. The tab shown stays
+  // shown and the keyboard where it was.
+  // markSaved: the tab then holds what the collection holds, and counts as saved.
+  virtual bool EditTab(ScriptId id, const QByteArray& expected, const QList<TReplaceRows::TEdit>& edits,
+                       bool markSaved = false) = 0;
 };

@@ -43,6 +43,8 @@ class TSpyTabs : public TTabHooks {
   void ReloadScriptTexts(bool dropEdits) override { textsReloaded << dropEdits; }
   std::optional<QByteArray> UnsavedText(ScriptId) override { return std::nullopt; }
   bool ShowUnsavedText(ScriptId id, const QByteArray&) override { return OpenScript(id); }
+  std::optional<QByteArray> TabText(ScriptId) override { return std::nullopt; }
+  bool EditTab(ScriptId, const QByteArray&, const QList<TReplaceRows::TEdit>&, bool) override { return false; }
 };
 
 class TestMainWindow : public QObject {
@@ -659,7 +661,7 @@ class TestMainWindow : public QObject {
         if (!a->isSeparator()) t << a->text();
       return t;
     };
-    const QStringList listEntries{"&Undo\tCtrl+Z",       "R&edo\tCtrl+Y",         "&Insert\tIns",
+    const QStringList listEntries{"&Undo\tCtrl+Z",       "R&edo\tCtrl+Y",         "U&ndo replace", "&Insert\tIns",
                                   "Cu&t\tCtrl+X",        "&Copy\tCtrl+C",         "&Paste\tCtrl+V",
                                   "&Delete\tDel",        "M&ove up\tAlt+Up",      "Move do&wn\tAlt+Down",
                                   "&Find...\tCtrl+Shift+F", "&Save list\tCtrl+S", "&Reload list\tCtrl+R"};
@@ -682,7 +684,7 @@ class TestMainWindow : public QObject {
   }
 
   void commandTableIsComplete() {
-    QCOMPARE(int(Commands::Table().size()), 44);
+    QCOMPARE(int(Commands::Table().size()), 45);
     QSet<QString> names;
     for (const TCommandDef& d : Commands::Table()) {
       QAction* a = form->Action(d.id);
@@ -691,7 +693,7 @@ class TestMainWindow : public QObject {
       QVERIFY(a->shortcut().isEmpty());  // keys go through the router only
       names.insert(a->objectName());
     }
-    QCOMPARE(names.size(), 44);
+    QCOMPARE(names.size(), 45);
     QVERIFY(!form->Action(Cmd::NextScript)->isEnabled());
     QVERIFY(form->Action(Cmd::OpenProject)->isEnabled());
     QCOMPARE(form->Action(Cmd::Replace)->icon().isNull(), true);

@@ -247,15 +247,17 @@ module ScrivelStore
     # text, the text as UTF-8 Regexps read it] for each searchable record, and
     # [name, id as text, zlib's message] for each whose text is damaged. What it gives
     # is frozen: the rows of a search keep it as it was. The views of texts that are
-    # no UTF-8 are kept for the next search.
-    def search_subjects
+    # no UTF-8 are kept for the next search. texts: a Hash of id to a text searched
+    # in place of the record's own (what a tab shows unsaved), or nil.
+    def search_subjects(texts = nil)
       subjects = []
       damaged = []
       views = {}.compare_by_identity
       known = @views || {}
       @records.each do |s|
         begin
-          text = code_text(s[2])
+          text = texts && s.is_a?(Array) && texts[s[0]]
+          text = text ? text.b.freeze : code_text(s[2])
         rescue Zlib::Error => e
           damaged << [s[1], s[0].to_s, e.message]
           next
@@ -347,6 +349,50 @@ module ScrivelStore
       s[2] = code
       @texts[code] = text
       nil
+    end
+
+    # Sets several texts at once (a Hash of id to text), all or none, each bounded as
+    # set_text bounds it. Returns what it changed, [id, code before, code after] for
+    # each text that differs from the record's, for put_back.
+    def set_texts(texts)
+      records = texts.map do |id, script|
+        s = find(id)
+        ScrivelStore.refuse("Invalid script ID", :no_script) if s.nil?
+        text = script.b.freeze
+        ScrivelStore.refuse(Texts.too_large_message(s)) if text.bytesize > Bounds::SCRIPT_TEXT
+        [s, text]
+      end
+      total = text_bytes
+      records.each do |s, text|
+        old = begin
+          code_text(s[2]).bytesize
+        rescue Zlib::Error
+          0
+        end
+        total += text.bytesize - old
+      end
+      ScrivelStore.refuse(Texts.collection_too_large_message(records[-1][0])) if total > Bounds::COLLECTION_TEXT
+      records.filter_map do |s, text|
+        # A text that stays as it is keeps its compressed bytes.
+        next if (code_text(s[2]) rescue nil) == text
+        code = Marks.adopt_code(Zlib::Deflate.deflate(text))
+        change = [s[0], s[2], code]
+        s[2] = code
+        @texts[code] = text
+        change
+      end
+    end
+
+    # Takes back what set_texts changed: each record that still holds the code it was
+    # given gets its own back, byte for byte. Returns the ids of those that did not.
+    def put_back(changes)
+      changes.reverse.filter_map do |id, before, after|
+        s = find(id)
+        next id unless s && s[2] == after
+        @texts.delete(s[2])
+        s[2] = before
+        nil
+      end
     end
 
     def main?(id)
