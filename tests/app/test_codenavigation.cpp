@@ -280,6 +280,34 @@ class TestCodeNavigation : public QObject {
     QTRY_COMPARE(where(), QByteArray("PokeBattle_Battle:13:6"));
   }
 
+  // A deleted script's definitions and uses leave the index, a renamed one's rows
+  // carry its new name, and a closed project leaves nothing.
+  void scriptsThatGoLeaveTheIndex() {
+    auto scriptsOf = [this](const QByteArray& name) {
+      QByteArrayList out;
+      for (const TCodeIndex::TDefinition& d : index().Definitions(name)) out << d.ScriptName;
+      return out;
+    };
+    QVERIFY(scriptsOf("pbStorePokemon").contains("System_PokemonUtilities"));
+    int position = 0;
+    while (form->Checks->Scripts()[position].Name != "System_PokemonUtilities") ++position;
+    form->ListPanel->Select(position);
+    answers.boxAnswers = {int(Messages::Yes)};
+    KeyTo(form->ListPanel->ScriptList, Qt::Key_Delete);
+    QTRY_VERIFY(!scriptsOf("pbStorePokemon").contains("System_PokemonUtilities"));
+    QCOMPARE(scriptsOf("pbStorePokemon").size(), 5);
+    for (const TCodeIndex::TUse& u : index().Uses("pbStorePokemon")) QVERIFY(u.ScriptName != "System_PokemonUtilities");
+    form->ListPanel->Select(position - 1);
+    form->ListPanel->NameEdit->setText(QStringLiteral("Gr\u00f6\u00dfe"));
+    KeyTo(form->ListPanel->NameEdit, Qt::Key_Return);
+    QTRY_COMPARE(index().Name(form->Checks->Scripts()[position - 1].Id), QByteArray("Gr\xc3\xb6\xc3\x9f" "e"));
+    answers.closeAnswers = {int(TCloseTabForm::DiscardResult)};  // the list's changes go
+    form->Project->CloseProjectExecute();
+    QVERIFY(!form->Project->IsOpen());
+    QTRY_COMPARE(index().Size(), 0);
+    QVERIFY(index().Definitions("pbStorePokemon").isEmpty());
+  }
+
   // A method typed into a script is known at the pause: its call tip shows its
   // parameters with its class and script, and F12 finds it; the game's own methods
   // have theirs too.
