@@ -156,6 +156,9 @@ void TGlobalFindForm::FindBtnClick() {
   TEvalWatch watch;
   watch.timeLimitMs = SearchTimeLimitMs;
   watch.keepGoing = [this] { return searchGoesOn(); };
+  // The last search's rows go first: the list would otherwise hold two searches'
+  // rows at their largest while the new one is made.
+  Results->SetRows({});
   TStoreResult<TSearchRows> found;
   {
     const TInputBlock block([this](QObject* r, QEvent* e) { return allowedWhileSearching(r, e); });
