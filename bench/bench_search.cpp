@@ -74,12 +74,14 @@ int main(int argc, char** argv) {
   QTemporaryDir texts;
   extract(*form.Store, texts.path());
 
-  std::printf("Global search on Essentials (%d scripts), %d rounds; target: list filled within 50 ms\n",
+  std::printf("Global search on Essentials (%d scripts), %d rounds; targets: list painted within 15 ms for "
+              "\"pokemon\", 100 ms for \"o\" (every round and the first), 50 ms for the rest\n",
               form.Store->Count(), rounds);
   // The window first: the search alone below leaves its garbage behind, which
   // would fall on whatever runs next.
   struct Row {
     const char* text;
+    double target;  // ms, Find to painted list
     int rows;
     QString label;
     double first;
@@ -88,8 +90,8 @@ int main(int argc, char** argv) {
   };
   QList<Row> out;
   bool met = true;
-  for (const char* text : {"pokemon", "def "}) {
-    Row r{text, 0, {}, 0, {}, {}, -1};
+  for (const auto& [text, target] : {std::pair{"pokemon", 15.0}, std::pair{"o", 100.0}, std::pair{"def ", 50.0}}) {
+    Row r{text, target, 0, {}, 0, {}, {}, -1};
     find->ExprEdit->setText(QString::fromLatin1(text));
     QElapsedTimer first;  // the first search of a text
     first.start();
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
       find->FindBtnClick();
       find->ResultList->viewport()->repaint();  // the rows shown, not only held
     });
-    met = met && r.window.max < 50 && r.first < 50;
+    met = met && r.window.max < target && r.first < target;
     out << r;
   }
   for (Row& r : out) {
@@ -142,6 +144,10 @@ int main(int argc, char** argv) {
   std::printf("    accessible table: child and row count median %.3f ms; 100 cells read anywhere median %.3f ms, "
               "max %.3f ms\n",
               count.median, cells.median, cells.max);
-  std::printf("target 50 ms: %s%s\n", met ? "met" : "missed", boxes ? " (messages shown!)" : "");
+  std::printf("targets:");
+  for (const Row& r : out)
+    std::printf(" \"%s\" %.0f ms %s;", r.text, r.target,
+                r.window.max < r.target && r.first < r.target ? "met" : "missed");
+  std::printf(" all %s%s\n", met ? "met" : "missed", boxes ? " (messages shown!)" : "");
   return boxes == 0 ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
+#include <type_traits>
 
 #include "search/FindResults.h"
 #include "search/ReplacePreview.h"
@@ -277,6 +278,9 @@ auto TGlobalFindForm::watched(Call call) {
   watch.timeLimitMs = SearchTimeLimitMs;
   watch.keepGoing = [this] { return searchGoesOn(); };
   decltype(call(watch)) found;
+  // The last search's rows go first: the list would otherwise hold two searches'
+  // rows at their largest while the new one is made.
+  if constexpr (std::is_same_v<decltype(found), TStoreResult<TSearchRows>>) Results->SetRows({});
   {
     const TInputBlock block([this](QObject* r, QEvent* e) { return allowedWhileSearching(r, e); });
     found = call(watch);

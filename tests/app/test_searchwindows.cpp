@@ -267,7 +267,8 @@ class TestSearchWindows : public QObject {
 
   // A search that would run for ever stops: at its time limit, with a message that
   // names it, or when the user presses Esc or Stop. Meanwhile the windows paint but
-  // no command starts: not a Delete in the list, not a second search, not closing.
+  // no command starts: not a Delete in the list, not a second search, not closing;
+  // the list no longer holds the last search's rows (they are not the new one's).
   void longSearchStops_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("time limit") << "time limit";
@@ -283,15 +284,19 @@ class TestSearchWindows : public QObject {
     QVERIFY2(error.isEmpty(), error.constData());
     list()->ReloadScriptList(0);
     find()->SearchTimeLimitMs = how == "time limit" ? 400 : 60000;
+    search("a.b");
+    QVERIFY(find()->Results->rowCount() > 0);
     struct {
       bool stopShown = false, findShown = true, busyCursor = false;
       QString count;
+      int rows = -1;
     } during;
     QTimer::singleShot(200, this, [&] {
       during.stopShown = find()->StopBtn->isVisible();
       during.findShown = find()->FindBtn->isVisible();
       during.busyCursor = QApplication::overrideCursor() != nullptr;
       during.count = find()->FindCountLbl->text();
+      during.rows = find()->Results->rowCount();
       KeyTo(list()->ScriptList, Qt::Key_Delete);
       QTest::keyClick(find()->ExprEdit, Qt::Key_Return);
       form->close();
@@ -308,6 +313,7 @@ class TestSearchWindows : public QObject {
     QVERIFY(!during.findShown);
     QVERIFY(during.busyCursor);
     QCOMPARE(during.count, QStringLiteral("Searching..."));
+    QCOMPARE(during.rows, 0);
     QVERIFY(!find()->Searching());
     QCOMPARE(find()->FindCountLbl->text(), QStringLiteral("Search stopped"));
     QCOMPARE(find()->Results->rowCount(), 0);
