@@ -11,17 +11,20 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "app/Credits.h"
 #include "app/MenuBarStyle.h"
 #include "app/Shortcuts.h"
+#include "check/CodeIndexKeeper.h"
 #include "check/ProblemStatus.h"
 #include "check/ProblemsCheck.h"
 #include "check/ProblemsForm.h"
 #include "check/ScriptListMarks.h"
 #include "editor/CallTipLists.h"
 #include "editor/SciCallTips.h"
+#include "editor/SciCodeLinks.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/SciProblemMarks.h"
 #include "exec/EvalResultsForm.h"
@@ -29,6 +32,7 @@
 #include "exec/ScriptExecution.h"
 #include "run/LanguageWorker.h"
 #include "editor/Scintilla.h"
+#include "search/CodeNavigator.h"
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
 #include "search/SciSearchReplace.h"
@@ -101,6 +105,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   connect(Project.get(), &TProject::StateChanged, Checks, &TProblemsCheck::Schedule);
   connect(ListPanel, &TScriptListPanel::StateChanged, Checks, &TProblemsCheck::Schedule);
   connect(Tabs, &TScriptTabs::StateChanged, Checks, &TProblemsCheck::Schedule);
+  // The index of the code reads the texts the check sends, in workers of its own: a
+  // project's first reading and each edit are indexed beside their check, not after
+  // it, and two workers share the first reading where there are processors for them.
+  for (int i = 0; i < (QThread::idealThreadCount() > 2 ? 2 : 1); ++i) IndexWorkers << new TLanguageWorker(this);
+  CodeIndex = new TCodeIndexKeeper(IndexWorkers, *Checks, this);
   Clipboard = new TScriptClipboard(Store.get(), ListPanel, *Actions, this);
   ScriptFiles = new TScriptFiles({this, Project.get(), Store.get(), ListPanel, Tabs}, *Actions, this);
 
@@ -135,6 +144,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   GlobalFindForm = new TGlobalFindForm(Store.get(), Tabs, *Actions, this);
   GlobalFindForm->SetReplaceTarget(ListPanel, Tabs);
   ProblemsForm = new TProblemsForm(*Checks, *Tabs, *Actions, this);
+  CodeNavigator = new TCodeNavigator(
+      CodeIndex->Index(), [this] { return CodeIndex->Waiting(); }, *Tabs, Script, *Actions, this);
+  CallTipsProject->Provider = [this](const QByteArray& word, const TCallReceiver& receiver) {
+    return CodeNavigator->CallTipsFor(word, receiver);
+  };
+  connect(CodeLinks, &TSciCodeLinks::Clicked, Action(Cmd::GotoDefinition), &QAction::trigger);
   EvalResultsForm = new TEvalResultsForm(this);
   Execution = new TScriptExecution(*Store, *Tabs, *EvalResultsForm, *Actions, *Project, this);
   Launcher = new TGameLauncher(*Project, *Actions, this);
@@ -189,6 +204,14 @@ void TMainForm::BuildControls() {
   ProblemMarks = new TSciProblemMarks(this);
   ProblemMarks->setObjectName(QStringLiteral("ProblemMarks"));
   ProblemMarks->SetEditor(Script);
+  CodeLinks = new TSciCodeLinks(this);
+  CodeLinks->setObjectName(QStringLiteral("CodeLinks"));
+  CodeLinks->SetEditor(Script);
+  CallTipsProject = NewCallTips(QStringLiteral("CallTipsProject"), QString(), this);
+  CallTipsProject->Classes = nullptr;  // its forms come ordered by the receiver already
+  // The game's method names may hold letters beyond ASCII, as Ruby lets them.
+  for (int c = 0x80; c < 0x100; ++c) CallTipsProject->WordCharacters += char(c);
+  CallTipsProject->SetEditor(Script);
   CallTipsCoreLib = NewCallTips(QStringLiteral("CallTipsCoreLib"), CallTipLists::CoreLib, this);
   CallTipsCoreLib->SetEditor(Script);
   CallTipsRGSS = NewCallTips(QStringLiteral("CallTipsRGSS"), CallTipLists::RGSS, this);
@@ -239,7 +262,10 @@ void TMainForm::BuildMenus() {
       {{A(Cmd::Undo), key("Ctrl+Z")}, {A(Cmd::Redo), key("Ctrl+Y")}, sep, {A(Cmd::ScriptCut), key("Ctrl+X")},
        {A(Cmd::ScriptCopy), key("Ctrl+C")}, {A(Cmd::ScriptPaste), key("Ctrl+V")}, sep, {A(Cmd::Find), key("Ctrl+F")},
        {A(Cmd::FindNext), key("F3")}, {A(Cmd::FindPrevious), key("Shift+F3")}, {A(Cmd::Replace), key("Ctrl+H")}, sep,
-       {A(Cmd::Jump), key("Ctrl+G")}, sep, {A(Cmd::Execute), key("F5")}},
+       {A(Cmd::Jump), key("Ctrl+G")}, sep, {A(Cmd::GotoDefinition), own(Cmd::GotoDefinition)},
+       {A(Cmd::FindUses), own(Cmd::FindUses)}, {A(Cmd::NavigateBack), own(Cmd::NavigateBack)},
+       {A(Cmd::Outline), own(Cmd::Outline)}, {A(Cmd::GotoSymbol), own(Cmd::GotoSymbol)}, sep,
+       {A(Cmd::Execute), key("F5")}},
       this);
   ScriptListPopup = new TPopupMenu(
       QStringLiteral("ScriptListPopup"),
@@ -295,7 +321,8 @@ void TMainForm::BuildMenus() {
                           TabPopup);
   MMScript = mainMenu("MMScript", "&Script", "Same as the script's context menu", Image::Script,
                       {Cmd::Undo, Cmd::Redo, line, Cmd::ScriptCut, Cmd::ScriptCopy, Cmd::ScriptPaste, line, Cmd::Find,
-                       Cmd::FindNext, Cmd::FindPrevious, Cmd::Replace, line, Cmd::Jump, line, Cmd::Execute},
+                       Cmd::FindNext, Cmd::FindPrevious, Cmd::Replace, line, Cmd::Jump, line, Cmd::GotoDefinition,
+                       Cmd::FindUses, Cmd::NavigateBack, Cmd::Outline, Cmd::GotoSymbol, line, Cmd::Execute},
                       DocumentPopup);
   About1 = menuBar()->addAction(Images::Icon(Image::About), QStringLiteral("&About"));
   About1->setObjectName(QStringLiteral("About1"));
@@ -321,6 +348,10 @@ void TMainForm::BuildMenus() {
   AttachPopup(Scripts, TabPopup);
   AttachPopup(Script, DocumentPopup);
   Scripts->SetTabPopupMenu(TabPopup);  // the tab strip asks for its menu itself
+
+  // Go to symbol and Go back need no script shown, only the project: their keys act
+  // while the Script menu is hidden as well.
+  for (const Cmd c : {Cmd::GotoSymbol, Cmd::NavigateBack}) windowKeys.Add(own(c), A(c));
 
   // Last in line, after every context menu.
   Router->SetWindowKeys(this, windowKeys);

@@ -16,6 +16,9 @@ class QSplitter;
 class QStatusBar;
 class TScriptTabs;
 class TCloseTabForm;
+class TCodeIndexKeeper;
+class TCodeNavigator;
+class TSciCodeLinks;
 class TEvalResultsForm;
 class TGlobalFindForm;
 class TJumpForm;
@@ -96,6 +99,7 @@ class TMainForm : public QMainWindow {
   TFileChangeBar* ChangeBar;  // above the tabs, while another program's change is unanswered
   TSciDocumentTabControl* Scripts;
   TScintilla* Script;  // the one editor, shown inside Scripts
+  TSciCallTips* CallTipsProject;  // the game's own methods, from the index; acts last
   TSciCallTips* CallTipsCoreLib;
   TSciCallTips* CallTipsRGSS;  // attached last, so it acts first
   TSciProblemMarks* ProblemMarks;  // the syntax check's marks in the editor
@@ -117,6 +121,10 @@ class TMainForm : public QMainWindow {
   TProblemsCheck* Checks;   // the collection's syntax problems, kept current
   TScriptListMarks* ListMarks;
   TProblemsForm* ProblemsForm = nullptr;
+  QList<TLanguageWorker*> IndexWorkers;  // index the scripts beside the check, in processes of their own
+  TCodeIndexKeeper* CodeIndex;   // the collection's classes, methods and uses, kept current
+  TSciCodeLinks* CodeLinks;      // Ctrl+click on a name
+  TCodeNavigator* CodeNavigator = nullptr;  // go to definition, find uses, outline, go to symbol
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // TntFormCloseQuery

@@ -60,6 +60,7 @@ void TProblemsCheck::Clear() {
   m_toRead.clear();
   m_asked.clear();
   changed();
+  emit Cleared();
 }
 
 void TProblemsCheck::CheckAll() {
@@ -129,6 +130,7 @@ void TProblemsCheck::fetch() {
     }
     const quint64 request = Worker.Request(WorkerFrames::Check, scriptKey(id), {text.Value});
     m_asked.insert(request, {id, false, nullptr, 0, s.AskedVersion, m_generation});
+    emit TextSent(id, text.Value);
   }
   if (!m_toRead.isEmpty()) m_read.start(0);
 }
@@ -138,6 +140,7 @@ void TProblemsCheck::editorWants(void* document, quint64 version, const QByteArr
   if (!id) return;  // the placeholder
   const quint64 request = Worker.Request(WorkerFrames::Check, kEditorKey, {text});
   m_asked.insert(request, {id->Value(), true, document, version, -1, m_generation});
+  emit TextSent(id->Value(), text);
 }
 
 TScriptProblems* TProblemsCheck::scriptFor(const TAsked& a) {

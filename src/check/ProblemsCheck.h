@@ -55,6 +55,11 @@ class TProblemsCheck : public QObject {
  signals:
   // What Scripts holds changed (said at most once per moment, not per answer).
   void Changed();
+  // A script's text went out to be checked: the collection's, or the one its tab
+  // holds (others read the same texts at the same moments).
+  void TextSent(qint64 id, const QByteArray& text);
+  // The project closed, or another opened: what was read of the last one is gone.
+  void Cleared();
 
  private:
   struct TAsked {

@@ -17,7 +17,7 @@ TSciCallTips* NewCallTips(const QString& objectName, const QString& listResource
   tips->setObjectName(objectName);
   tips->EndDefinition = "\t";  // the signature ends at the tab before the owner
   tips->WordCharacters = TScintilla::DefaultWordChars;
-  tips->SetApiStrings(CallTipLists::Load(listResource));
+  if (!listResource.isEmpty()) tips->SetApiStrings(CallTipLists::Load(listResource));
   tips->Classes = &TClassTable::Program();  // the receiver before the dot picks the forms
   return tips;
 }

@@ -110,24 +110,26 @@ void TSciCallTips::SetApiStrings(const QStringList& entries) {
   m_api = sorted;
   m_entries.clear();
   m_entries.reserve(m_api.size());
-  for (const QString& e : std::as_const(m_api)) {
-    Entry entry{e, {}, {}};
-    const QByteArray text = e.toUtf8();
-    for (int i = 0; i < text.size(); ++i)
-      if (in(ParametersStart, text[i])) {
-        entry.name = text.left(i);
-        break;
-      }
-    // " Owner#method  => result" after the mark: the owner is before the last # or .
-    const int mark = EndDefinition.isEmpty() ? -1 : int(text.indexOf(EndDefinition));
-    if (mark >= 0) {
-      QByteArray owner = text.mid(mark + EndDefinition.size()).trimmed();
-      if (const int result = int(owner.indexOf("  =>")); result >= 0) owner.truncate(result);
-      const int sep = int(qMax(owner.lastIndexOf('#'), owner.lastIndexOf('.')));
-      if (sep > 0) entry.owner = owner.left(sep);
+  for (const QString& e : std::as_const(m_api)) m_entries.append(readEntry(e));
+}
+
+TSciCallTips::Entry TSciCallTips::readEntry(const QString& e) const {
+  Entry entry{e, {}, {}};
+  const QByteArray text = e.toUtf8();
+  for (int i = 0; i < text.size(); ++i)
+    if (in(ParametersStart, text[i])) {
+      entry.name = text.left(i);
+      break;
     }
-    m_entries.append(entry);
+  // " Owner#method  => result" after the mark: the owner is before the last # or .
+  const int mark = EndDefinition.isEmpty() ? -1 : int(text.indexOf(EndDefinition));
+  if (mark >= 0) {
+    QByteArray owner = text.mid(mark + EndDefinition.size()).trimmed();
+    if (const int result = int(owner.indexOf("  =>")); result >= 0) owner.truncate(result);
+    const int sep = int(qMax(owner.lastIndexOf('#'), owner.lastIndexOf('.')));
+    if (sep > 0) entry.owner = owner.left(sep);
   }
+  return entry;
 }
 
 bool TSciCallTips::isCandidate(const Entry& entry) const {
@@ -140,6 +142,12 @@ QList<const TSciCallTips::Entry*> TSciCallTips::candidates() {
   for (const Entry& e : std::as_const(m_entries))
     if (isCandidate(e)) all << &e;
   m_depthOfForms = UnknownReceiver;
+  if (!m_provided.isEmpty()) {
+    for (const Entry& e : std::as_const(m_provided))
+      if (isCandidate(e)) all << &e;
+    if (m_providedNearest && !all.isEmpty()) m_depthOfForms = 0;
+    if (m_entries.isEmpty()) return all;
+  }
   if (m_chain.isEmpty()) return all;
   // The nearest class of the receiver's chain that has the method gives the forms.
   for (int depth = 0; depth < m_chain.size(); ++depth) {
@@ -242,7 +250,15 @@ void TSciCallTips::StartCallTip() {
     m_currentWord = line.mid(i + 1, last - i);
     m_tipPosition = lineStart + last + 1;
     m_tipText.clear();
-    m_chain = Classes ? Classes->Chain(TCallReceiver::Before(line, i + 1)) : QByteArrayList();
+    const TCallReceiver receiver = TCallReceiver::Before(line, i + 1);
+    m_chain = Classes ? Classes->Chain(receiver) : QByteArrayList();
+    m_provided.clear();
+    m_providedNearest = false;
+    if (Provider) {
+      const TProvided more = Provider(m_currentWord, receiver);
+      for (const QString& e : more.Entries) m_provided.append(readEntry(e));
+      m_providedNearest = more.Nearest;
+    }
     showForms(true);
     return;
   }

@@ -13,6 +13,7 @@
 
 class TClassTable;
 class TSciCallTips;
+struct TCallReceiver;
 class TSciSharedCallTip;
 
 // Called at the start of every tip search; the handler may change the list, and
@@ -39,6 +40,15 @@ class TSciCallTips : public TSciComponent {
   // class in its chain that has the method ("Owner#name" or "Owner.name" after the
   // entry's end-of-definition mark). Without one, every form of the name is shown.
   const TClassTable* Classes = nullptr;
+  // Forms beside the list's, asked for at each new search: entries of the list's
+  // form for the current word and its receiver (the project's own methods).
+  // Nearest: they are the receiver's class's own (shown before another instance's
+  // forms of a class further up its chain).
+  struct TProvided {
+    QStringList Entries;
+    bool Nearest = false;
+  };
+  std::function<TProvided(const QByteArray& word, const TCallReceiver& receiver)> Provider;
 
   // Colours: an invalid colour (clDefault) leaves the editor's own call-tip colour.
   QColor ForeColor() const { return m_fore; }
@@ -101,6 +111,7 @@ class TSciCallTips : public TSciComponent {
     QByteArray name;   // before the parameter list; empty: none, never a candidate
     QByteArray owner;  // the class or module it belongs to; empty: not given
   };
+  Entry readEntry(const QString& text) const;
   bool isCandidate(const Entry& entry) const;
   // The forms to show for the current word and receiver, in list order.
   QList<const Entry*> candidates();
@@ -114,6 +125,8 @@ class TSciCallTips : public TSciComponent {
   int m_tabSize = 0;
   QStringList m_api;
   QList<Entry> m_entries;  // m_api, read
+  QList<Entry> m_provided;  // the Provider's, for the current search
+  bool m_providedNearest = false;
   QByteArrayList m_chain;  // the receiver's, for the current search
   int m_depthOfForms = UnknownReceiver;
 

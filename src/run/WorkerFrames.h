@@ -22,6 +22,9 @@ namespace WorkerFrames {
 // The kinds of request.
 // check [id, key, text] -> answer [id, the problems, eight fields each (CheckAnswer)]
 inline constexpr const char* Check = "check";
+// index [id, key, text] -> answer [id, definitions, uses, problem] (the texts of
+// TScriptIndexer, which TScriptIndex::Read takes)
+inline constexpr const char* Index = "index";
 
 inline constexpr const char* Ready = "ready";
 inline constexpr const char* Begin = "begin";

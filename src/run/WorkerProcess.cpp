@@ -16,6 +16,7 @@
 #include "run/RunnerStreams.h"
 #include "run/WorkerFrames.h"
 #include "store/ScriptCheck.h"
+#include "store/ScriptIndexer.h"
 
 namespace WorkerProcess {
 namespace {
@@ -122,6 +123,11 @@ void Main() {
     send(WorkerFrames::Failed, {"0", check.StartError()});
     quit(3);
   }
+  TScriptIndexer indexer;
+  if (!indexer.Ready()) {
+    send(WorkerFrames::Failed, {"0", indexer.StartError()});
+    quit(3);
+  }
   const QHash<QByteArray, THandler> handlers = {
       {WorkerFrames::Check,
        [&check](const QByteArrayList& fields, QByteArray* why) {
@@ -130,6 +136,15 @@ void Main() {
            return QByteArrayList();
          }
          return WorkerFrames::CheckAnswer(check.Check(fields[0]));
+       }},
+      {WorkerFrames::Index,
+       [&indexer](const QByteArrayList& fields, QByteArray* why) {
+         if (fields.size() != 1) {
+           *why = "an index takes one text";
+           return QByteArrayList();
+         }
+         const TScriptIndexer::TTexts t = indexer.Index(fields[0]);
+         return QByteArrayList{t.Symbols, t.Uses, t.Problem};
        }},
   };
 

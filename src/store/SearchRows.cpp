@@ -15,6 +15,17 @@ const std::shared_ptr<const TSearchRows::Data>& emptyData() {
 TSearchRows::TSearchRows() : m_data(emptyData()) {}
 TSearchRows::TSearchRows(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
 
+TSearchRows TSearchRows::Of(const QList<TScriptText>& scripts, std::vector<TRow> rows) {
+  auto data = std::make_shared<Data>();
+  for (const TScriptText& s : scripts) data->Owned << s.Name << s.Id << s.Text;
+  // Views into the kept copies, which nothing changes from here on.
+  for (qsizetype i = 0; i + 2 < data->Owned.size(); i += 3)
+    data->Scripts.push_back({QByteArrayView(data->Owned[i]), QByteArrayView(data->Owned[i + 1]),
+                             QByteArrayView(data->Owned[i + 2])});
+  data->Rows = std::move(rows);
+  return TSearchRows(std::move(data));
+}
+
 qsizetype TSearchRows::Count() const { return qsizetype(m_data->Rows.size()); }
 bool TSearchRows::Capped() const { return m_data->Capped; }
 const TSearchRows::TRow& TSearchRows::Row(qsizetype row) const { return m_data->Rows[size_t(row)]; }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "store/ScriptId.h"
 
@@ -33,6 +34,12 @@ class TSearchRows {
   };
 
   TSearchRows();
+  // Rows of matches found another way (the uses of a name in the index): the
+  // scripts' names, ids and texts, which the rows keep, and the rows in them.
+  struct TScriptText {
+    QByteArray Name, Id, Text;
+  };
+  static TSearchRows Of(const QList<TScriptText>& scripts, std::vector<TRow> rows);
   qsizetype Count() const;
   bool Capped() const;
   const TRow& Row(qsizetype row) const;

@@ -14,6 +14,7 @@ struct TSearchRows::Data {
     QByteArrayView Name, Id, Text;
   };
   std::unique_ptr<TRubyHeld> Held;  // the searched [name, id, text] Arrays
+  QList<QByteArray> Owned;          // or the names, ids and texts the rows were made with
   std::vector<Script> Scripts;
   std::vector<TRow> Rows;
   bool Capped = false;

@@ -14,6 +14,7 @@ enum class Cmd {
   Insert, ListCut, ListCopy, ListPaste, Delete, GlobalFind, SaveList, ReloadList, ListUndo, ListRedo, MoveUp,
   MoveDown, UndoReplace,
   Undo, Redo, ScriptCut, ScriptCopy, ScriptPaste, Find, FindNext, FindPrevious, Replace, Jump, Execute,
+  GotoDefinition, FindUses, NavigateBack, Outline, GotoSymbol,
   NextScript, PreviousScript, SaveScript, CloseScript, SaveAll, CloseAll,
   OpenProject, CloseProject, SaveProject, ExportScripts, ImportScripts, CheckAll, ExecuteAll, OpenGame, RunGame,
   ExitScrivel,

@@ -69,6 +69,10 @@ inline constexpr const char* UndoReplaceSkipped =
     "These scripts were changed since the replace and were not taken back:\n%s";
 // Search in one script, in the status bar
 inline constexpr const char* SearchNotFound = "Not found: %s";
+inline constexpr const char* NoNameAtCaret = "There is no name at the caret";
+inline constexpr const char* NoDefinition = "No definition of %1 in the scripts";
+inline constexpr const char* IndexNotReady = "The scripts are still being read: try again in a moment";
+inline constexpr const char* NothingToGoBackTo = "There is no place to go back to";
 inline constexpr const char* SearchWrappedToStart = "Reached the end of the script and went on from its start";
 inline constexpr const char* SearchWrappedToEnd = "Reached the start of the script and went on from its end";
 inline constexpr const char* SearchRunning = "Searching... (Esc stops)";

@@ -62,4 +62,11 @@ void UpdateCommandStates(const TActions& a, const TWorkspaceFacts& f) {
   set(Cmd::CloseScript, f.scriptTabs >= 1);
   set(Cmd::SaveAll, f.anyTabModified);
   set(Cmd::CloseAll, f.scriptTabs >= 1);
+  // The index of the code: what the caret is on, what the shown script or the
+  // collection defines.
+  set(Cmd::GotoDefinition, f.scriptTabs >= 1);
+  set(Cmd::FindUses, f.scriptTabs >= 1);
+  set(Cmd::Outline, f.scriptTabs >= 1);
+  set(Cmd::GotoSymbol, f.projectOpen);
+  set(Cmd::NavigateBack, f.projectOpen);
 }

@@ -152,6 +152,7 @@ bool TScriptTabs::GotoLine(ScriptId id, int line, int startOffset, int endOffset
   TScintilla* editor = m_ctx.editor;
   const long p = editor->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
   editor->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(p + startOffset), p + endOffset);
+  editor->SendScintilla(B::SCI_CHOOSECARETX);  // Up and Down go on from the caret's column, not the line's start
   editor->CentreCaretLine();
   editor->setFocus();
   return true;

@@ -4,6 +4,7 @@
 // that run their entries.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 
 #include "DialogDriver.h"
@@ -162,6 +163,33 @@ class TestEditorKeys : public QObject {
 
   // Find, Find Next, Replace and Jump act on the current tab while the list has the
   // keyboard; the list's own keys keep their meaning there.
+  // The keys of the code commands are no other command's: not another own key, not
+  // a key of any context menu; wherever the focus is, they run their command, and
+  // Ctrl+Shift+O stays Open in RPGXP's.
+  void codeKeysClashWithNone() {
+    openAt(3);
+    const QList<Cmd> code{Cmd::GotoDefinition, Cmd::FindUses, Cmd::NavigateBack, Cmd::Outline, Cmd::GotoSymbol};
+    QHash<QKeySequence, QString> owners;
+    for (const TCommandDef& d : Commands::Table()) {
+      const QKeySequence k = form->Actions->OwnShortcut(d.id);
+      if (k.isEmpty()) continue;
+      QVERIFY2(!owners.contains(k), qPrintable(k.toString() + " of " + d.name + " and " + owners.value(k)));
+      owners.insert(k, QString::fromLatin1(d.name));
+    }
+    for (TPopupMenu* popup : {form->DocumentPopup, form->ScriptListPopup, form->TabPopup})
+      for (const TCommandDef& d : Commands::Table()) {
+        const QKeySequence k = popup->Keys().KeyOf(form->Action(d.id));
+        if (k.isEmpty() || code.contains(d.id)) continue;
+        for (const Cmd c : code)
+          QVERIFY2(k != form->Actions->OwnShortcut(c), qPrintable(popup->objectName() + ": " + d.name));
+      }
+    for (QWidget* focus : {static_cast<QWidget*>(ed()), static_cast<QWidget*>(form->ListPanel->ScriptList),
+                           static_cast<QWidget*>(form->ListPanel->NameEdit)})
+      for (const Cmd c : code)
+        QCOMPARE(form->Router->Resolve(focus, form->Actions->OwnShortcut(c)), form->Action(c));
+    QCOMPARE(form->Router->Resolve(ed(), QKeySequence(QStringLiteral("Ctrl+Shift+O"))), form->Action(Cmd::OpenGame));
+  }
+
   void editorCommandsFromTheList() {
     openAt(3);
     const QByteArray text = ed()->Lines();

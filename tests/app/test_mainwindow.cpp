@@ -675,14 +675,16 @@ class TestMainWindow : public QObject {
     const QStringList scriptEntries{"&Undo\tCtrl+Z",          "&Redo\tCtrl+Y",     "Cu&t\tCtrl+X",
                                     "&Copy\tCtrl+C",          "P&aste\tCtrl+V",    "&Find...\tCtrl+F",
                                     "Find &Next\tF3",         "Find &Previous\tShift+F3",
-                                    "R&eplace...\tCtrl+H",    "&Jump...\tCtrl+G",  "E&xecute\tF5"};
+                                    "R&eplace...\tCtrl+H",    "&Jump...\tCtrl+G",  "Go to &definition\tF12",
+                                    "Find use&s\tShift+F12", "Go &back\tAlt+Left", "&Outline...\tCtrl+F12",
+                                    "Go to s&ymbol...\tCtrl+T", "E&xecute\tF5"};
     QCOMPARE(texts(form->DocumentPopup), scriptEntries);
     QCOMPARE(texts(form->MMScript), scriptEntries);
     QCOMPARE(texts(form->MMProject).first(), QStringLiteral("&Open Project\tCtrl+O"));
   }
 
   void commandTableIsComplete() {
-    QCOMPARE(int(Commands::Table().size()), 40);
+    QCOMPARE(int(Commands::Table().size()), 45);
     QSet<QString> names;
     for (const TCommandDef& d : Commands::Table()) {
       QAction* a = form->Action(d.id);
@@ -691,7 +693,7 @@ class TestMainWindow : public QObject {
       QVERIFY(a->shortcut().isEmpty());  // keys go through the router only
       names.insert(a->objectName());
     }
-    QCOMPARE(names.size(), 40);
+    QCOMPARE(names.size(), 45);
     QVERIFY(!form->Action(Cmd::NextScript)->isEnabled());
     QVERIFY(form->Action(Cmd::OpenProject)->isEnabled());
     QCOMPARE(form->Action(Cmd::Replace)->icon().isNull(), true);

@@ -9,6 +9,7 @@
 #include "TestMain.h"
 #include "run/LanguageWorker.h"
 #include "run/WorkerFrames.h"
+#include "store/ScriptIndex.h"
 
 namespace {
 bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
@@ -49,6 +50,29 @@ class TestLanguageWorker : public QObject {
     QVERIFY(problems(answered[1]).isEmpty());
     QCOMPARE(worker.Open(), 0);
     QCOMPARE(worker.Starts(), 1);
+  }
+
+  // The same worker indexes a script, broken or not, beside checking it; what an
+  // index answer holds reads back as the script's index.
+  void indexesAScript() {
+    TLanguageWorker worker;
+    QSignalSpy answered(&worker, &TLanguageWorker::Answered);
+    const quint64 check = worker.Request(WorkerFrames::Check, "a", {"class A\n  def f(x)\n"});
+    const quint64 index = worker.Request(WorkerFrames::Index, "a", {"class A\n  def f(x)\n    g(x)\n"});
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, 30000);
+    QCOMPARE(answered[0][0].toULongLong(), check);
+    QCOMPARE(answered[1][0].toULongLong(), index);
+    QCOMPARE(answered[1][1].toByteArray(), QByteArray(WorkerFrames::Index));
+    const QByteArrayList fields = answered[1][3].value<QByteArrayList>();
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields[2], QByteArray());
+    const std::optional<TScriptIndex> read = TScriptIndex::Read(fields[0], fields[1]);
+    QVERIFY(read);
+    QCOMPARE(read->Symbols.size(), 2);
+    QCOMPARE(read->Symbols[1].Name, QByteArray("f"));
+    QCOMPARE(read->Symbols[1].Owner, QByteArray("A"));
+    QCOMPARE(read->Symbols[1].Detail, QByteArray("(x)"));
+    QCOMPARE(read->Uses.value("g").size(), 1);
   }
 
   // Requests of one kind and key that come one after the other: only the last is
