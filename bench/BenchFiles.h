@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-
 #include <cstdio>
 
 #include "store/RubyEval.h"
@@ -34,8 +33,8 @@ inline QByteArray freshIds() {
 // times copies of every record of from, under fresh ids.
 inline bool Repeat(const QString& from, const QString& to, int times) {
   return run("srand(1); s = Marshal.load(File.binread(" + quoted(from) + ")); out = [];" + QByteArray::number(times) +
-             ".times { s.each { |r| out << [nil, r[1].dup, r[2].dup] } };" + freshIds() + "File.binwrite(" + quoted(to) +
-             ", Marshal.dump(out))");
+             ".times { s.each { |r| out << [nil, r[1].dup, r[2].dup] } };" + freshIds() + "File.binwrite(" +
+             quoted(to) + ", Marshal.dump(out))");
 }
 
 // A collection of at least `megabytes` MB of text: the records of the files in turn

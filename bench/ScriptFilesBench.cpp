@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -96,8 +95,8 @@ void runOn(Bench& b, const QString& file, const QString& title, const QString& w
   row("export into an empty folder (every file written)",
       medianMs([&] { b.exportTo(dir); }, [&] { QDir(dir).removeRecursively(); }), plain["export"]);
   row("export again, nothing changed (files compared)", medianMs([&] { b.exportTo(dir); }));
-  row("import into a new file (every text compressed)", medianMs([&] { b.importTo(dir, out); }, [&] { QFile::remove(out); }),
-      plain["import"]);
+  row("import into a new file (every text compressed)",
+      medianMs([&] { b.importTo(dir, out); }, [&] { QFile::remove(out); }), plain["import"]);
   QFile::remove(out);
   QFile::copy(file, out);
   QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);

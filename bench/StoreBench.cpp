@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -39,7 +38,11 @@ struct Search {
 
 const QList<Search>& searches() {
   static const QList<Search> s = {
-      {"search: plain text found often (\"pokemon\", any case)", "pokemon", false, false, "(?i)pokemon",
+      {"search: plain text found often (\"pokemon\", any case)",
+       "pokemon",
+       false,
+       false,
+       "(?i)pokemon",
        {"-i", "-F", "pokemon"}},
       {"search: regexp (^\\s*def\\s+\\w+)", "^\\s*def\\s+\\w+", true, true, "^\\s*def\\s+\\w+", {"^\\s*def\\s+\\w+"}},
       {"search: text found nowhere", "xyzzy nowhere", false, false, "(?i)xyzzy nowhere", {"-i", "-F", "xyzzy nowhere"}},
@@ -95,9 +98,9 @@ class Bench {
     QList<QStringList> list;
     list.reserve(rows.Count());
     for (qsizetype i = 0; i < rows.Count(); ++i)
-      list << QStringList{QString::fromUtf8(rows.Name(i)), QString::number(rows.Line(i)),
+      list << QStringList{QString::fromUtf8(rows.Name(i)),    QString::number(rows.Line(i)),
                           QString::fromUtf8(rows.Context(i)), QString::fromLatin1(rows.IdText(i)),
-                          QString::number(rows.Start(i)), QString::number(rows.End(i))};
+                          QString::number(rows.Start(i)),     QString::number(rows.End(i))};
     return int(list.size());
   }
 

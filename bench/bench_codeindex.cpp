@@ -71,9 +71,10 @@ int main(int argc, char** argv) {
     const double openMs = t.nsecsElapsed() / 1e6;
     double gap = 0;
     const double indexMs = runUntil(complete, 120000, &gap) + openMs;
-    std::printf("round %d: project open %.1f ms; every script indexed %.1f ms after the open began (%d scripts, "
-                "%lld definitions); longest the window was held meanwhile %.1f ms\n",
-                round + 1, openMs, indexMs, index.Indexed(), static_cast<long long>(index.Outline().size()), gap);
+    std::printf(
+        "round %d: project open %.1f ms; every script indexed %.1f ms after the open began (%d scripts, "
+        "%lld definitions); longest the window was held meanwhile %.1f ms\n",
+        round + 1, openMs, indexMs, index.Indexed(), static_cast<long long>(index.Outline().size()), gap);
   }
 
   // The largest script, edited in its tab: from the pause to its index.
@@ -102,10 +103,11 @@ int main(int argc, char** argv) {
     afterPause.push_back(paused.nsecsElapsed() / 1e6);
   }
   std::sort(afterPause.begin(), afterPause.end());
-  std::printf("edit of the largest script (%s, %lld bytes), 10 edits: indexed %.1f ms after the pause (min %.1f, "
-              "max %.1f); target 100 ms: %s\n",
-              index.Name(largest).constData(), static_cast<long long>(size), afterPause[afterPause.size() / 2],
-              afterPause.front(), afterPause.back(), afterPause[afterPause.size() / 2] < 100 ? "met" : "missed");
+  std::printf(
+      "edit of the largest script (%s, %lld bytes), 10 edits: indexed %.1f ms after the pause (min %.1f, "
+      "max %.1f); target 100 ms: %s\n",
+      index.Name(largest).constData(), static_cast<long long>(size), afterPause[afterPause.size() / 2],
+      afterPause.front(), afterPause.back(), afterPause[afterPause.size() / 2] < 100 ? "met" : "missed");
 
   // The indexer alone.
   TScriptIndexer indexer;

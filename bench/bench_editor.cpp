@@ -4,8 +4,8 @@
 //   bench_editor [--shot out.png [--tab T] [--line N]]   (--shot: three scripts on screen, saved as a picture)
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTabBar>
 #include <algorithm>
 #include <cstdio>
@@ -80,9 +80,13 @@ int main(int argc, char** argv) {
   TActions actions(&owner);
   QAction& next = *actions[Cmd::NextScript];
   QAction& close = *actions[Cmd::CloseScript];
-  ScriptTabsContext ctx{&tabs, editor, &store, &actions,
+  ScriptTabsContext ctx{&tabs,
+                        editor,
+                        &store,
+                        &actions,
                         [&] { return bool(store.Save(QFile::encodeName(path))); },
-                        [](const QString&) { return 2; }, [](bool) {}};
+                        [](const QString&) { return 2; },
+                        [](bool) {}};
   TScriptTabs scriptTabs(ctx);
   QObject::connect(&scriptTabs, &TScriptTabs::StateChanged, [&] {
     TWorkspaceFacts f;

@@ -10,9 +10,9 @@
 #include "Timing.h"
 #include "editor/Scintilla.h"
 #include "search/SciSearchReplace.h"
-#include "store/ScriptStore.h"
 #include "store/RubyMain.h"
 #include "store/RubyRegexp.h"
+#include "store/ScriptStore.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
   Messages::SetResponder([](const Messages::Request&) { return int(Messages::Ok); });
 
   TScriptStore store;
-  const auto loaded = store.Load(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata",
-                                 TScriptStore::Ids::FreshForDuplicates);
+  const auto loaded =
+      store.Load(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata", TScriptStore::Ids::FreshForDuplicates);
   const int largest = int(store.Names().Value.indexOf("PokeBattle_MoveEffects"));
   const QByteArray text = largest < 0 ? QByteArray() : store.Text(*store.IdAt(largest)).Value;
   if (!loaded || text.isEmpty()) {
@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
   sr.SetEditor(&editor);
   auto at = [&](long pos) { editor.SendScintilla(B::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos)); };
 
-  print("one copy of the text for the engine",
-        Measure(rounds, [&] { TRubyText copy(text.constData(), text.size()); }));
+  print("one copy of the text for the engine", Measure(rounds, [&] { TRubyText copy(text.constData(), text.size()); }));
 
   // Find Next through the whole script and round again, with the copy kept.
   auto findNext = [&](const char* what, const QString& search, bool regex, bool caseSensitive) {

@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString project = QDir::cleanPath(QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Game.rxproj"));
   int boxes = 0;
-  Messages::SetResponder([&](const Messages::Request&) { ++boxes; return int(Messages::No); });
+  Messages::SetResponder([&](const Messages::Request&) {
+    ++boxes;
+    return int(Messages::No);
+  });
   TOpenDlg::SetChooser([&] { return project; });
 
   TMainForm form;
@@ -70,9 +73,10 @@ int main(int argc, char** argv) {
     run.WaitForFinished(60000);
   });
   std::sort(ready.begin(), ready.end());
-  std::printf("Runner start-up, a run of one empty script: min %.1f ms, median %.1f ms, max %.1f ms; "
-              "game library in place after median %.0f ms\n",
-              empty.min, empty.median, empty.max, ready.empty() ? -1.0 : ready[ready.size() / 2]);
+  std::printf(
+      "Runner start-up, a run of one empty script: min %.1f ms, median %.1f ms, max %.1f ms; "
+      "game library in place after median %.0f ms\n",
+      empty.min, empty.median, empty.max, ready.empty() ? -1.0 : ready[ready.size() / 2]);
   Messages::SetResponder([](const Messages::Request&) { return int(Messages::No); });
   form.Project->CloseProjectExecute();
   return 0;

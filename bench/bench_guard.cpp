@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -14,8 +13,8 @@
 
 #include "store/Backups.h"
 #include "store/FileFingerprint.h"
-#include "store/ScriptStore.h"
 #include "store/RubyMain.h"
+#include "store/ScriptStore.h"
 
 namespace {
 int g_rounds = 31;
@@ -68,10 +67,11 @@ int main(int argc, char** argv) {
   row("quick look before the save (size and times)", look);
   const double hash = medianMs([&] { (void)TFileFingerprint::Of(file); });
   row("read back and hash what was written (SHA-1)", hash);
-  const double keep = medianMs([&] { (void)backups.Keep(); }, [&] {
-    change();
-    save();
-  });
+  const double keep = medianMs([&] { (void)backups.Keep(); },
+                               [&] {
+                                 change();
+                                 save();
+                               });
   row("backup of the file the save replaces (copy, prune)", keep);
   row("added by the guard (look + backup + hash)", look + keep + hash);
   const double guarded = medianMs(

@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "Timing.h"
 #include "app/MainForm.h"
 #include "search/FindResults.h"
 #include "search/GlobalFindForm.h"
 #include "store/RubyMain.h"
 #include "store/ScriptStore.h"
-#include "Timing.h"
 #include "ui/Messages.h"
 #include "workspace/OpenDialog.h"
 #include "workspace/Project.h"
@@ -102,8 +102,9 @@ int main(int argc, char** argv) {
     form.Project->OpenProjectExecute();  // closes the previous one first
     QApplication::processEvents();
   });
-  std::printf("open Essentials in the window (%d scripts), 15 runs: min %.2f ms, median %.2f ms, max %.2f ms; "
-              "target 20 ms: %s\n",
-              form.Store->Count(), open.min, open.median, open.max, open.median <= 20 ? "met" : "missed");
+  std::printf(
+      "open Essentials in the window (%d scripts), 15 runs: min %.2f ms, median %.2f ms, max %.2f ms; "
+      "target 20 ms: %s\n",
+      form.Store->Count(), open.min, open.median, open.max, open.median <= 20 ? "met" : "missed");
   return boxes == 0 ? 0 : 1;
 }

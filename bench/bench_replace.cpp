@@ -93,14 +93,16 @@ int main(int argc, char** argv) {
   // The same replace the simplest way, in the same interpreter: gsub over every text.
   TRubyEval ruby;
   ruby.EvalString("require 'zlib'; $texts = Marshal.load(File.binread(" +
-                  QByteArray("'" + QFile::encodeName(QDir::cleanPath(QStringLiteral(
-                                       SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata"))) + "'") +
+                  QByteArray("'" +
+                             QFile::encodeName(QDir::cleanPath(
+                                 QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Data/Scripts.rxdata"))) +
+                             "'") +
                   ")).map { |r| v = Zlib::Inflate.inflate(r[2]).force_encoding('UTF-8'); "
                   "v.valid_encoding? ? v : v.scrub { |b| \"\\x1A\" * b.bytesize } }; "
                   "$re = Regexp.new('\\$(\\w+)|\\bnext\\b', Regexp::IGNORECASE)");
   const TTimes gsub = Measure(rounds, [&] { ruby.EvalString("$texts.each { |t| t.gsub($re, '$g_\\1') }; nil"); });
-  std::printf("  plain Ruby gsub over every text: min %.1f ms, median %.1f ms, max %.1f ms%s\n", gsub.min,
-              gsub.median, gsub.max, ruby.Succeeded() ? "" : " (failed)");
+  std::printf("  plain Ruby gsub over every text: min %.1f ms, median %.1f ms, max %.1f ms%s\n", gsub.min, gsub.median,
+              gsub.max, ruby.Succeeded() ? "" : " (failed)");
   if (boxes) std::printf("  (messages shown!)\n");
   return boxes == 0 ? 0 : 1;
 }

@@ -18,13 +18,13 @@
 #include <functional>
 #include <vector>
 
+#include "Timing.h"
 #include "app/MainForm.h"
 #include "search/FindResults.h"
 #include "search/GlobalFindForm.h"
 #include "store/RubyMain.h"
 #include "store/ScriptStore.h"
 #include "ui/Messages.h"
-#include "Timing.h"
 #include "workspace/OpenDialog.h"
 #include "workspace/Project.h"
 
@@ -41,12 +41,13 @@ double ripgrep(int rounds, const QString& dir, const QString& text) {
   const QString rg = QStandardPaths::findExecutable("rg");
   if (rg.isEmpty()) return -1;
   const QStringList args{"--no-config", "-n", "--no-heading", "--color", "never", "-i", "-F", text, dir};
-  return Measure(rounds, [&] {
-           QProcess p;
-           p.start(rg, args);
-           p.waitForFinished(-1);
-           p.readAllStandardOutput();
-         })
+  return Measure(rounds,
+                 [&] {
+                   QProcess p;
+                   p.start(rg, args);
+                   p.waitForFinished(-1);
+                   p.readAllStandardOutput();
+                 })
       .median;
 }
 }  // namespace
@@ -74,9 +75,10 @@ int main(int argc, char** argv) {
   QTemporaryDir texts;
   extract(*form.Store, texts.path());
 
-  std::printf("Global search on Essentials (%d scripts), %d rounds; targets: list painted within 15 ms for "
-              "\"pokemon\", 100 ms for \"o\" (every round and the first), 50 ms for the rest\n",
-              form.Store->Count(), rounds);
+  std::printf(
+      "Global search on Essentials (%d scripts), %d rounds; targets: list painted within 15 ms for "
+      "\"pokemon\", 100 ms for \"o\" (every round and the first), 50 ms for the rest\n",
+      form.Store->Count(), rounds);
   // The window first: the search alone below leaves its garbage behind, which
   // would fall on whatever runs next.
   struct Row {
@@ -113,11 +115,12 @@ int main(int argc, char** argv) {
     r.rg = ripgrep(rounds, texts.path(), QString::fromLatin1(r.text));
   }
   for (const Row& r : out)
-    std::printf("  \"%s\" (%d rows, count label \"%s\"): Find to painted list min %.2f ms, median %.2f ms, max "
-                "%.2f ms (first search %.2f ms); the search alone, with no collection after it, median %.2f ms, "
-                "max %.2f ms; ripgrep %.2f ms\n",
-                r.text, r.rows, qPrintable(r.label), r.window.min, r.window.median, r.window.max, r.first,
-                r.alone.median, r.alone.max, r.rg);
+    std::printf(
+        "  \"%s\" (%d rows, count label \"%s\"): Find to painted list min %.2f ms, median %.2f ms, max "
+        "%.2f ms (first search %.2f ms); the search alone, with no collection after it, median %.2f ms, "
+        "max %.2f ms; ripgrep %.2f ms\n",
+        r.text, r.rows, qPrintable(r.label), r.window.min, r.window.median, r.window.max, r.first, r.alone.median,
+        r.alone.max, r.rg);
   // The most rows the list takes: sorting them by a header click, and reading them as a
   // screen reader does, through the list's accessible table.
   find->ExprEdit->setText(QString());
@@ -141,9 +144,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100; ++i, k += 997)
       if (QAccessibleInterface* c = table->tableInterface()->cellAt(k % all, 2)) (void)c->text(QAccessible::Name);
   });
-  std::printf("    accessible table: child and row count median %.3f ms; 100 cells read anywhere median %.3f ms, "
-              "max %.3f ms\n",
-              count.median, cells.median, cells.max);
+  std::printf(
+      "    accessible table: child and row count median %.3f ms; 100 cells read anywhere median %.3f ms, "
+      "max %.3f ms\n",
+      count.median, cells.median, cells.max);
   std::printf("targets:");
   for (const Row& r : out)
     std::printf(" \"%s\" %.0f ms %s;", r.text, r.target,

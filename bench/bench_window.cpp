@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString project = QDir::cleanPath(QStringLiteral(SCRIVEL_FIXTURES "/essentials-gen5-v17.2/Game.rxproj"));
   int boxes = 0;
-  Messages::SetResponder([&](const Messages::Request&) { ++boxes; return int(Messages::No); });
+  Messages::SetResponder([&](const Messages::Request&) {
+    ++boxes;
+    return int(Messages::No);
+  });
   TOpenDlg::SetChooser([&] { return project; });
 
   QElapsedTimer created;
@@ -45,9 +48,10 @@ int main(int argc, char** argv) {
   const double first = ms.front();
   const int entries = form.ListPanel->ScriptList->count();
   std::sort(ms.begin(), ms.end());
-  std::printf("open Essentials project and fill the list (%d entries), %d runs: min %.2f ms, median %.2f ms, "
-              "max %.2f ms%s\n",
-              entries, runs, ms.front(), ms[ms.size() / 2], ms.back(), boxes ? " (messages shown!)" : "");
+  std::printf(
+      "open Essentials project and fill the list (%d entries), %d runs: min %.2f ms, median %.2f ms, "
+      "max %.2f ms%s\n",
+      entries, runs, ms.front(), ms[ms.size() / 2], ms.back(), boxes ? " (messages shown!)" : "");
   std::printf("first (cold) run %.2f ms; target 50 ms: %s\n", first, ms.back() < 50 ? "met" : "missed");
   std::printf("creating the main window (interpreter start included): %.2f ms\n", createMs);
 
@@ -71,10 +75,11 @@ int main(int argc, char** argv) {
     }
     std::sort(open.begin(), open.end());
     std::sort(painted.begin(), painted.end());
-    std::printf("open %s (%lld bytes) from the list, 15 runs: min %.2f ms, median %.2f ms, max %.2f ms; "
-                "with first paint median %.2f ms, max %.2f ms; target 30 ms: %s\n",
-                name, static_cast<long long>(bytes), open.front(), open[open.size() / 2], open.back(),
-                painted[painted.size() / 2], painted.back(), painted.back() < 30 ? "met" : "missed");
+    std::printf(
+        "open %s (%lld bytes) from the list, 15 runs: min %.2f ms, median %.2f ms, max %.2f ms; "
+        "with first paint median %.2f ms, max %.2f ms; target 30 ms: %s\n",
+        name, static_cast<long long>(bytes), open.front(), open[open.size() / 2], open.back(),
+        painted[painted.size() / 2], painted.back(), painted.back() < 30 ? "met" : "missed");
   }
   return entries == 223 && boxes == 0 && opened ? 0 : 1;
 }

@@ -12,12 +12,21 @@ inline QByteArray QuoteRubyString(const QByteArray& text) {
   out += '"';
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '#': out += "\\#"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '#':
+        out += "\\#";
+        break;
       // The parser reads CR LF in source as LF, even inside a literal.
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   out += '"';

@@ -4,15 +4,15 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include "app/MainForm.h"
 #include "store/NativeFile.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
-#include "app/MainForm.h"
 #include "workspace/Project.h"
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 TCommandLine TCommandLine::Parse(const QStringList& arguments) {

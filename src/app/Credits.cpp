@@ -1,10 +1,11 @@
 #include "app/Credits.h"
 
 #include <Qsci/qsciglobal.h>
-#include <QtGlobal>
 #include <ruby.h>
 #include <ruby/version.h>
 #include <zlib.h>
+
+#include <QtGlobal>
 
 namespace Credits {
 namespace {

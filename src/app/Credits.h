@@ -6,4 +6,4 @@ namespace Credits {
 // The program line, then each component with its version (read at run time)
 // and an indented line crediting its authors.
 QString Text();
-}
+}  // namespace Credits

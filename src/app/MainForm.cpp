@@ -27,26 +27,26 @@
 #include "editor/SciCodeLinks.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/SciProblemMarks.h"
+#include "editor/Scintilla.h"
 #include "exec/EvalResultsForm.h"
 #include "exec/GameLauncher.h"
 #include "exec/ScriptExecution.h"
 #include "run/LanguageWorker.h"
-#include "editor/Scintilla.h"
 #include "search/CodeNavigator.h"
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
 #include "search/SciSearchReplace.h"
 #include "store/ScriptStore.h"
+#include "ui/Messages.h"
+#include "ui/UiFonts.h"
 #include "workspace/CloseTabForm.h"
 #include "workspace/CommandStates.h"
 #include "workspace/FileChangeBar.h"
-#include "ui/Messages.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptClipboard.h"
 #include "workspace/ScriptFiles.h"
 #include "workspace/ScriptList.h"
 #include "workspace/ScriptTabs.h"
-#include "ui/UiFonts.h"
 
 namespace {
 QKeySequence key(const char* text) { return QKeySequence(QString::fromLatin1(text), QKeySequence::PortableText); }
@@ -114,9 +114,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ScriptFiles = new TScriptFiles({this, Project.get(), Store.get(), ListPanel, Tabs}, *Actions, this);
 
   // The commands the window runs itself; every other part connects its own.
-  auto run = [this](Cmd c, void (TMainForm::*handler)()) {
-    connect(Action(c), &QAction::triggered, this, handler);
-  };
+  auto run = [this](Cmd c, void (TMainForm::*handler)()) { connect(Action(c), &QAction::triggered, this, handler); };
   run(Cmd::Undo, &TMainForm::UndoExecute);
   run(Cmd::Redo, &TMainForm::RedoExecute);
   run(Cmd::ScriptCut, &TMainForm::ScriptCutExecute);
@@ -224,8 +222,7 @@ void TMainForm::BuildControls() {
   Splitter->setStretchFactor(0, 0);
   Splitter->setStretchFactor(1, 1);
   Splitter->setSizes({177, 821 - 177 - 3});
-  Splitter->handle(1)->setStatusTip(
-      QStringLiteral("Drag to change size of script list. You can also make it hide"));
+  Splitter->handle(1)->setStatusTip(QStringLiteral("Drag to change size of script list. You can also make it hide"));
 
   setCentralWidget(ControlsPanel);
 
@@ -253,29 +250,57 @@ void TMainForm::BuildMenus() {
 
   // Context menus carry keys of their own, which win over the commands' own keys.
   TabPopup = new TPopupMenu(QStringLiteral("TabPopup"),
-                            {{A(Cmd::NextScript), key("Ctrl+Tab")}, {A(Cmd::PreviousScript), key("Ctrl+Shift+Tab")},
-                             sep, {A(Cmd::SaveScript), key("Ctrl+S")}, {A(Cmd::CloseScript), key("Ctrl+F4")}, sep,
-                             {A(Cmd::SaveAll), key("Ctrl+Shift+S")}, {A(Cmd::CloseAll), key("Ctrl+Shift+F4")}},
+                            {{A(Cmd::NextScript), key("Ctrl+Tab")},
+                             {A(Cmd::PreviousScript), key("Ctrl+Shift+Tab")},
+                             sep,
+                             {A(Cmd::SaveScript), key("Ctrl+S")},
+                             {A(Cmd::CloseScript), key("Ctrl+F4")},
+                             sep,
+                             {A(Cmd::SaveAll), key("Ctrl+Shift+S")},
+                             {A(Cmd::CloseAll), key("Ctrl+Shift+F4")}},
                             this);
-  DocumentPopup = new TPopupMenu(
-      QStringLiteral("DocumentPopup"),
-      {{A(Cmd::Undo), key("Ctrl+Z")}, {A(Cmd::Redo), key("Ctrl+Y")}, sep, {A(Cmd::ScriptCut), key("Ctrl+X")},
-       {A(Cmd::ScriptCopy), key("Ctrl+C")}, {A(Cmd::ScriptPaste), key("Ctrl+V")}, sep, {A(Cmd::Find), key("Ctrl+F")},
-       {A(Cmd::FindNext), key("F3")}, {A(Cmd::FindPrevious), key("Shift+F3")}, {A(Cmd::Replace), key("Ctrl+H")}, sep,
-       {A(Cmd::Jump), key("Ctrl+G")}, sep, {A(Cmd::GotoDefinition), own(Cmd::GotoDefinition)},
-       {A(Cmd::FindUses), own(Cmd::FindUses)}, {A(Cmd::NavigateBack), own(Cmd::NavigateBack)},
-       {A(Cmd::Outline), own(Cmd::Outline)}, {A(Cmd::GotoSymbol), own(Cmd::GotoSymbol)}, sep,
-       {A(Cmd::Execute), key("F5")}},
-      this);
-  ScriptListPopup = new TPopupMenu(
-      QStringLiteral("ScriptListPopup"),
-      {{A(Cmd::ListUndo), key("Ctrl+Z")}, {A(Cmd::ListRedo), key("Ctrl+Y")}, {A(Cmd::UndoReplace), {}}, sep,
-       {A(Cmd::Insert), key("Ins")},
-       {A(Cmd::ListCut), key("Ctrl+X")}, {A(Cmd::ListCopy), key("Ctrl+C")}, {A(Cmd::ListPaste), key("Ctrl+V")},
-       {A(Cmd::Delete), key("Del")}, sep, {A(Cmd::MoveUp), key("Alt+Up")}, {A(Cmd::MoveDown), key("Alt+Down")}, sep,
-       {A(Cmd::GlobalFind), own(Cmd::GlobalFind)}, sep, {A(Cmd::SaveList), key("Ctrl+S")},
-       {A(Cmd::ReloadList), key("Ctrl+R")}},
-      this);
+  DocumentPopup = new TPopupMenu(QStringLiteral("DocumentPopup"),
+                                 {{A(Cmd::Undo), key("Ctrl+Z")},
+                                  {A(Cmd::Redo), key("Ctrl+Y")},
+                                  sep,
+                                  {A(Cmd::ScriptCut), key("Ctrl+X")},
+                                  {A(Cmd::ScriptCopy), key("Ctrl+C")},
+                                  {A(Cmd::ScriptPaste), key("Ctrl+V")},
+                                  sep,
+                                  {A(Cmd::Find), key("Ctrl+F")},
+                                  {A(Cmd::FindNext), key("F3")},
+                                  {A(Cmd::FindPrevious), key("Shift+F3")},
+                                  {A(Cmd::Replace), key("Ctrl+H")},
+                                  sep,
+                                  {A(Cmd::Jump), key("Ctrl+G")},
+                                  sep,
+                                  {A(Cmd::GotoDefinition), own(Cmd::GotoDefinition)},
+                                  {A(Cmd::FindUses), own(Cmd::FindUses)},
+                                  {A(Cmd::NavigateBack), own(Cmd::NavigateBack)},
+                                  {A(Cmd::Outline), own(Cmd::Outline)},
+                                  {A(Cmd::GotoSymbol), own(Cmd::GotoSymbol)},
+                                  sep,
+                                  {A(Cmd::Execute), key("F5")}},
+                                 this);
+  ScriptListPopup = new TPopupMenu(QStringLiteral("ScriptListPopup"),
+                                   {{A(Cmd::ListUndo), key("Ctrl+Z")},
+                                    {A(Cmd::ListRedo), key("Ctrl+Y")},
+                                    {A(Cmd::UndoReplace), {}},
+                                    sep,
+                                    {A(Cmd::Insert), key("Ins")},
+                                    {A(Cmd::ListCut), key("Ctrl+X")},
+                                    {A(Cmd::ListCopy), key("Ctrl+C")},
+                                    {A(Cmd::ListPaste), key("Ctrl+V")},
+                                    {A(Cmd::Delete), key("Del")},
+                                    sep,
+                                    {A(Cmd::MoveUp), key("Alt+Up")},
+                                    {A(Cmd::MoveDown), key("Alt+Down")},
+                                    sep,
+                                    {A(Cmd::GlobalFind), own(Cmd::GlobalFind)},
+                                    sep,
+                                    {A(Cmd::SaveList), key("Ctrl+S")},
+                                    {A(Cmd::ReloadList), key("Ctrl+R")}},
+                                   this);
 
   // The main menu's keys: the commands' own shortcuts, while their menu shows.
   TKeyTable windowKeys;
@@ -284,8 +309,8 @@ void TMainForm::BuildMenus() {
   barStyle->setParent(this);  // outlives the menu bar, which is an older child
   bar->setStyle(barStyle);
   // An entry shows the key that runs it where it acts (the context menu's), else its own.
-  auto mainMenu = [&](const char* name, const char* caption, const char* hint, Image image,
-                      const QList<Cmd>& entries, const TPopupMenu* keysOf) {
+  auto mainMenu = [&](const char* name, const char* caption, const char* hint, Image image, const QList<Cmd>& entries,
+                      const TPopupMenu* keysOf) {
     QMenu* m = menuBar()->addMenu(QString::fromUtf8(caption));
     m->setObjectName(QString::fromLatin1(name));
     m->menuAction()->setIcon(Images::Icon(image));
@@ -305,24 +330,42 @@ void TMainForm::BuildMenus() {
   };
   constexpr Cmd line = Cmd::Count;
 
-  MMProject = mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
-                       {Cmd::OpenProject, Cmd::CloseProject, Cmd::SaveProject, line, Cmd::ExportScripts,
-                        Cmd::ImportScripts, line, Cmd::CheckAll, Cmd::ExecuteAll, line, Cmd::OpenGame, Cmd::RunGame, line,
-                        Cmd::ExitScrivel},
-                       nullptr);
-  MMScriptList = mainMenu("MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
-                          {Cmd::ListUndo, Cmd::ListRedo, Cmd::UndoReplace, line, Cmd::Insert, Cmd::ListCut, Cmd::ListCopy,
-                           Cmd::ListPaste, Cmd::Delete, line, Cmd::MoveUp, Cmd::MoveDown, line, Cmd::GlobalFind, line,
-                           Cmd::SaveList, Cmd::ReloadList},
-                          ScriptListPopup);
+  MMProject =
+      mainMenu("MMProject", "&Project", "Various options related to the project", Image::Project,
+               {Cmd::OpenProject, Cmd::CloseProject, Cmd::SaveProject, line, Cmd::ExportScripts, Cmd::ImportScripts,
+                line, Cmd::CheckAll, Cmd::ExecuteAll, line, Cmd::OpenGame, Cmd::RunGame, line, Cmd::ExitScrivel},
+               nullptr);
+  MMScriptList = mainMenu(
+      "MMScriptList", "Script &list", "Same as the script list context menu", Image::List,
+      {Cmd::ListUndo, Cmd::ListRedo, Cmd::UndoReplace, line, Cmd::Insert, Cmd::ListCut, Cmd::ListCopy, Cmd::ListPaste,
+       Cmd::Delete, line, Cmd::MoveUp, Cmd::MoveDown, line, Cmd::GlobalFind, line, Cmd::SaveList, Cmd::ReloadList},
+      ScriptListPopup);
   MMScripttabs = mainMenu("MMScripttabs", "Script &tabs", "Same as the script tabs context menu", Image::Tabs,
                           {Cmd::NextScript, Cmd::PreviousScript, line, Cmd::SaveScript, Cmd::CloseScript, line,
                            Cmd::SaveAll, Cmd::CloseAll},
                           TabPopup);
   MMScript = mainMenu("MMScript", "&Script", "Same as the script's context menu", Image::Script,
-                      {Cmd::Undo, Cmd::Redo, line, Cmd::ScriptCut, Cmd::ScriptCopy, Cmd::ScriptPaste, line, Cmd::Find,
-                       Cmd::FindNext, Cmd::FindPrevious, Cmd::Replace, line, Cmd::Jump, line, Cmd::GotoDefinition,
-                       Cmd::FindUses, Cmd::NavigateBack, Cmd::Outline, Cmd::GotoSymbol, line, Cmd::Execute},
+                      {Cmd::Undo,
+                       Cmd::Redo,
+                       line,
+                       Cmd::ScriptCut,
+                       Cmd::ScriptCopy,
+                       Cmd::ScriptPaste,
+                       line,
+                       Cmd::Find,
+                       Cmd::FindNext,
+                       Cmd::FindPrevious,
+                       Cmd::Replace,
+                       line,
+                       Cmd::Jump,
+                       line,
+                       Cmd::GotoDefinition,
+                       Cmd::FindUses,
+                       Cmd::NavigateBack,
+                       Cmd::Outline,
+                       Cmd::GotoSymbol,
+                       line,
+                       Cmd::Execute},
                       DocumentPopup);
   About1 = menuBar()->addAction(Images::Icon(Image::About), QStringLiteral("&About"));
   About1->setObjectName(QStringLiteral("About1"));

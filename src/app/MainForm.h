@@ -6,9 +6,9 @@
 #include <QMainWindow>
 #include <memory>
 
-#include "ui/Commands.h"
 #include "editor/SciLanguage.h"
 #include "store/ScriptId.h"
+#include "ui/Commands.h"
 #include "workspace/TabHooks.h"
 
 class QMenu;
@@ -98,10 +98,10 @@ class TMainForm : public QMainWindow {
   QWidget* ClientPanel;
   TFileChangeBar* ChangeBar;  // above the tabs, while another program's change is unanswered
   TSciDocumentTabControl* Scripts;
-  TScintilla* Script;  // the one editor, shown inside Scripts
+  TScintilla* Script;             // the one editor, shown inside Scripts
   TSciCallTips* CallTipsProject;  // the game's own methods, from the index; acts last
   TSciCallTips* CallTipsCoreLib;
-  TSciCallTips* CallTipsRGSS;  // attached last, so it acts first
+  TSciCallTips* CallTipsRGSS;      // attached last, so it acts first
   TSciProblemMarks* ProblemMarks;  // the syntax check's marks in the editor
   QStatusBar* StatusBar;
   TProblemStatus* ProblemStatus;  // the caret line's problem
@@ -121,9 +121,9 @@ class TMainForm : public QMainWindow {
   TProblemsCheck* Checks;   // the collection's syntax problems, kept current
   TScriptListMarks* ListMarks;
   TProblemsForm* ProblemsForm = nullptr;
-  QList<TLanguageWorker*> IndexWorkers;  // index the scripts beside the check, in processes of their own
-  TCodeIndexKeeper* CodeIndex;   // the collection's classes, methods and uses, kept current
-  TSciCodeLinks* CodeLinks;      // Ctrl+click on a name
+  QList<TLanguageWorker*> IndexWorkers;     // index the scripts beside the check, in processes of their own
+  TCodeIndexKeeper* CodeIndex;              // the collection's classes, methods and uses, kept current
+  TSciCodeLinks* CodeLinks;                 // Ctrl+click on a name
   TCodeNavigator* CodeNavigator = nullptr;  // go to definition, find uses, outline, go to symbol
 
  protected:

@@ -44,8 +44,7 @@ QAction* MakeMenuEntry(QAction* command, const QKeySequence& shownKey, QObject* 
   return entry;
 }
 
-TPopupMenu::TPopupMenu(const QString& name, const QList<TMenuEntryDef>& entries, QWidget* parent)
-    : QMenu(parent) {
+TPopupMenu::TPopupMenu(const QString& name, const QList<TMenuEntryDef>& entries, QWidget* parent) : QMenu(parent) {
   setObjectName(name);
   for (const TMenuEntryDef& e : entries) {
     if (!e.command) {
@@ -81,11 +80,18 @@ void TShortcutRouter::SetWindowKeys(QWidget* window, const TKeyTable& keys) {
 QKeySequence TShortcutRouter::KeyOf(const QKeyEvent* event) {
   int key = event->key();
   switch (key) {
-    case Qt::Key_unknown: case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta:
+    case Qt::Key_unknown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
     case Qt::Key_AltGr:
       return {};
-    case Qt::Key_Backtab: key = Qt::Key_Tab; break;  // Shift+Tab arrives as Backtab
-    default: break;
+    case Qt::Key_Backtab:
+      key = Qt::Key_Tab;
+      break;  // Shift+Tab arrives as Backtab
+    default:
+      break;
   }
   Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
@@ -104,8 +110,7 @@ QAction* TShortcutRouter::Resolve(QWidget* focus, const QKeySequence& key) const
 
 bool TShortcutRouter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::ContextMenu)
-    return false;
+  if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::ContextMenu) return false;
   if (!watched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(watched);
 

@@ -36,8 +36,7 @@ class TKeyTable {
 
 // A menu entry standing for a command: it shows the command's caption (or its own),
 // image, hint and state, and the key given here.
-QAction* MakeMenuEntry(QAction* command, const QKeySequence& shownKey, QObject* parent,
-                       const QString& caption = {});
+QAction* MakeMenuEntry(QAction* command, const QKeySequence& shownKey, QObject* parent, const QString& caption = {});
 
 // One entry of a menu definition; a null command is a separator.
 struct TMenuEntryDef {

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
-
 #include <cstdio>
 
 #include "app/CommandLine.h"

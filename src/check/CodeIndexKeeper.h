@@ -46,7 +46,7 @@ class TCodeIndexKeeper : public QObject {
   TProblemsCheck& Check;
   TCodeIndex m_index;
   QHash<std::pair<TLanguageWorker*, quint64>, TAsked> m_asked;  // by worker and request
-  QHash<qint64, quint64> m_newest;  // script -> its newest request
+  QHash<qint64, quint64> m_newest;                              // script -> its newest request
   quint64 m_generation = 1;
   QTimer m_changed;
 };

@@ -119,7 +119,8 @@ void TProblemsForm::update() {
   else if (Problems->rowCount() == 0)
     count = FormatMessage(Msg::ProblemsNone, QString::number(scripts));
   else
-    count = FormatMessage(Msg::ProblemsCount, {QString::number(Problems->Errors()), QString::number(Problems->Notes())});
+    count =
+        FormatMessage(Msg::ProblemsCount, {QString::number(Problems->Errors()), QString::number(Problems->Notes())});
   CountLbl->setText(count);
 }
 

@@ -3,7 +3,6 @@
 // the window program's message table).
 #include <QByteArray>
 #include <QLocale>
-
 #include <csignal>
 
 namespace CliText {
@@ -137,10 +136,14 @@ inline QByteArray NoSuchScript(const QByteArray& name) { return "No script is na
 inline QByteArray WhileRunning(const QByteArray& name) { return "(while '" + name + "' ran)"; }
 inline QByteArray SignalName(int sig) {
   switch (sig) {
-    case SIGINT: return "Ctrl+C";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "signal " + QByteArray::number(sig);
+    case SIGINT:
+      return "Ctrl+C";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + QByteArray::number(sig);
   }
 }
 inline QByteArray SearchStopped(int sig) { return "The search was stopped (" + SignalName(sig) + ")."; }

@@ -2,7 +2,6 @@
 
 #include <QEventLoop>
 #include <QTimer>
-
 #include <cstdio>
 
 #include "cli/CliTexts.h"
@@ -102,7 +101,8 @@ int Run(TScriptStore& store, const QString& scriptsPath, const Options& options,
 
   const TRunError& e = outcome.Error;
   switch (outcome.End) {
-    case TRunEnd::Completed: return 0;
+    case TRunEnd::Completed:
+      return 0;
     case TRunEnd::Failed: {
       const QByteArray place = e.Position >= 0 ? nameOf(c.scripts, e.Position) + ":" + QByteArray::number(e.Line)
                                                : (e.Where.isEmpty() ? QByteArray("scrivel-cli") : e.Where);

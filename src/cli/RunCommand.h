@@ -3,7 +3,6 @@
 // runner of their own; their output on standard output, the first error on
 // standard error as "name:line: message", so a project's CI catches load-time errors.
 #include <QString>
-
 #include <csignal>
 
 class TScriptStore;
@@ -11,8 +10,8 @@ class TScriptStore;
 namespace RunCommand {
 
 struct Options {
-  bool all = true;   // every script but the last (Main), as Execute all
-  QString script;    // else this one alone, as Execute
+  bool all = true;  // every script but the last (Main), as Execute all
+  QString script;   // else this one alone, as Execute
   double timeoutSeconds = 30;
 };
 

@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +16,8 @@
 #include "run/WorkerProcess.h"
 #include "store/Backups.h"
 #include "store/NativeFile.h"
-#include "store/ScriptCheck.h"
 #include "store/RubyMain.h"
+#include "store/ScriptCheck.h"
 #include "store/ScriptStore.h"
 
 #ifdef _WIN32
@@ -62,11 +61,20 @@ int stopped() {
 void appendEscaped(QByteArray* out, QByteArrayView field) {
   for (char c : field) {
     switch (c) {
-      case '\\': *out += "\\\\"; break;
-      case '\t': *out += "\\t"; break;
-      case '\r': *out += "\\r"; break;
-      case '\n': *out += "\\n"; break;
-      default: *out += c;
+      case '\\':
+        *out += "\\\\";
+        break;
+      case '\t':
+        *out += "\\t";
+        break;
+      case '\r':
+        *out += "\\r";
+        break;
+      case '\n':
+        *out += "\\n";
+        break;
+      default:
+        *out += c;
     }
   }
 }

@@ -63,7 +63,7 @@ TCodeAtCaret TCodeAtCaret::At(const QByteArray& line, int column) {
   while (dot >= 0 && line[dot] == ' ') --dot;
   const bool afterDot = dot >= 0 && line[dot] == '.' && !(dot > 0 && line[dot - 1] == '.');
   const bool afterColons = dot >= 1 && line[dot] == ':' && line[dot - 1] == ':';
-  if (!afterDot && !afterColons) return out;  // the call goes to self
+  if (!afterDot && !afterColons) return out;    // the call goes to self
   const int before = afterDot ? dot : dot - 1;  // where the receiver ends
   int r = before;
   while (r > 0 && line[r - 1] == ' ') --r;

@@ -8,7 +8,7 @@
 
 struct TCodeAtCaret {
   enum class EReceiver { None, Self, ClassItself, Object, Unknown };
-  QByteArray Name;  // empty: no name there
+  QByteArray Name;         // empty: no name there
   int Start = 0, End = 0;  // its bytes in the line
   EReceiver Receiver = EReceiver::None;
   QByteArray Class;  // of ClassItself and Object

@@ -1,9 +1,8 @@
 #include "editor/SciCallTips.h"
 
 #include <QCollator>
-#include <algorithm>
-
 #include <QKeyEvent>
+#include <algorithm>
 
 #include "editor/CallTipReceiver.h"
 #include "editor/Scintilla.h"

@@ -124,7 +124,7 @@ class TSciCallTips : public TSciComponent {
   bool m_useStyle = false;
   int m_tabSize = 0;
   QStringList m_api;
-  QList<Entry> m_entries;  // m_api, read
+  QList<Entry> m_entries;   // m_api, read
   QList<Entry> m_provided;  // the Provider's, for the current search
   bool m_providedNearest = false;
   QByteArrayList m_chain;  // the receiver's, for the current search

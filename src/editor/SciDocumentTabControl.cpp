@@ -1,8 +1,8 @@
 #include "editor/SciDocumentTabControl.h"
 
 #include <QHelpEvent>
-#include <QMetaMethod>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QTabBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -15,10 +15,7 @@ const QString languageHint = QStringLiteral("Language: ");
 // ---------------- TSciDoc ----------------
 
 TSciDoc::TSciDoc(TSciDocumentTabControl* owner, void* doc)
-    : m_owner(owner),
-      m_doc(doc),
-      m_tabName(owner->UntitledCaption()),
-      m_fileName(untitledWord + owner->DefaultExt()) {}
+    : m_owner(owner), m_doc(doc), m_tabName(owner->UntitledCaption()), m_fileName(untitledWord + owner->DefaultExt()) {}
 
 TSciDoc::~TSciDoc() {
   if (m_owner && m_owner->m_editor && m_doc)
@@ -46,8 +43,8 @@ void TSciDoc::SetFileName(const QString& name) {
     m_tabName = untitledStart + ext + QLatin1Char('>');
     m_fileName = untitledWord + ext;
   } else {
-    const int cut = std::max({name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')),
-                              name.lastIndexOf(QLatin1Char(':'))});
+    const int cut = std::max(
+        {name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char(':'))});
     m_tabName = name.mid(cut + 1);
   }
   if (m_owner) m_owner->captionChanged(this);
@@ -386,8 +383,10 @@ void TSciDocumentTabControl::CloseDocument(int index, bool askFirst) {
   bool allowClose = true;
   if (askFirst && isSignalConnected(QMetaMethod::fromSignal(&TSciDocumentTabControl::OnClosing))) {
     if (m_editor->DocPointer() != doc->m_doc) {
-      if (index == ActiveIndex()) showRecord(doc);
-      else ActivateDocument(index);
+      if (index == ActiveIndex())
+        showRecord(doc);
+      else
+        ActivateDocument(index);
     }
     emit OnClosing(index, allowClose);
   }

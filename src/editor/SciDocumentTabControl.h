@@ -2,14 +2,13 @@
 // Several documents in the one editor: a tab per Scintilla document, each
 // remembering the editor's view of it while another tab is shown.
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 #include "editor/Scintilla.h"
-
-#include <QMenu>
 class QTabBar;
 class TSciDocumentTabControl;
 

@@ -1,9 +1,9 @@
 #include "editor/Scintilla.h"
 
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "editor/SciBraceHighlighter.h"
@@ -124,13 +124,12 @@ TScintilla::TScintilla(QWidget* parent) : QsciScintillaBase(parent), m_font(Defa
     for (auto it = now.crbegin(); it != now.crend(); ++it)
       if (*it && m_components.contains(*it)) call(it->data());
   };
-  m_dispatch = {
-      connect(this, &QsciScintillaBase::SCN_UPDATEUI, this,
-              [each](int u) { each([u](TSciComponent* c) { c->UpdateUi(u); }); }),
-      connect(this, &QsciScintillaBase::SCN_CHARADDED, this,
-              [each](int ch) { each([ch](TSciComponent* c) { c->CharAdded(ch); }); }),
-      connect(this, &QsciScintillaBase::SCN_CALLTIPCLICK, this,
-              [each](int part) { each([part](TSciComponent* c) { c->CallTipClicked(part); }); })};
+  m_dispatch = {connect(this, &QsciScintillaBase::SCN_UPDATEUI, this,
+                        [each](int u) { each([u](TSciComponent* c) { c->UpdateUi(u); }); }),
+                connect(this, &QsciScintillaBase::SCN_CHARADDED, this,
+                        [each](int ch) { each([ch](TSciComponent* c) { c->CharAdded(ch); }); }),
+                connect(this, &QsciScintillaBase::SCN_CALLTIPCLICK, this,
+                        [each](int part) { each([part](TSciComponent* c) { c->CallTipClicked(part); }); })};
   m_braces = new TSciBraceHighlighter(this);
   m_braces->SetEditor(this);
   (new TSciKeepIndent(this))->SetEditor(this);
@@ -250,7 +249,8 @@ void TScintilla::applyDefaultStyle() {
 
 void TScintilla::SetEditorFont(const QFont& font) {
   m_font = font;
-  if (!QFontDatabase::hasFamily(m_font.family())) m_font = fixedFallback(m_font.pointSize() > 0 ? m_font.pointSize() : 9);
+  if (!QFontDatabase::hasFamily(m_font.family()))
+    m_font = fixedFallback(m_font.pointSize() > 0 ? m_font.pointSize() : 9);
   applyDefaultStyle();
   applyLanguage();
 }
@@ -327,8 +327,7 @@ void TScintilla::SetLines(const QByteArray& text) {
   // Clear and append with an explicit length: SCI_SETTEXT would stop at a NUL byte.
   SendScintilla(SCI_BEGINUNDOACTION);
   SendScintilla(SCI_CLEARALL);
-  if (!text.isEmpty())
-    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.constData());
+  if (!text.isEmpty()) SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.constData());
   SendScintilla(SCI_ENDUNDOACTION);
 }
 
@@ -444,9 +443,7 @@ QByteArray TScintilla::WordChars() const {
   return chars;
 }
 
-void TScintilla::SetWordChars(const QByteArray& chars) {
-  SendScintilla(SCI_SETWORDCHARS, 0UL, chars.constData());
-}
+void TScintilla::SetWordChars(const QByteArray& chars) { SendScintilla(SCI_SETWORDCHARS, 0UL, chars.constData()); }
 
 // ---- key map ----
 

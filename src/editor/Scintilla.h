@@ -6,10 +6,9 @@
 #include <QByteArray>
 #include <QFlags>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
-
-#include <QMenu>
 class TSciBraceHighlighter;
 class TSciComponent;
 class TSciLanguageManager;

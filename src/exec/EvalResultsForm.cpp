@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -49,8 +49,8 @@ TEvalResultsForm::TEvalResultsForm(QWidget* mainWindow)
   bold.setBold(true);
   ErrorAnnounceLbl->setFont(bold);
   ErrorAnnounceLbl->setStyleSheet(QStringLiteral("color: red"));
-  ErrorAnnounceLbl->setToolTip(QStringLiteral(
-      "This shows the first error that occurred. Execution wil always be halted after the first error"));
+  ErrorAnnounceLbl->setToolTip(
+      QStringLiteral("This shows the first error that occurred. Execution wil always be halted after the first error"));
 
   ErrorJumpBtn = new QPushButton(QStringLiteral("&Jump to error"), ErrorPanel);
   ErrorJumpBtn->setObjectName(QStringLiteral("ErrorJumpBtn"));
@@ -72,8 +72,7 @@ TEvalResultsForm::TEvalResultsForm(QWidget* mainWindow)
   // message, so it shows without scrolling.
   ErrorBox->setWordWrap(true);
   ErrorBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ErrorBox->setToolTip(
-      QStringLiteral("More detailed infos about the error. The line numbers have no special meaning"));
+  ErrorBox->setToolTip(QStringLiteral("More detailed infos about the error. The line numbers have no special meaning"));
 
   StatusLbl = new QLabel(this);
   StatusLbl->setObjectName(QStringLiteral("StatusLbl"));
@@ -301,7 +300,9 @@ void TEvalResultsForm::finished(const TRunOutcome& o) {
   const QString where = m_current ? QString::fromUtf8(Msg::CurrentScript) : QString();
   const QString described = TScriptRun::Describe(o, m_limits);
   switch (o.End) {
-    case TRunEnd::Completed: StatusLbl->setText(QString::fromUtf8(Msg::RunDone)); break;
+    case TRunEnd::Completed:
+      StatusLbl->setText(QString::fromUtf8(Msg::RunDone));
+      break;
     case TRunEnd::Stopped:
       StatusLbl->setText(o.Running >= 0 ? FormatMessage(Msg::RunStoppedWhile, {nameOf(o.Running)}) : described);
       break;
@@ -309,7 +310,8 @@ void TEvalResultsForm::finished(const TRunOutcome& o) {
     case TRunEnd::Exited: {
       const TRunError& e = o.Error;
       ErrorLine = e.Line > 0 ? e.Line : -1;
-      const QString linePart = ErrorLine > 0 ? FormatMessage(Msg::ErrorLinePart, {QString::number(ErrorLine)}) : QString();
+      const QString linePart =
+          ErrorLine > 0 ? FormatMessage(Msg::ErrorLinePart, {QString::number(ErrorLine)}) : QString();
       QStringList lines;
       if (o.End == TRunEnd::Exited) {
         lines << described;
@@ -320,8 +322,7 @@ void TEvalResultsForm::finished(const TRunOutcome& o) {
         if (!e.Note.isEmpty()) lines << text(e.Note);
         for (const QByteArray& l : message)
           if (!l.trimmed().isEmpty()) lines << text(l);
-        if (e.Class == "NoMemoryError")
-          lines << QString::fromUtf8(RunText::MemoryCap).arg(m_limits.MemoryBytes >> 20);
+        if (e.Class == "NoMemoryError") lines << QString::fromUtf8(RunText::MemoryCap).arg(m_limits.MemoryBytes >> 20);
         for (qsizetype i = 0; i < e.Trace.size(); ++i)
           if (i > 0 || e.Trace[i] != e.Where) lines << QStringLiteral("from ") + text(e.Trace[i]);
       }

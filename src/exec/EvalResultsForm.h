@@ -95,7 +95,7 @@ class TEvalResultsForm : public QDialog {
   TRunOutcome m_outcome;
   QList<Script> m_scripts;
   bool m_current = false;
-  QByteArray m_pending;  // output not yet in the list
+  QByteArray m_pending;     // output not yet in the list
   bool m_skipLine = false;  // the rest of a line too long to keep
   int m_outputLines = 0;
   bool m_outputCut = false;

@@ -13,9 +13,13 @@ bool Ask(const TActions& actions) {
   if (!save->isEnabled()) return true;
   switch (Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNoCancel,
                            QString::fromUtf8(Msg::SaveBeforeExecuting))) {
-    case Messages::Yes: RunCommand(save); return true;
-    case Messages::No: return true;
-    default: return false;
+    case Messages::Yes:
+      RunCommand(save);
+      return true;
+    case Messages::No:
+      return true;
+    default:
+      return false;
   }
 }
 

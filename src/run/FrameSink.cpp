@@ -1,7 +1,6 @@
 #include "run/FrameSink.h"
 
 #include <QtGlobal>
-
 #include <cerrno>
 
 #ifdef Q_OS_WIN

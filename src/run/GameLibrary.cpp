@@ -5,8 +5,8 @@
 namespace GameLibrary {
 
 const QStringList& Parts() {
-  static const QStringList parts = {QStringLiteral("rgss.rb"), QStringLiteral("rpg.rb"),
-                                    QStringLiteral("win32api.rb"), QStringLiteral("game_data.rb")};
+  static const QStringList parts = {QStringLiteral("rgss.rb"), QStringLiteral("rpg.rb"), QStringLiteral("win32api.rb"),
+                                    QStringLiteral("game_data.rb")};
   return parts;
 }
 

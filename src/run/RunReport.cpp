@@ -47,9 +47,7 @@ QByteArray TNames::NameOf(qint64 position) const {
   return name.isEmpty() ? "#" + QByteArray::number(position) : name;
 }
 
-QByteArray TNames::LabelOf(qint64 position) {
-  return kLabel + QByteArray::number(position).rightJustified(3, '0');
-}
+QByteArray TNames::LabelOf(qint64 position) { return kLabel + QByteArray::number(position).rightJustified(3, '0'); }
 
 QByteArray TNames::Named(const QByteArray& text) const {
   QByteArrayList lines = text.split('\n');
@@ -104,7 +102,8 @@ TError Error(const QByteArray& className, const QByteArray& rawMessage, const QL
   }
   out.Note = Ruby18Syntax::Note(raw, text).toUtf8();
   for (qsizetype i = 0; i < entries.size() && i < kTraceEntries; ++i) out.Trace << shown(entries[i], names);
-  if (entries.size() > kTraceEntries) out.Trace << "... " + QByteArray::number(entries.size() - kTraceEntries) + " more";
+  if (entries.size() > kTraceEntries)
+    out.Trace << "... " + QByteArray::number(entries.size() - kTraceEntries) + " more";
   return out;
 }
 

@@ -3,10 +3,11 @@
 #include "run/ScriptRun.h"
 
 #ifndef Q_OS_WIN
-#include <csignal>
-#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>

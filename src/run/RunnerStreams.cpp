@@ -1,7 +1,6 @@
 #include "run/RunnerStreams.h"
 
 #include <QtGlobal>
-
 #include <cerrno>
 #include <chrono>
 #include <thread>

@@ -83,8 +83,8 @@ void TScriptRun::Start(const QString& folder, const QList<TRunScript>& scripts, 
   connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
     if (e != QProcess::FailedToStart || process != m_process) return;
     m_outcome.End = TRunEnd::NotStarted;
-    m_outcome.Detail = fill(RunText::NotStarted, {QDir::toNativeSeparators(process->program()), process->errorString()})
-                           .toUtf8();
+    m_outcome.Detail =
+        fill(RunText::NotStarted, {QDir::toNativeSeparators(process->program()), process->errorString()}).toUtf8();
     m_haveEnd = true;
     m_pid = 0;
     ended();
@@ -252,16 +252,21 @@ void TScriptRun::ended() {
 QString TScriptRun::Describe(const TRunOutcome& o, const TRunLimits& limits) {
   switch (o.End) {
     case TRunEnd::Completed:
-    case TRunEnd::Failed: return {};
-    case TRunEnd::Exited: return fill(RunText::Exited, {QString::number(o.Status)});
-    case TRunEnd::Stopped: return QString::fromUtf8(RunText::Stopped);
+    case TRunEnd::Failed:
+      return {};
+    case TRunEnd::Exited:
+      return fill(RunText::Exited, {QString::number(o.Status)});
+    case TRunEnd::Stopped:
+      return QString::fromUtf8(RunText::Stopped);
     case TRunEnd::TimedOut:
       return fill(RunText::TimedOut, {QString::number(limits.TimeLimitMs / 1000.0, 'g', 6)});
     case TRunEnd::Killed:
       return fill(RunText::Killed, {QString::number(o.Status), RunnerPlatform::SignalName(o.Status)});
-    case TRunEnd::Ended: return fill(RunText::Ended, {QString::number(o.Status)});
+    case TRunEnd::Ended:
+      return fill(RunText::Ended, {QString::number(o.Status)});
     case TRunEnd::NotStarted:
-    case TRunEnd::Broken: return QString::fromUtf8(o.Detail);
+    case TRunEnd::Broken:
+      return QString::fromUtf8(o.Detail);
   }
   return {};
 }

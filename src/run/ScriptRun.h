@@ -33,9 +33,9 @@ struct TRunError {
   qint64 Position = -1;  // the script the error happened in; -1 when none
   int Line = -1;         // 1-based; -1 when not known
   QByteArray Class;
-  QByteArray Message;  // without its place; may have several lines
-  QByteArray Where;    // where it was raised, as "name:line:in `method'"
-  QByteArray Note;     // the note on Ruby 1.8, where the error is a construct 1.8 accepts
+  QByteArray Message;    // without its place; may have several lines
+  QByteArray Where;      // where it was raised, as "name:line:in `method'"
+  QByteArray Note;       // the note on Ruby 1.8, where the error is a construct 1.8 accepts
   QByteArrayList Trace;  // the backtrace, innermost first, as "name:line:in `method'"
 };
 

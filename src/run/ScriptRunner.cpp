@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
-
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -11,9 +10,9 @@
 
 #include "run/FrameSink.h"
 #include "run/GameLibrary.h"
-#include "run/RunnerStreams.h"
 #include "run/RunFrames.h"
 #include "run/RunReport.h"
+#include "run/RunnerStreams.h"
 #include "store/RubyProgram.h"
 #include "store/ScriptCheck.h"
 
@@ -157,17 +156,21 @@ class Runner {
     const QList<RunReport::TEntry> entries = RunReport::Entries(raw, kDriver);
     if (ran && kind == "exit" && facts.size() >= 2) {
       const auto [position, line] = RunReport::Place(entries, m_names);
-      send(RunFrames::Exit, {RunFrames::Number(position), RunFrames::Number(line),
-                             RunFrames::Number(facts[1].toInteger())});
+      send(RunFrames::Exit,
+           {RunFrames::Number(position), RunFrames::Number(line), RunFrames::Number(facts[1].toInteger())});
       return false;
     }
     // An error, or the script took the driver down with it.
-    const RunReport::TError e = ran && kind == "error"
-                                    ? RunReport::Error(facts.value(1).toBytes(), facts.value(2).toBytes(), entries,
-                                                       m_names, text)
-                                    : RunReport::Error(QByteArray(), failure, {}, m_names, text);
+    const RunReport::TError e =
+        ran && kind == "error"
+            ? RunReport::Error(facts.value(1).toBytes(), facts.value(2).toBytes(), entries, m_names, text)
+            : RunReport::Error(QByteArray(), failure, {}, m_names, text);
     QByteArrayList fields = {RunFrames::Number(e.Position >= 0 ? e.Position : script.position),
-                             RunFrames::Number(e.Line), e.Class, e.Message, e.Where, e.Note};
+                             RunFrames::Number(e.Line),
+                             e.Class,
+                             e.Message,
+                             e.Where,
+                             e.Note};
     fields += e.Trace;
     send(RunFrames::Error, fields);
     return false;

@@ -27,9 +27,7 @@ TCodeNavigator::TCodeNavigator(const TCodeIndex& index, std::function<int()> wai
   Picker = new TSymbolPicker(mainWindow);
   UsesForm = new TFindUsesForm(&navigation, mainWindow);
   connect(Picker, &TSymbolPicker::Chosen, this, &TCodeNavigator::jump);
-  auto run = [&](Cmd c, void (TCodeNavigator::*handler)()) {
-    connect(actions[c], &QAction::triggered, this, handler);
-  };
+  auto run = [&](Cmd c, void (TCodeNavigator::*handler)()) { connect(actions[c], &QAction::triggered, this, handler); };
   run(Cmd::GotoDefinition, &TCodeNavigator::GotoDefinitionExecute);
   run(Cmd::FindUses, &TCodeNavigator::FindUsesExecute);
   run(Cmd::Outline, &TCodeNavigator::OutlineExecute);
@@ -45,9 +43,12 @@ TReceiverHint TCodeNavigator::HintFor(const TCodeIndex& index, ScriptId script, 
       if (self.Class.isEmpty()) self.Class = "Object";  // the top level's self is main, an Object
       return self;
     }
-    case Receiver::ClassItself: return {at.Class, true};
-    case Receiver::Object: return {at.Class, false};
-    case Receiver::Unknown: break;
+    case Receiver::ClassItself:
+      return {at.Class, true};
+    case Receiver::Object:
+      return {at.Class, false};
+    case Receiver::Unknown:
+      break;
   }
   return {};
 }
@@ -86,8 +87,7 @@ void TCodeNavigator::remember() {
 void TCodeNavigator::jump(const TCodeIndex::TDefinition& d) {
   remember();
   const int length = int(lastName(d.Symbol.Name).size());
-  if (!Navigation.GotoLine(d.Script, d.Symbol.Line, d.Symbol.Column, d.Symbol.Column + length))
-    m_history.removeLast();
+  if (!Navigation.GotoLine(d.Script, d.Symbol.Line, d.Symbol.Column, d.Symbol.Column + length)) m_history.removeLast();
 }
 
 void TCodeNavigator::GotoDefinitionExecute() {
@@ -96,8 +96,7 @@ void TCodeNavigator::GotoDefinitionExecute() {
   const std::optional<TCodeAtCaret> at = nameAtCaret(&script, &line);
   if (!at) return;
   int nearest = 0;
-  const QList<TCodeIndex::TDefinition> found =
-      Index.Definitions(at->Name, HintFor(Index, script, line, *at), &nearest);
+  const QList<TCodeIndex::TDefinition> found = Index.Definitions(at->Name, HintFor(Index, script, line, *at), &nearest);
   if (found.isEmpty()) {
     Messages::Status(Waiting() > 0 ? QString::fromUtf8(Msg::IndexNotReady)
                                    : QString::fromUtf8(Msg::NoDefinition).arg(QString::fromUtf8(at->Name)));

@@ -8,7 +8,6 @@
 class QLabel;
 class QPushButton;
 
-
 class TConfirmReplaceDialog : public QDialog {
   Q_OBJECT
  public:

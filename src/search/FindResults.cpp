@@ -17,13 +17,20 @@ void TFindResultsModel::SetRows(TSearchRows rows) {
 QString TFindResultsModel::Text(int row, int index) const {
   const qsizetype r = Row(row);
   switch (index) {
-    case 0: return QString::fromUtf8(m_rows.Name(r));
-    case 1: return QString::number(m_rows.Line(r));
-    case 2: return QString::fromUtf8(m_rows.Context(r));
-    case 3: return QString::fromLatin1(m_rows.IdText(r));
-    case 4: return QString::number(m_rows.Start(r));
-    case 5: return QString::number(m_rows.End(r));
-    default: return {};
+    case 0:
+      return QString::fromUtf8(m_rows.Name(r));
+    case 1:
+      return QString::number(m_rows.Line(r));
+    case 2:
+      return QString::fromUtf8(m_rows.Context(r));
+    case 3:
+      return QString::fromLatin1(m_rows.IdText(r));
+    case 4:
+      return QString::number(m_rows.Start(r));
+    case 5:
+      return QString::number(m_rows.End(r));
+    default:
+      return {};
   }
 }
 
@@ -56,10 +63,14 @@ QVariant TFindResultsModel::data(const QModelIndex& index, int role) const {
 QVariant TFindResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
-    case ScriptColumn: return QStringLiteral("Script");
-    case LineColumn: return QStringLiteral("Line");
-    case ContextColumn: return QStringLiteral("Context");
-    default: return {};
+    case ScriptColumn:
+      return QStringLiteral("Script");
+    case LineColumn:
+      return QStringLiteral("Line");
+    case ContextColumn:
+      return QStringLiteral("Context");
+    default:
+      return {};
   }
 }
 

@@ -53,8 +53,8 @@ TGlobalFindForm::TGlobalFindForm(TScriptStore* store, TNavigation* navigation, c
 
   ExprEdit = new QLineEdit(this);
   ExprEdit->setObjectName(QStringLiteral("ExprEdit"));
-  ExprEdit->setToolTip(QStringLiteral(
-      "Enter search term or RegExp here. You can take advantage of the complete Ruby RegExp span"));
+  ExprEdit->setToolTip(
+      QStringLiteral("Enter search term or RegExp here. You can take advantage of the complete Ruby RegExp span"));
   FindLbl->setBuddy(ExprEdit);
   FindBtn = new QPushButton(QStringLiteral("Find"), this);
   FindBtn->setObjectName(QStringLiteral("FindBtn"));
@@ -237,8 +237,9 @@ void TGlobalFindForm::showPreviewCount() {
   if (!replaceMode() || m_searching) return;
   const TReplaceRows& rows = Preview->Rows();
   if (rows.Capped()) {
-    FindCountLbl->setText(QStringLiteral("More than 100,000 lines or 1,000,000 matches: too many to replace at "
-                                         "once, nothing can be replaced. Narrow the expression."));
+    FindCountLbl->setText(
+        QStringLiteral("More than 100,000 lines or 1,000,000 matches: too many to replace at "
+                       "once, nothing can be replaced. Narrow the expression."));
   } else if (m_applied) {
     FindCountLbl->setText(m_appliedCount);
   } else if (m_findCount.isEmpty() && rows.Count() == 0) {
@@ -443,8 +444,7 @@ void TGlobalFindForm::ReplaceBtnClick() {
     showPreviewCount();
   }
   skipped += scripts;
-  if (!skipped.isEmpty())
-    Messages::Show(FormatMessage(Msg::ReplaceSkipped, skipped.join(QLatin1Char('\n')).toUtf8()));
+  if (!skipped.isEmpty()) Messages::Show(FormatMessage(Msg::ReplaceSkipped, skipped.join(QLatin1Char('\n')).toUtf8()));
 }
 
 void TGlobalFindForm::UndoReplaceBtnClick() {

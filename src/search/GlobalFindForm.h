@@ -41,7 +41,7 @@ class TGlobalFindForm : public QDialog {
   void SetReplaceTarget(TScriptListPanel* list, TTabHooks* tabs);
 
   void GlobalFindExecute();  // shows the window, or brings it to the front
-  void FindBtnClick();  // in replace mode, the preview
+  void FindBtnClick();       // in replace mode, the preview
   void ReplaceChBxClick();
   void ReplaceBtnClick();
   void UndoReplaceBtnClick();
@@ -62,7 +62,7 @@ class TGlobalFindForm : public QDialog {
   QCheckBox* CaseSensChBx;
   QLineEdit* ExprEdit;
   QPushButton* FindBtn;
-  QPushButton* StopBtn;  // in the place of FindBtn while a search runs long
+  QPushButton* StopBtn;    // in the place of FindBtn while a search runs long
   QCheckBox* ReplaceChBx;  // "Replace with:": the replace mode
   QLineEdit* ReplaceEdit;
   QTreeView* ResultList;

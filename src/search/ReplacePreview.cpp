@@ -127,7 +127,8 @@ QVariant TReplacePreviewModel::data(const QModelIndex& index, int role) const {
       if (role == PiecesRole) return QVariant::fromValue(pieces);
       return shown(pieces);
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -175,10 +176,14 @@ Qt::ItemFlags TReplacePreviewModel::flags(const QModelIndex& index) const {
 QVariant TReplacePreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
-    case WhereColumn: return QStringLiteral("Script / Line");
-    case BeforeColumn: return QStringLiteral("As it is");
-    case AfterColumn: return QStringLiteral("As it will be");
-    default: return {};
+    case WhereColumn:
+      return QStringLiteral("Script / Line");
+    case BeforeColumn:
+      return QStringLiteral("As it is");
+    case AfterColumn:
+      return QStringLiteral("As it will be");
+    default:
+      return {};
   }
 }
 

@@ -1,12 +1,11 @@
 #include "search/SciSearchReplace.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <algorithm>
 #include <memory>
-
-#include <QApplication>
-#include <QKeyEvent>
 
 #include "editor/Scintilla.h"
 #include "search/TextSearchDialog.h"
@@ -107,12 +106,17 @@ QString seconds(int ms) { return QString::number(ms / 1000.0); }
 bool TSciSearchReplaceBase::failed() {
   if (m_failed) return true;
   switch (m_pattern->LastStatus()) {
-    case TRubyRegexp::Status::Ok: return false;
+    case TRubyRegexp::Status::Ok:
+      return false;
     case TRubyRegexp::Status::TimedOut:
       Messages::Show(FormatMessage(Msg::SearchTimedOut, seconds(SearchTimeLimitMs)));
       break;
-    case TRubyRegexp::Status::Stopped: Messages::Status(QString::fromUtf8(Msg::SearchStopped)); break;
-    default: Messages::Show(QString::fromUtf8(Msg::SearchFailed)); break;
+    case TRubyRegexp::Status::Stopped:
+      Messages::Status(QString::fromUtf8(Msg::SearchStopped));
+      break;
+    default:
+      Messages::Show(QString::fromUtf8(Msg::SearchFailed));
+      break;
   }
   m_failed = true;
   return true;

@@ -29,7 +29,8 @@ class TWordsFilter : public QSortFilterProxyModel {
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
     if (m_words.isEmpty()) return true;
     const QString text = sourceModel()->index(row, TSymbolRows::NameColumn, parent).data().toString() +
-                         QLatin1Char(' ') + sourceModel()->index(row, TSymbolRows::ScriptColumn, parent).data().toString();
+                         QLatin1Char(' ') +
+                         sourceModel()->index(row, TSymbolRows::ScriptColumn, parent).data().toString();
     for (const QString& w : m_words)
       if (!text.contains(w, Qt::CaseInsensitive)) return false;
     return true;
@@ -48,7 +49,8 @@ QString TSymbolRows::Text(const TCodeSymbol& s) {
     case Kind::Class:
       return QStringLiteral("class ") + QString::fromUtf8(s.Path()) +
              (s.Detail.isEmpty() ? QString() : QStringLiteral(" < ") + QString::fromUtf8(s.Detail));
-    case Kind::Module: return QStringLiteral("module ") + QString::fromUtf8(s.Path());
+    case Kind::Module:
+      return QStringLiteral("module ") + QString::fromUtf8(s.Path());
     case Kind::Method: {
       const QString params = QString::fromUtf8(s.Detail);
       return of("#") + (params.isEmpty() || params.startsWith(QLatin1Char('(')) ? params : QLatin1Char(' ') + params);
@@ -64,9 +66,12 @@ QString TSymbolRows::Text(const TCodeSymbol& s) {
     }
     case Kind::Alias:
       return QStringLiteral("alias ") + of("#") + QLatin1Char(' ') + QString::fromUtf8(s.Detail);
-    case Kind::Constant: return of("::");
-    case Kind::Global: return name;
-    case Kind::Include: return owner + QStringLiteral(" include ") + name;
+    case Kind::Constant:
+      return of("::");
+    case Kind::Global:
+      return name;
+    case Kind::Include:
+      return owner + QStringLiteral(" include ") + name;
   }
   return name;
 }
@@ -88,10 +93,14 @@ QVariant TSymbolRows::data(const QModelIndex& index, int role) const {
   const TCodeIndex::TDefinition& d = m_rows[index.row()];
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     switch (index.column()) {
-      case NameColumn: return m_texts[index.row()];
-      case ScriptColumn: return QString::fromUtf8(d.ScriptName);
-      case LineColumn: return QString::number(d.Symbol.Line);
-      default: return {};
+      case NameColumn:
+        return m_texts[index.row()];
+      case ScriptColumn:
+        return QString::fromUtf8(d.ScriptName);
+      case LineColumn:
+        return QString::number(d.Symbol.Line);
+      default:
+        return {};
     }
   }
   if (role == Qt::TextAlignmentRole && index.column() == LineColumn)
@@ -102,10 +111,14 @@ QVariant TSymbolRows::data(const QModelIndex& index, int role) const {
 QVariant TSymbolRows::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
-    case NameColumn: return QStringLiteral("Name");
-    case ScriptColumn: return QStringLiteral("Script");
-    case LineColumn: return QStringLiteral("Line");
-    default: return {};
+    case NameColumn:
+      return QStringLiteral("Name");
+    case ScriptColumn:
+      return QStringLiteral("Script");
+    case LineColumn:
+      return QStringLiteral("Line");
+    default:
+      return {};
   }
 }
 
@@ -117,7 +130,8 @@ TSymbolPicker::TSymbolPicker(QWidget* mainWindow) : QDialog(mainWindow) {
   FilterEdit = new QLineEdit(this);
   FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
   FilterEdit->setPlaceholderText(QStringLiteral("Type to filter"));
-  FilterEdit->setToolTip(QStringLiteral("Only the rows that hold every word typed here show; Enter jumps to the chosen one"));
+  FilterEdit->setToolTip(
+      QStringLiteral("Only the rows that hold every word typed here show; Enter jumps to the chosen one"));
   Rows = new TSymbolRows(this);
   m_filter = new TWordsFilter(this);
   m_filter->setSourceModel(Rows);
@@ -181,7 +195,8 @@ void TSymbolPicker::filter(const QString& text) {
 
 void TSymbolPicker::showCount() {
   const int shown = m_filter->rowCount(), all = Rows->rowCount();
-  CountLbl->setText(shown == all ? QStringLiteral("%1 entries").arg(all) : QStringLiteral("%1 of %2 entries").arg(shown).arg(all));
+  CountLbl->setText(shown == all ? QStringLiteral("%1 entries").arg(all)
+                                 : QStringLiteral("%1 of %2 entries").arg(shown).arg(all));
 }
 
 void TSymbolPicker::choose() {

@@ -10,11 +10,31 @@ class EvalValue {
   enum class Kind { Empty, Integer, Float, Boolean, Bytes, Array };
 
   EvalValue() = default;
-  static EvalValue fromInteger(qint64 v) { EvalValue e; e.m_v = v; return e; }
-  static EvalValue fromFloat(double v) { EvalValue e; e.m_v = v; return e; }
-  static EvalValue fromBool(bool v) { EvalValue e; e.m_v = v; return e; }
-  static EvalValue fromBytes(QByteArray v) { EvalValue e; e.m_v = std::move(v); return e; }
-  static EvalValue fromArray(QList<EvalValue> v) { EvalValue e; e.m_v = std::move(v); return e; }
+  static EvalValue fromInteger(qint64 v) {
+    EvalValue e;
+    e.m_v = v;
+    return e;
+  }
+  static EvalValue fromFloat(double v) {
+    EvalValue e;
+    e.m_v = v;
+    return e;
+  }
+  static EvalValue fromBool(bool v) {
+    EvalValue e;
+    e.m_v = v;
+    return e;
+  }
+  static EvalValue fromBytes(QByteArray v) {
+    EvalValue e;
+    e.m_v = std::move(v);
+    return e;
+  }
+  static EvalValue fromArray(QList<EvalValue> v) {
+    EvalValue e;
+    e.m_v = std::move(v);
+    return e;
+  }
 
   Kind kind() const { return static_cast<Kind>(m_v.index()); }
   bool isEmpty() const { return kind() == Kind::Empty; }

@@ -1,11 +1,11 @@
 #include "store/GlobalReplace.h"
 
+#include <ruby/encoding.h>
+#include <ruby/re.h>
+
 #include <cstring>
 #include <new>
 #include <vector>
-
-#include <ruby/encoding.h>
-#include <ruby/re.h>
 
 #include "store/RubyCall.h"
 #include "store/StoreCall.h"
@@ -81,8 +81,8 @@ void addMatch(Job* job, quint32 script, const UChar* s, long len, long a, long b
     return;
   }
   advanceTo(s, a, lineStart, line);
-  const bool joins = !job->rows.empty() && job->rows.back().Script == script &&
-                     job->rows.back().Count > 0 && *lineStart < long(job->rows.back().LineEnd);
+  const bool joins = !job->rows.empty() && job->rows.back().Script == script && job->rows.back().Count > 0 &&
+                     *lineStart < long(job->rows.back().LineEnd);
   if (!joins && qsizetype(job->rows.size()) >= TReplaceRows::Cap) {
     job->capped = true;
     return;
@@ -93,8 +93,8 @@ void addMatch(Job* job, quint32 script, const UChar* s, long len, long a, long b
     job->replacements.insert(job->replacements.end(), RSTRING_PTR(with), RSTRING_PTR(with) + n);
     job->matches.push_back({quint32(a), quint32(b), at, quint32(n)});
     if (!joins)
-      job->rows.push_back({script, *line, quint32(*lineStart), quint32(lineEndFrom(s, a, len)),
-                           quint32(job->matches.size() - 1), 0});
+      job->rows.push_back(
+          {script, *line, quint32(*lineStart), quint32(lineEndFrom(s, a, len)), quint32(job->matches.size() - 1), 0});
   } catch (const std::bad_alloc&) {
     job->outOfMemory = true;
     return;
@@ -176,8 +176,8 @@ QByteArray onigMessage(OnigPosition code) {
 
 namespace GlobalReplace {
 
-TStoreResult<TReplaceRows> Run(VALUE collection, const TSearchQuery& query, const QByteArray& replacement,
-                               VALUE texts, const TEvalWatch& watch) {
+TStoreResult<TReplaceRows> Run(VALUE collection, const TSearchQuery& query, const QByteArray& replacement, VALUE texts,
+                               const TEvalWatch& watch) {
   auto* job = new Job;
   job->collection = collection;
   job->text = rb_str_new(query.Text.constData(), query.Text.size());
@@ -198,8 +198,8 @@ TStoreResult<TReplaceRows> Run(VALUE collection, const TSearchQuery& query, cons
     result = StoreCall::Failure(call.stop == TEvalStop::TimedOut ? EStoreFault::TimedOut : EStoreFault::Stopped,
                                 call.message);
   } else if (call.state != 0) {
-    result = NIL_P(call.error) ? StoreCall::Failure(EStoreFault::Failed, call.message)
-                               : StoreCall::FailureOf(call.error);
+    result =
+        NIL_P(call.error) ? StoreCall::Failure(EStoreFault::Failed, call.message) : StoreCall::FailureOf(call.error);
   } else if (job->onigError) {
     result = StoreCall::Failure(EStoreFault::Failed, onigMessage(job->onigError));
   } else if (job->outOfMemory) {

@@ -11,7 +11,7 @@
 namespace GlobalReplace {
 
 // texts: a Hash of id to the text to search instead of the stored one, or nil.
-TStoreResult<TReplaceRows> Run(VALUE collection, const TSearchQuery& query, const QByteArray& replacement,
-                               VALUE texts, const TEvalWatch& watch);
+TStoreResult<TReplaceRows> Run(VALUE collection, const TSearchQuery& query, const QByteArray& replacement, VALUE texts,
+                               const TEvalWatch& watch);
 
 }  // namespace GlobalReplace

@@ -1,13 +1,12 @@
 #include "store/GlobalSearch.h"
 
-#include <QByteArrayView>
+#include <ruby/re.h>
 
+#include <QByteArrayView>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
-
-#include <ruby/re.h>
 
 #include "store/RubyCall.h"
 #include "store/SearchRowsData.h"
@@ -75,8 +74,7 @@ void addRow(Job* job, quint32 script, quint32 line, long lineStart, long lineEnd
 
 // The line [start, stop) matched alone; true when it gave a row.
 bool matchLine(Job* job, Plan& plan, quint32 script, quint32 number, const UChar* s, long start, long stop) {
-  const OnigPosition r =
-      onig_search(plan.re, s + start, s + stop, s + start, s + stop, &plan.region, ONIG_OPTION_NONE);
+  const OnigPosition r = onig_search(plan.re, s + start, s + stop, s + start, s + stop, &plan.region, ONIG_OPTION_NONE);
   if (r == ONIG_MISMATCH) return false;
   if (r < 0) {
     job->onigError = r;
@@ -283,8 +281,8 @@ TStoreResult<TSearchRows> Run(VALUE collection, const TSearchQuery& query, const
     result = StoreCall::Failure(call.stop == TEvalStop::TimedOut ? EStoreFault::TimedOut : EStoreFault::Stopped,
                                 call.message);
   } else if (call.state != 0) {
-    result = NIL_P(call.error) ? StoreCall::Failure(EStoreFault::Failed, call.message)
-                               : StoreCall::FailureOf(call.error);
+    result =
+        NIL_P(call.error) ? StoreCall::Failure(EStoreFault::Failed, call.message) : StoreCall::FailureOf(call.error);
   } else if (job->onigError) {
     result = StoreCall::Failure(EStoreFault::Failed, onigMessage(job->onigError));
   } else if (job->outOfMemory) {

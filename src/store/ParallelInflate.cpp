@@ -86,7 +86,8 @@ std::vector<TText> Run(const std::vector<QByteArrayView>& streams, qint64 perTex
   // The largest first, so that no thread is left with a large one at the end.
   std::vector<size_t> order(streams.size());
   std::iota(order.begin(), order.end(), size_t(0));
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return streams[a].size() > streams[b].size(); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return streams[a].size() > streams[b].size(); });
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next.fetch_add(1); i < order.size(); i = next.fetch_add(1))

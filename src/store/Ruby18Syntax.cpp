@@ -379,8 +379,7 @@ bool inDoubleQuotes(const QString& s, int at) {
 }
 
 QString brief(const TForm& f) {
-  return QStringLiteral("Ruby 1.8 only: %1; for both, %2.")
-      .arg(QLatin1String(f.accepts), QLatin1String(f.instead));
+  return QStringLiteral("Ruby 1.8 only: %1; for both, %2.").arg(QLatin1String(f.accepts), QLatin1String(f.instead));
 }
 
 TFinding found(const TForm& form, int start = -1, int end = -1) {

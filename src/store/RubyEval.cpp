@@ -1,9 +1,11 @@
 #include "store/RubyEval.h"
 
+#include <ruby.h>
+#include <ruby/encoding.h>
+
 #include <QFile>
 #include <QList>
 #include <QProcessEnvironment>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +14,6 @@
 
 #include "store/RubyCall.h"
 #include "store/RubyWrapper.h"
-
-#include <ruby.h>
-#include <ruby/encoding.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -25,9 +24,10 @@
 #define scrivel_isatty _isatty
 #define scrivel_fileno _fileno
 #else
-#include <csignal>
 #include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 #define scrivel_isatty isatty
 #define scrivel_fileno fileno
 #endif
@@ -150,7 +150,7 @@ class HostSignals {
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGHUP, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
-  struct sigaction m_actions[std::size(kSignals)] {};
+  struct sigaction m_actions[std::size(kSignals)]{};
   sigset_t m_mask{};
 };
 #else
@@ -174,8 +174,7 @@ void startInterpreter() {
   // ruby_init leaves the Ruby-defined half of the core (String#unpack, Kernel#warn,
   // ...) undefined; the option processing of the ruby program loads it. It also
   // initialises the load path, where require "zlib" finds the extension.
-  static char arg0[] = "ruby", arg1[] = "--disable-gems", arg2[] = "--disable-rubyopt", arg3[] = "-e",
-              arg4[] = "";
+  static char arg0[] = "ruby", arg1[] = "--disable-gems", arg2[] = "--disable-rubyopt", arg3[] = "-e", arg4[] = "";
   static char* argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
   ruby_options(5, argv);
   keepOwnLibraryFolders();
@@ -360,8 +359,7 @@ QByteArray stopMessage(TEvalStop stop, int limitMs, bool ended) {
   QByteArray m;
   if (stop == TEvalStop::TimedOut) {
     m = "The evaluation was stopped after " +
-        (limitMs % 1000 == 0 ? QByteArray::number(limitMs / 1000) + " s"
-                             : QByteArray::number(limitMs) + " ms") +
+        (limitMs % 1000 == 0 ? QByteArray::number(limitMs / 1000) + " s" : QByteArray::number(limitMs) + " ms") +
         ", its time limit.";
   } else {
     m = "The evaluation was stopped.";
@@ -637,9 +635,7 @@ void ClearOutput() {
   if (g_listener) g_listener(g_output);
 }
 
-void SetOutputListener(std::function<void(const QByteArray&)> listener) {
-  g_listener = std::move(listener);
-}
+void SetOutputListener(std::function<void(const QByteArray&)> listener) { g_listener = std::move(listener); }
 
 RubyValue Nil() { return Qnil; }
 
@@ -658,9 +654,7 @@ RubyValue NewString(const QByteArray& bytes) { return rb_str_new(bytes.constData
 bool IsString(RubyValue v) { return RB_TYPE_P(v, T_STRING); }
 bool IsArray(RubyValue v) { return RB_TYPE_P(v, T_ARRAY); }
 long ArrayLength(RubyValue array) { return IsArray(array) ? RARRAY_LEN(array) : 0; }
-RubyValue ArrayElement(RubyValue array, long index) {
-  return IsArray(array) ? rb_ary_entry(array, index) : Qnil;
-}
+RubyValue ArrayElement(RubyValue array, long index) { return IsArray(array) ? rb_ary_entry(array, index) : Qnil; }
 QByteArray StringBytes(RubyValue string) { return IsString(string) ? bytesOf(string) : QByteArray(); }
 
 void RemoveMethod(const char* name) { rb_undef_method(rb_cObject, name); }

@@ -15,7 +15,6 @@ class ERubyEval : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-
 // One client of the shared interpreter: evaluates text, keeps the status and the
 // error message of its own last evaluation.
 class TRubyEval : public QObject {

@@ -1,9 +1,9 @@
 #include "store/RubyProgram.h"
 
+#include <zlib.h>
+
 #include <QByteArrayList>
 #include <QFile>
-
-#include <zlib.h>
 
 #include "store/RubyCall.h"
 #include "store/RubyEval.h"
@@ -37,10 +37,10 @@ bool Evaluate(const QString& resource, const QByteArray& label, QByteArray* erro
   const QByteArray source = readResource(resource);
   const QByteArray binary = readResource(resource + QStringLiteral(".iseq"));
   if (!binary.isEmpty() && !source.isEmpty()) {
-    const QByteArray crc = QByteArray::number(
-        quint32(crc32(0, reinterpret_cast<const Bytef*>(source.constData()), uInt(source.size()))));
-    VALUE args = rb_ary_new_from_args(2, rb_str_new(binary.constData(), binary.size()),
-                                      rb_str_new(crc.constData(), crc.size()));
+    const QByteArray crc =
+        QByteArray::number(quint32(crc32(0, reinterpret_cast<const Bytef*>(source.constData()), uInt(source.size()))));
+    VALUE args =
+        rb_ary_new_from_args(2, rb_str_new(binary.constData(), binary.size()), rb_str_new(crc.constData(), crc.size()));
     int state = 0;
     const VALUE iseq = RubyProtect(loadBody, args, &state);
     RB_GC_GUARD(args);
@@ -71,7 +71,8 @@ struct ConstPath {
 };
 VALUE constBody(VALUE p) {
   VALUE at = rb_cObject;
-  for (const QByteArray& name : *reinterpret_cast<const ConstPath*>(p)->names) at = rb_const_get(at, rb_intern(name.constData()));
+  for (const QByteArray& name : *reinterpret_cast<const ConstPath*>(p)->names)
+    at = rb_const_get(at, rb_intern(name.constData()));
   return at;
 }
 

@@ -19,16 +19,26 @@ std::optional<int> number(const QByteArray& field) { return number(field.constDa
 std::optional<Kind> kindOf(const QByteArray& k) {
   if (k.size() != 1) return std::nullopt;
   switch (k[0]) {
-    case 'c': return Kind::Class;
-    case 'm': return Kind::Module;
-    case 'd': return Kind::Method;
-    case 's': return Kind::SingletonMethod;
-    case 'a': return Kind::Attribute;
-    case 'l': return Kind::Alias;
-    case 'k': return Kind::Constant;
-    case 'g': return Kind::Global;
-    case 'i': return Kind::Include;
-    default: return std::nullopt;
+    case 'c':
+      return Kind::Class;
+    case 'm':
+      return Kind::Module;
+    case 'd':
+      return Kind::Method;
+    case 's':
+      return Kind::SingletonMethod;
+    case 'a':
+      return Kind::Attribute;
+    case 'l':
+      return Kind::Alias;
+    case 'k':
+      return Kind::Constant;
+    case 'g':
+      return Kind::Global;
+    case 'i':
+      return Kind::Include;
+    default:
+      return std::nullopt;
   }
 }
 }  // namespace

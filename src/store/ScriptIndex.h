@@ -22,11 +22,11 @@ struct TCodeSymbol {
     Include = 'i',  // include Foo in a class or module body: Name is Foo as written
   };
   EKind Kind = EKind::Method;
-  QByteArray Name;   // as written: "pbStorePokemon", "foo=", "Bar::Baz" for class Bar::Baz
-  QByteArray Owner;  // the path of the class or module around it ("A::B"); empty at the top level
-  int Line = 1;      // 1-based, lines as the editor counts them
-  int Column = 0;    // 0-based bytes within the line, where the name starts
-  int EndLine = 1;   // of a class, module or method: the line of its end
+  QByteArray Name;    // as written: "pbStorePokemon", "foo=", "Bar::Baz" for class Bar::Baz
+  QByteArray Owner;   // the path of the class or module around it ("A::B"); empty at the top level
+  int Line = 1;       // 1-based, lines as the editor counts them
+  int Column = 0;     // 0-based bytes within the line, where the name starts
+  int EndLine = 1;    // of a class, module or method: the line of its end
   QByteArray Detail;  // a method's parameters as written ("(a, b = 1)"), a class's superclass
 
   bool IsMethod() const { return Kind == EKind::Method || Kind == EKind::SingletonMethod; }
@@ -44,7 +44,7 @@ struct TCodeUse {
 };
 
 struct TScriptIndex {
-  QList<TCodeSymbol> Symbols;  // in the order of the text
+  QList<TCodeSymbol> Symbols;               // in the order of the text
   QHash<QByteArray, QList<TCodeUse>> Uses;  // by name, in the order of the text
 
   // From the two texts the indexer writes (script_index.rb tells their form);

@@ -5,7 +5,6 @@
 // are the editor's.
 #include <QByteArray>
 
-
 class TScriptIndexer {
  public:
   TScriptIndexer();

@@ -1,5 +1,7 @@
 #include "store/ScriptStore.h"
 
+#include <ruby.h>
+
 #include "store/GlobalReplace.h"
 #include "store/GlobalSearch.h"
 #include "store/ParallelInflate.h"
@@ -7,8 +9,6 @@
 #include "store/StoreCall.h"
 #include "store/StoreProgram.h"
 #include "store/StoreTesting.h"
-
-#include <ruby.h>
 
 // Everything here runs on the thread that started the interpreter. Values go to
 // Ruby as objects made through the C interface; what comes back is decoded here,
@@ -26,7 +26,9 @@ VALUE bytes(const QByteArray& b) { return rb_str_new(b.constData(), b.size()); }
 VALUE integer(qint64 n) { return LL2NUM(n); }
 VALUE idValue(ScriptId id) { return LL2NUM(id.Value()); }
 
-QByteArray bytesOf(VALUE v) { return RB_TYPE_P(v, T_STRING) ? QByteArray(RSTRING_PTR(v), RSTRING_LEN(v)) : QByteArray(); }
+QByteArray bytesOf(VALUE v) {
+  return RB_TYPE_P(v, T_STRING) ? QByteArray(RSTRING_PTR(v), RSTRING_LEN(v)) : QByteArray();
+}
 
 std::optional<ScriptId> idOf(VALUE v) {
   if (!RB_INTEGER_TYPE_P(v)) return std::nullopt;
@@ -66,7 +68,8 @@ VALUE inflatedTexts(VALUE staged) {
   qint64 spent = 0;
   for (long i = 0; i < RARRAY_LEN(places.value); ++i) {
     const ParallelInflate::TText& t = texts[size_t(NUM2LONG(rb_ary_entry(places.value, i)))];
-    if (t.What == ParallelInflate::TText::Kind::TooLarge || t.What == ParallelInflate::TText::Kind::Stopped) return Qnil;
+    if (t.What == ParallelInflate::TText::Kind::TooLarge || t.What == ParallelInflate::TText::Kind::Stopped)
+      return Qnil;
     spent += t.Produced;
     if (spent > collection) return Qnil;
   }
@@ -82,8 +85,7 @@ VALUE inflatedTexts(VALUE staged) {
 
 TScriptStore::TScriptStore() : m_slot(std::make_unique<Slot>()) {
   if (!StoreProgram::Ensure(&m_slot->startError)) return;
-  const TRubyOutcome made =
-      RubyCallMethod(rb_const_get(StoreProgram::Module(), rb_intern("Collection")), "new");
+  const TRubyOutcome made = RubyCallMethod(rb_const_get(StoreProgram::Module(), rb_intern("Collection")), "new");
   if (made.ok())
     m_slot->held = std::make_unique<TRubyHeld>(made.value);
   else
@@ -100,9 +102,9 @@ namespace {
 TStoreStatus notReady(const QByteArray& why) { return StoreCall::Failure(EStoreFault::Failed, why); }
 }  // namespace
 
-#define STORE_READY_OR(failure)                                   \
-  do {                                                            \
-    if (!Ready()) return failure;                                 \
+#define STORE_READY_OR(failure)   \
+  do {                            \
+    if (!Ready()) return failure; \
   } while (0)
 
 // --- The file ---------------------------------------------------------------
@@ -125,8 +127,8 @@ TStoreResult<TScriptStore::TLoaded> TScriptStore::Load(const QByteArray& path, I
       made = inflated.value;
     }
   }
-  const TRubyOutcome adopted = RubyCallMethodWith(collection, "adopt", read.value, made,
-                                                  ids == Ids::FreshForDuplicates ? Qtrue : Qfalse);
+  const TRubyOutcome adopted =
+      RubyCallMethodWith(collection, "adopt", read.value, made, ids == Ids::FreshForDuplicates ? Qtrue : Qfalse);
   if (!adopted.ok()) return StoreCall::FailureOf(adopted.error, path);
   TLoaded loaded;
   loaded.Renumbered = int(integerOf(adopted.value));
@@ -254,8 +256,7 @@ TStoreResult<QList<ScriptId>> TScriptStore::PutBack(const TTextChange& change) {
 
 TStoreStatus TScriptStore::Rename(int position, const QByteArray& name) {
   STORE_READY_OR(notReady(StartError()));
-  const TRubyOutcome set =
-      RubyCallMethodWith(m_slot->collection(), "set_name", integer(position), bytes(name));
+  const TRubyOutcome set = RubyCallMethodWith(m_slot->collection(), "set_name", integer(position), bytes(name));
   return set.ok() ? TStoreStatus() : StoreCall::FailureOf(set.error);
 }
 

@@ -25,8 +25,8 @@ EvalValue Eval(TScriptStore& store, const QByteArray& source, QByteArray* error)
 
 // What a global search looks for.
 struct TSearchQuery {
-  QByteArray Text;            // UTF-8
-  bool Regex = false;         // a Ruby regular expression without its slashes; else plain text
+  QByteArray Text;             // UTF-8
+  bool Regex = false;          // a Ruby regular expression without its slashes; else plain text
   bool CaseSensitive = false;  // else letters match in either case, as Unicode folds them
 };
 
@@ -52,7 +52,7 @@ class TScriptStore {
     OnDemand,  // each when it is first read (listing names, reading one script)
   };
   struct TLoaded {
-    int Renumbered = 0;        // records that got a fresh id
+    int Renumbered = 0;         // records that got a fresh id
     QByteArray LeftBehindNote;  // the copies cut-short saves left beside the file; empty when none
   };
   // Replaces the collection with what the script file holds; on failure it stays as
@@ -147,9 +147,9 @@ class TScriptStore {
   // --- The syntax check (ScriptCheck compiles) -----------------------------------
   struct TCheckText {
     int Position = 0;
-    QByteArray Name;                  // as EscapedNames writes it
+    QByteArray Name;                 // as EscapedNames writes it
     std::optional<QByteArray> Text;  // none when it is damaged
-    QByteArray Damage;                // then what is wrong with it
+    QByteArray Damage;               // then what is wrong with it
   };
   // Every script's text as the check reads it, in list order.
   TStoreResult<QList<TCheckText>> CheckTexts();

@@ -20,8 +20,8 @@ TSearchRows TSearchRows::Of(const QList<TScriptText>& scripts, std::vector<TRow>
   for (const TScriptText& s : scripts) data->Owned << s.Name << s.Id << s.Text;
   // Views into the kept copies, which nothing changes from here on.
   for (qsizetype i = 0; i + 2 < data->Owned.size(); i += 3)
-    data->Scripts.push_back({QByteArrayView(data->Owned[i]), QByteArrayView(data->Owned[i + 1]),
-                             QByteArrayView(data->Owned[i + 2])});
+    data->Scripts.push_back(
+        {QByteArrayView(data->Owned[i]), QByteArrayView(data->Owned[i + 1]), QByteArrayView(data->Owned[i + 2])});
   data->Rows = std::move(rows);
   return TSearchRows(std::move(data));
 }

@@ -1,9 +1,9 @@
 #pragma once
 // How a Ruby error of the store's program becomes a TStoreStatus: its message as the
 // user reads it, its kind and the file it is about.
-#include <QByteArray>
-
 #include <ruby.h>
+
+#include <QByteArray>
 
 #include "store/StoreResult.h"
 

@@ -9,11 +9,11 @@
 namespace StoreProgram {
 
 const QStringList& Files() {
-  static const QStringList files = {
-      QStringLiteral("bounds.rb"),    QStringLiteral("encodings.rb"),   QStringLiteral("texts.rb"),
-      QStringLiteral("marshal_check.rb"), QStringLiteral("marks.rb"), QStringLiteral("script_file.rb"),
-      QStringLiteral("safe_save.rb"), QStringLiteral("collection.rb"), QStringLiteral("search.rb"),
-      QStringLiteral("script_files.rb")};
+  static const QStringList files = {QStringLiteral("bounds.rb"),    QStringLiteral("encodings.rb"),
+                                    QStringLiteral("texts.rb"),     QStringLiteral("marshal_check.rb"),
+                                    QStringLiteral("marks.rb"),     QStringLiteral("script_file.rb"),
+                                    QStringLiteral("safe_save.rb"), QStringLiteral("collection.rb"),
+                                    QStringLiteral("search.rb"),    QStringLiteral("script_files.rb")};
   return files;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The store's Ruby program: the files of the module ScrivelStore, which the store
 // carries, put into the interpreter once per process, before the first collection.
+#include <ruby.h>
+
 #include <QByteArray>
 #include <QStringList>
-
-#include <ruby.h>
 
 namespace StoreProgram {
 

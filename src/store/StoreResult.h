@@ -32,6 +32,6 @@ struct TStoreResult : TStoreStatus {
   T Value{};
 
   TStoreResult() = default;
-  TStoreResult(T value) : Value(std::move(value)) {}  // NOLINT: a success converts
+  TStoreResult(T value) : Value(std::move(value)) {}                        // NOLINT: a success converts
   TStoreResult(TStoreStatus failure) : TStoreStatus(std::move(failure)) {}  // NOLINT: so does a failure
 };

@@ -2,7 +2,6 @@
 
 #include <QAction>
 
-
 namespace Commands {
 namespace {
 // clang-format off

@@ -7,11 +7,11 @@
 
 namespace Images {
 namespace {
-const char* const kNames[] = {"Open",   "Close",   "Save",     "Reload",  "Find",    "Redo",     "Undo",
-                              "Insert", "Cut",     "Copy",     "Paste",   "Delete",  "FileFind", "Next",
-                              "Previous", "Goto",  "PrevTab",  "NextTab", "CloseTab", "Project", "Exit",
-                              "List",   "Tabs",    "Script",   "Execute", "OpenExternal", "RunGame", "About",
-                              "ExportScripts", "ImportScripts"};
+const char* const kNames[] = {"Open",     "Close",        "Save",     "Reload", "Find",          "Redo",
+                              "Undo",     "Insert",       "Cut",      "Copy",   "Paste",         "Delete",
+                              "FileFind", "Next",         "Previous", "Goto",   "PrevTab",       "NextTab",
+                              "CloseTab", "Project",      "Exit",     "List",   "Tabs",          "Script",
+                              "Execute",  "OpenExternal", "RunGame",  "About",  "ExportScripts", "ImportScripts"};
 static_assert(sizeof kNames / sizeof kNames[0] == int(Image::Count));
 
 QPixmap render(QSvgRenderer& svg, int size) {
@@ -23,9 +23,7 @@ QPixmap render(QSvgRenderer& svg, int size) {
 }
 }  // namespace
 
-const char* Name(Image image) {
-  return image == Image::None || image == Image::Count ? "" : kNames[int(image)];
-}
+const char* Name(Image image) { return image == Image::None || image == Image::Count ? "" : kNames[int(image)]; }
 
 QIcon Icon(Image image) {
   if (image == Image::None || image == Image::Count) return {};

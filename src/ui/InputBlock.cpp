@@ -22,15 +22,29 @@ TInputBlock::~TInputBlock() { QCoreApplication::instance()->removeEventFilter(th
 
 bool TInputBlock::IsInput(const QEvent* event) {
   switch (event->type()) {
-    case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
     case QEvent::InputMethod:
-    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: case QEvent::Wheel: case QEvent::ContextMenu:
-    case QEvent::NonClientAreaMouseButtonPress: case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
     case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd:
-    case QEvent::TabletPress: case QEvent::TabletRelease: case QEvent::TabletMove:
-    case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
     case QEvent::Close:  // closing the main window would close the project meanwhile
       return true;
     default:

@@ -7,7 +7,7 @@
 namespace {
 Messages::Responder g_responder;
 Messages::StatusSink g_status;
-}
+}  // namespace
 
 QString FormatMessage(const char* text, const QStringList& values) {
   const QString t = QString::fromUtf8(text);
@@ -57,9 +57,17 @@ Messages::Result Messages::Dialog(Kind kind, Buttons buttons, const QString& tex
   if (!owner) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setText(text);
   switch (kind) {
-    case Kind::Plain: box.setWindowTitle(QStringLiteral("Scrivel")); break;
-    case Kind::Warning: box.setWindowTitle(QStringLiteral("Warnung")); box.setIcon(QMessageBox::Warning); break;
-    case Kind::Error: box.setWindowTitle(QStringLiteral("Fehler")); box.setIcon(QMessageBox::Critical); break;
+    case Kind::Plain:
+      box.setWindowTitle(QStringLiteral("Scrivel"));
+      break;
+    case Kind::Warning:
+      box.setWindowTitle(QStringLiteral("Warnung"));
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case Kind::Error:
+      box.setWindowTitle(QStringLiteral("Fehler"));
+      box.setIcon(QMessageBox::Critical);
+      break;
     case Kind::Confirmation:
       box.setWindowTitle(QStringLiteral("Bestätigung"));
       box.setIcon(QMessageBox::Question);

@@ -49,7 +49,8 @@ inline constexpr const char* ScriptSaveFailed =
     "script data may be corrupted.";
 inline constexpr const char* UnsavedChanges = "There are unsaved changes in %s.\nWhat do you want to do?";
 // Script clipboard
-inline constexpr const char* NothingToCopy = "No script has been selected.\nYou must select the script you wish to copy.";
+inline constexpr const char* NothingToCopy =
+    "No script has been selected.\nYou must select the script you wish to copy.";
 inline constexpr const char* CopyFailed = "The selected script could not be copied.";
 inline constexpr const char* ClipboardNoMemory = "Error! No memory?";
 inline constexpr const char* ClipboardInvalid = "Invalid data in Clipboard!";
@@ -62,8 +63,7 @@ inline constexpr const char* SearchTimedOut =
     "The search was stopped after %s seconds, its time limit.\nA more specific expression may find the lines "
     "sooner.";
 inline constexpr const char* SearchPassedOver = "The text of these scripts is damaged; they were not searched:\n%s";
-inline constexpr const char* ReplaceSkipped =
-    "These lines were changed since the search and were not replaced:\n%s";
+inline constexpr const char* ReplaceSkipped = "These lines were changed since the search and were not replaced:\n%s";
 inline constexpr const char* ReplaceFailed = "The replace could not be made; nothing was changed.\n%s";
 inline constexpr const char* UndoReplaceSkipped =
     "These scripts were changed since the replace and were not taken back:\n%s";

@@ -34,10 +34,9 @@ TCloseTabForm::TCloseTabForm(QWidget* mainWindow)
     connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
     return b;
   };
-  Save = button("Save", "&Save, then close", "Will save all unsaved changes and continue", {8, 40, 97, 25},
-                SaveResult);
-  Discard = button("Discard", "&Close without saving", "Will continue without saving any changes",
-                   {112, 40, 113, 25}, DiscardResult);
+  Save = button("Save", "&Save, then close", "Will save all unsaved changes and continue", {8, 40, 97, 25}, SaveResult);
+  Discard = button("Discard", "&Close without saving", "Will continue without saving any changes", {112, 40, 113, 25},
+                   DiscardResult);
   Button1 = button("Button1", "C&ancel", "Will not continue, not saving and not discarding any changes",
                    {232, 40, 49, 25}, CancelResult);
   Save->setDefault(true);

@@ -7,14 +7,14 @@ class TScriptListPanel;
 class TScriptTabs;
 
 struct TWorkspaceFacts {
-  bool dataModelReady = true;        // the data-model script was evaluated at start
+  bool dataModelReady = true;  // the data-model script was evaluated at start
   bool projectOpen = false;
   bool openedViaProjectFile = false;  // RPG Maker XP and the game can be started
   bool listModified = false;
   bool listCanUndo = false, listCanRedo = false;  // the list's changes, to undo and redo
-  bool listUndoesReplace = false;                  // the next undo takes a replace back
-  bool canMoveUp = false, canMoveDown = false;     // the selected script has a place above, below
-  int scriptTabs = 0;                // open script tabs; the placeholder counts none
+  bool listUndoesReplace = false;                 // the next undo takes a replace back
+  bool canMoveUp = false, canMoveDown = false;    // the selected script has a place above, below
+  int scriptTabs = 0;                             // open script tabs; the placeholder counts none
   bool shownTabModified = false;
   bool anyTabModified = false;
 };

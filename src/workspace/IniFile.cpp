@@ -16,8 +16,7 @@ QByteArray normalised(const QByteArray& contents) {
 }
 
 QByteArray unquoted(const QByteArray& v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    return v.mid(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.mid(1, v.size() - 2);
   return v;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The script list's changes, to undo and redo, also past a save: an insert, delete,
-// rename, cut, paste or move is one step, and so is a replace over several scripts. A step keeps what going both ways needs:
-// a record that left the list as the store's dump of it (so it comes back with the
-// very same id, name and compressed text) together with its tab's unsaved text, a
-// name as its bytes, a move as its two places. The list panel carries steps out.
+// rename, cut, paste or move is one step, and so is a replace over several scripts. A step keeps what going both ways
+// needs: a record that left the list as the store's dump of it (so it comes back with the very same id, name and
+// compressed text) together with its tab's unsaved text, a name as its bytes, a move as its two places. The list panel
+// carries steps out.
 #include <QByteArray>
 #include <QList>
 #include <memory>
@@ -24,9 +24,9 @@ struct TListStep {
   QByteArray record;
   bool hadTab = false;
   std::optional<QByteArray> tabText;
-  QByteArray nameBefore, nameAfter;  // Renamed
+  QByteArray nameBefore, nameAfter;         // Renamed
   std::shared_ptr<TScriptReplace> replace;  // Replaced: the texts of several scripts, tabs included
-  bool onlyTabs = false;  // Replaced: it changed no script in the collection, so not the file's list
+  bool onlyTabs = false;                    // Replaced: it changed no script in the collection, so not the file's list
 };
 
 class TListHistory {

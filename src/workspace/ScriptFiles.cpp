@@ -30,8 +30,8 @@ TScriptFiles::TScriptFiles(const Parts& parts, const TActions& actions, QObject*
 
 QString TScriptFiles::chooseFolder(const char* title) {
   QString start = LastFolder;
-  if (start.isEmpty()) start = P.Project->ProjectDir.isEmpty() ? QFileInfo(P.Project->ScriptsPath).absolutePath()
-                                                               : P.Project->ProjectDir;
+  if (start.isEmpty())
+    start = P.Project->ProjectDir.isEmpty() ? QFileInfo(P.Project->ScriptsPath).absolutePath() : P.Project->ProjectDir;
   QString chosen;
   if (g_chooser) {
     chosen = g_chooser(QString::fromUtf8(title));
@@ -66,8 +66,8 @@ void TScriptFiles::ExportScriptsExecute() {
   if (!Actions[Cmd::ExportScripts]->isEnabled()) return;
   P.List->SettlePendingName();
   if (P.Tabs->AnyTabModified()) {
-    const int answer =
-        Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNoCancel, QString::fromUtf8(Msg::ExportUnsavedTabs));
+    const int answer = Messages::Dialog(Messages::Kind::Confirmation, Messages::Buttons::YesNoCancel,
+                                        QString::fromUtf8(Msg::ExportUnsavedTabs));
     if (answer == Messages::Cancel) return;
     if (answer == Messages::Yes && !saveEverything()) return;  // the save failed and said so
   }
@@ -78,8 +78,9 @@ void TScriptFiles::ExportScriptsExecute() {
     Messages::Show(FormatMessage(Msg::ExportFailed, counts.Message));
     return;
   }
-  QString done = FormatMessage(Msg::ExportDone, {QString::number(counts.Value.Scripts), QDir::toNativeSeparators(dir),
-                                       QString::number(counts.Value.Written), QString::number(counts.Value.Removed)});
+  QString done =
+      FormatMessage(Msg::ExportDone, {QString::number(counts.Value.Scripts), QDir::toNativeSeparators(dir),
+                                      QString::number(counts.Value.Written), QString::number(counts.Value.Removed)});
   if (P.List->ListModified) done += QString::fromUtf8(Msg::ExportHoldsUnsavedList);
   Messages::Show(done);
 }
@@ -138,13 +139,14 @@ void TScriptFiles::ImportScriptsExecute() {
       P.Project->LastBackup() > 0 ? keptAs(Msg::ImportKeptFile, P.Project->LastBackup()) : QString();
   Messages::Show(
       FormatMessage(Msg::ImportDone, {QString::number(counts.Value.Scripts), QDir::toNativeSeparators(dir),
-                            QString::number(counts.Value.Edited), QString::number(counts.Value.Added)}) +
+                                      QString::number(counts.Value.Edited), QString::number(counts.Value.Added)}) +
       keptFile + keptChanges);
 }
 
 QString TScriptFiles::keptAs(const char* text, int number) const {
-  return FormatMessage(text, {QString::number(number), QDir::toNativeSeparators(TBackups(P.Project->ScriptsPath).Folder()),
-                    QDir::toNativeSeparators(P.Project->ScriptsPath)});
+  return FormatMessage(text,
+                       {QString::number(number), QDir::toNativeSeparators(TBackups(P.Project->ScriptsPath).Folder()),
+                        QDir::toNativeSeparators(P.Project->ScriptsPath)});
 }
 
 // The list and the tabs follow the file just written: tabs of scripts that are gone

@@ -6,7 +6,6 @@
 #include <QString>
 #include <functional>
 
-
 class QWidget;
 class TActions;
 class TProject;

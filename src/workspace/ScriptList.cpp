@@ -2,12 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <limits>
@@ -15,9 +15,9 @@
 #include "store/ScriptStore.h"
 #include "ui/Commands.h"
 #include "ui/Messages.h"
+#include "ui/UiFonts.h"
 #include "workspace/ScriptReplace.h"
 #include "workspace/TabHooks.h"
-#include "ui/UiFonts.h"
 
 namespace {
 // Entries are 13 pixels high, whatever the style would make of them.
@@ -64,8 +64,7 @@ TScriptListPanel::TScriptListPanel(TScriptStore* store, const TActions& actions,
   NameEdit->setObjectName(QStringLiteral("NameEdit"));
   NameEdit->setFixedHeight(21);
   NameEdit->setMaxLength(std::numeric_limits<int>::max());
-  NameEdit->setStatusTip(
-      QStringLiteral("Change the currently selected script's name. Press Enter to apply"));
+  NameEdit->setStatusTip(QStringLiteral("Change the currently selected script's name. Press Enter to apply"));
   NameEdit->installEventFilter(this);
 
   auto* nameRow = new QHBoxLayout;
@@ -374,11 +373,12 @@ bool TScriptListPanel::NextUndoIsReplace() const {
 bool TScriptListPanel::replaceStep(TListStep& step, bool undo) {
   QStringList skipped;
   QString why;
-  const bool ok = undo ? step.replace->Undo(Store, Tabs, &skipped, &why) : step.replace->Apply(Store, Tabs, &skipped, &why);
+  const bool ok =
+      undo ? step.replace->Undo(Store, Tabs, &skipped, &why) : step.replace->Apply(Store, Tabs, &skipped, &why);
   if (ok && !undo) step.onlyTabs = step.replace->ScriptsInCollection() == 0;
   if (ok && !skipped.isEmpty())
-    Messages::Show(FormatMessage(undo ? Msg::UndoReplaceSkipped : Msg::ReplaceSkipped,
-                                 skipped.join(QLatin1Char('\n')).toUtf8()));
+    Messages::Show(
+        FormatMessage(undo ? Msg::UndoReplaceSkipped : Msg::ReplaceSkipped, skipped.join(QLatin1Char('\n')).toUtf8()));
   return ok;
 }
 
@@ -395,9 +395,15 @@ void TScriptListPanel::ListUndoExecute() {
       ok = position >= 0 && removeRecord(position, &step);
       break;
     }
-    case TListStep::Kind::Removed: ok = restoreRecord(step); break;
-    case TListStep::Kind::Renamed: ok = setName(step.id, step.nameBefore); break;
-    case TListStep::Kind::Moved: ok = moveRecord(step.id, step.position); break;
+    case TListStep::Kind::Removed:
+      ok = restoreRecord(step);
+      break;
+    case TListStep::Kind::Renamed:
+      ok = setName(step.id, step.nameBefore);
+      break;
+    case TListStep::Kind::Moved:
+      ok = moveRecord(step.id, step.position);
+      break;
     case TListStep::Kind::Replaced:
       ok = replaceStep(step, true);
       select = Selected();
@@ -413,13 +419,17 @@ void TScriptListPanel::ListRedoExecute() {
   bool ok = false;
   int select = step.position;
   switch (step.kind) {
-    case TListStep::Kind::Added: ok = restoreRecord(step); break;
+    case TListStep::Kind::Added:
+      ok = restoreRecord(step);
+      break;
     case TListStep::Kind::Removed: {
       const int position = Store->PositionOf(step.id);
       ok = position >= 0 && removeRecord(position, &step);
       break;
     }
-    case TListStep::Kind::Renamed: ok = setName(step.id, step.nameAfter); break;
+    case TListStep::Kind::Renamed:
+      ok = setName(step.id, step.nameAfter);
+      break;
     case TListStep::Kind::Moved:
       ok = moveRecord(step.id, step.to);
       select = step.to;

@@ -38,7 +38,7 @@ class TScriptReplace {
 
  private:
   enum class Where { Nowhere, Tab, Collection };
-  QList<Where> m_where;  // per script, where the last Apply changed it
+  QList<Where> m_where;       // per script, where the last Apply changed it
   QList<bool> m_tabWasSaved;  // per script in a tab: it held no unsaved edits before
   TScriptStore::TTextChange m_stored;
   qsizetype m_replacements = 0, m_changed = 0;

@@ -33,9 +33,7 @@ TScriptTabs::TScriptTabs(const ScriptTabsContext& context, QObject* parent) : QO
   wire(Cmd::CloseAll, &TScriptTabs::CloseAllExecute);
 }
 
-bool TScriptTabs::enabled(int cmd) const {
-  return m_ctx.actions && (*m_ctx.actions)[Cmd(cmd)]->isEnabled();
-}
+bool TScriptTabs::enabled(int cmd) const { return m_ctx.actions && (*m_ctx.actions)[Cmd(cmd)]->isEnabled(); }
 
 std::optional<ScriptId> TScriptTabs::IdOf(const TSciDoc* doc) {
   if (!doc || isPlaceholder(doc)) return std::nullopt;
@@ -72,9 +70,7 @@ QList<ScriptId> TScriptTabs::OpenScriptIds() const {
   return ids;
 }
 
-bool TScriptTabs::TabsHoldOnlyPlaceholder() const {
-  return tabCount() == 1 && isPlaceholder(m_ctx.tabs->Document(0));
-}
+bool TScriptTabs::TabsHoldOnlyPlaceholder() const { return tabCount() == 1 && isPlaceholder(m_ctx.tabs->Document(0)); }
 
 QString TScriptTabs::tabNameOf(ScriptId id, const QString& name) const {
   if (!name.isEmpty()) return name;
@@ -160,9 +156,7 @@ bool TScriptTabs::GotoLine(ScriptId id, int line, int startOffset, int endOffset
 
 std::optional<ScriptId> TScriptTabs::CurrentScript() const { return IdOf(m_ctx.tabs->ActiveDocument()); }
 
-QByteArray TScriptTabs::CurrentScriptText() const {
-  return CurrentScript() ? m_ctx.editor->Lines() : QByteArray();
-}
+QByteArray TScriptTabs::CurrentScriptText() const { return CurrentScript() ? m_ctx.editor->Lines() : QByteArray(); }
 
 void TScriptTabs::RefreshTabNames() {
   for (int i = 0; i < tabCount(); ++i) {
@@ -254,7 +248,7 @@ std::optional<QByteArray> TScriptTabs::TabText(ScriptId id) {
 }
 
 bool TScriptTabs::EditTab(ScriptId id, const QByteArray& expected, const QList<TReplaceRows::TEdit>& edits,
-                         bool markSaved) {
+                          bool markSaved) {
   const int index = IndexOf(id);
   if (index < 0) return false;
   TSciDocumentTabControl* tabs = m_ctx.tabs;
@@ -389,8 +383,11 @@ void TScriptTabs::ScriptsClosing(int /*tabIndex*/, bool& allowClose) {
       case Messages::Yes:
         if (!saveTab(false)) allowClose = false;  // a failed save keeps the tab and its edits
         break;
-      case Messages::No: break;
-      default: allowClose = false; break;
+      case Messages::No:
+        break;
+      default:
+        allowClose = false;
+        break;
     }
   }
   if (allowClose) tabClosing();
@@ -415,7 +412,8 @@ void TScriptTabs::CloseAllExecute() {
         for (int i = 0; i < tabCount(); ++i) tabs->Document(i)->SetModified(false);
         m_ctx.editor->SetSavePoint();
         break;
-      default: return;
+      default:
+        return;
     }
   }
   while (tabCount() > 1) {

@@ -75,7 +75,6 @@ class TScriptTabs : public QObject, public TTabHooks, public TNavigation {
   std::optional<ScriptId> CurrentScript() const override;
   QByteArray CurrentScriptText() const override;
 
-
   // Tab control and editor events
   void ScriptsChange();
   void ScriptsClosing(int tabIndex, bool& allowClose);
@@ -107,7 +106,9 @@ class TScriptTabs : public QObject, public TTabHooks, public TNavigation {
   void tabClosing();
   int tabCount() const;
   bool enabled(int cmd) const;
-  int askUnsaved(const QString& subject) const { return m_ctx.askUnsaved ? m_ctx.askUnsaved(subject) : int(Messages::Cancel); }
+  int askUnsaved(const QString& subject) const {
+    return m_ctx.askUnsaved ? m_ctx.askUnsaved(subject) : int(Messages::Cancel);
+  }
   void setScriptMenuVisible(bool on) const {
     if (m_ctx.setScriptMenuVisible) m_ctx.setScriptMenuVisible(on);
   }

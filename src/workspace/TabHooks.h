@@ -4,9 +4,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <utility>
-
 #include <optional>
+#include <utility>
 
 #include "store/ReplaceRows.h"
 #include "store/ScriptId.h"

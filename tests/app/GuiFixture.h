@@ -11,8 +11,8 @@
 #include <QtTest>
 
 #include "app/MainForm.h"
-#include "workspace/CloseTabForm.h"
 #include "ui/Messages.h"
+#include "workspace/CloseTabForm.h"
 #include "workspace/OpenDialog.h"
 #include "workspace/Project.h"
 #include "workspace/ScriptList.h"

@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include "GuiFixture.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "check/CodeIndexKeeper.h"
 #include "check/ProblemsCheck.h"
@@ -18,7 +19,6 @@
 #include "search/CodeNavigator.h"
 #include "search/FindUsesForm.h"
 #include "search/SymbolPicker.h"
-#include "RubyLiterals.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"
 #include "store/ScriptCheck.h"
@@ -98,7 +98,8 @@ class TestCodeNavigation : public QObject {
   QStringList referenceList(const char* method, const QByteArray& text) {
     RubyWrapper::AssignGlobal("reference_text", RubyWrapper::NewString(TScriptCheck::Prepared(text)));
     const QList<EvalValue> found =
-        reference->EvalString(QByteArray("RipperReference.") + method + "($reference_text.force_encoding('UTF-8')) || []")
+        reference
+            ->EvalString(QByteArray("RipperReference.") + method + "($reference_text.force_encoding('UTF-8')) || []")
             .toArray();
     RubyWrapper::AssignGlobal("reference_text", RubyWrapper::Nil());
     QStringList out;
@@ -110,9 +111,9 @@ class TestCodeNavigation : public QObject {
   void initTestCase() {
     // Read by a store of the test's own, apart from the window's.
     TScriptStore store;
-    const auto loaded = store.Load(
-        QFile::encodeName(FixturePath(QString::fromLatin1(kEssentials) + "/Data/Scripts.rxdata")),
-        TScriptStore::Ids::AsInFile);
+    const auto loaded =
+        store.Load(QFile::encodeName(FixturePath(QString::fromLatin1(kEssentials) + "/Data/Scripts.rxdata")),
+                   TScriptStore::Ids::AsInFile);
     QVERIFY2(loaded, loaded.Message.constData());
     const auto all = store.Scripts();
     QVERIFY2(all, all.Message.constData());
@@ -300,7 +301,8 @@ class TestCodeNavigation : public QObject {
     form->ListPanel->Select(position - 1);
     form->ListPanel->NameEdit->setText(QStringLiteral("Gr\u00f6\u00dfe"));
     KeyTo(form->ListPanel->NameEdit, Qt::Key_Return);
-    QTRY_COMPARE(index().Name(form->Checks->Scripts()[position - 1].Id), QByteArray("Gr\xc3\xb6\xc3\x9f" "e"));
+    QTRY_COMPARE(index().Name(form->Checks->Scripts()[position - 1].Id), QByteArray("Gr\xc3\xb6\xc3\x9f"
+                                                                                    "e"));
     answers.closeAnswers = {int(TCloseTabForm::DiscardResult)};  // the list's changes go
     form->Project->CloseProjectExecute();
     QVERIFY(!form->Project->IsOpen());
@@ -320,8 +322,10 @@ class TestCodeNavigation : public QObject {
     QTest::keyClick(ed(), Qt::Key_Backspace);
     QTest::keyClicks(ed(), QStringLiteral("("));
     QVERIFY(form->CallTipsProject->ShowsTip());
-    QCOMPARE(form->CallTipsProject->LastSent().text,
-             QByteArray("brandNewM\xc3\xa9thod(a, b = 1)\t\n PokeBattle_BattleCommon#brandNewM\xc3\xa9thod, in PokeBattle_Battle"));
+    QCOMPARE(
+        form->CallTipsProject->LastSent().text,
+        QByteArray(
+            "brandNewM\xc3\xa9thod(a, b = 1)\t\n PokeBattle_BattleCommon#brandNewM\xc3\xa9thod, in PokeBattle_Battle"));
     QTest::keyClick(ed(), Qt::Key_Left);
     KeyTo(ed(), Qt::Key_F12);
     QCOMPARE(where(), QByteArray("PokeBattle_Battle:13:4"));

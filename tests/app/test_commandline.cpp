@@ -104,12 +104,8 @@ class TestCommandLine : public QObject {
   }
 
   // --- opening the path given on the command line, in the real main window ---
-  void init() {
-    StartWindowTest(tmp, answers, form);
-  }
-  void cleanup() {
-    EndWindowTest(tmp, form);
-  }
+  void init() { StartWindowTest(tmp, answers, form); }
+  void cleanup() { EndWindowTest(tmp, form); }
 
   void opensAsTheDialogWould_data() {
     QTest::addColumn<QString>("path");
@@ -125,24 +121,46 @@ class TestCommandLine : public QObject {
     const QString scripts = "rmxp105-default/Data/Scripts.rxdata";
     const QString folder = "rmxp105-default/";
     const QStringList none;
-    QTest::newRow("project file") << project << "" << "" << none << scripts << folder;
-    QTest::newRow("script file") << scripts << "" << "" << none << scripts << "";
-    QTest::newRow("relative project file") << "Game.rxproj" << "" << folder << none << scripts << folder;
-    QTest::newRow("relative script file") << "Data/Scripts.rxdata" << "" << folder << none << scripts << "";
+    QTest::newRow("project file") << project << ""
+                                  << "" << none << scripts << folder;
+    QTest::newRow("script file") << scripts << ""
+                                 << "" << none << scripts << "";
+    QTest::newRow("relative project file") << "Game.rxproj"
+                                           << "" << folder << none << scripts << folder;
+    QTest::newRow("relative script file") << "Data/Scripts.rxdata"
+                                          << "" << folder << none << scripts << "";
     // The path reaches Ruby only as a quoted string.
     const QString odd = "tmp:a\"#{raise 'x'}\\/Scripts.rxdata";
-    QTest::newRow("quotes, interpolation and backslash in the path") << odd << "scripts" << "" << none << odd << "";
-    QTest::newRow("missing project file") << "tmp:gone/Game.rxproj" << "" << "" << QStringList{failed} << "" << "";
-    QTest::newRow("missing script file") << "tmp:gone/Scripts.rxdata" << "" << "" << QStringList{failed} << "" << "";
-    QTest::newRow("project folder") << "rmxp105-default" << "" << "" << QStringList{failed} << "" << "";
-    QTest::newRow("folder named Scripts.rxdata") << "tmp:Scripts.rxdata" << "folder" << "" << QStringList{failed}
-                                                 << "" << "";
-    QTest::newRow("project without script file") << "tmp:Game.rxproj" << "project" << ""
-                                                 << QStringList{missing, failed} << "" << "";
-    QTest::newRow("other name, answered No") << "tmp:notes.txt" << "project" << "" << QStringList{notNamed, failed}
-                                             << "" << "";
-    QTest::newRow("unreadable script file") << "tmp:Scripts.rxdata" << "locked scripts" << ""
-                                            << QStringList{failed} << "" << "";
+    QTest::newRow("quotes, interpolation and backslash in the path") << odd << "scripts"
+                                                                     << "" << none << odd << "";
+    QTest::newRow("missing project file") << "tmp:gone/Game.rxproj"
+                                          << ""
+                                          << "" << QStringList{failed} << ""
+                                          << "";
+    QTest::newRow("missing script file") << "tmp:gone/Scripts.rxdata"
+                                         << ""
+                                         << "" << QStringList{failed} << ""
+                                         << "";
+    QTest::newRow("project folder") << "rmxp105-default"
+                                    << ""
+                                    << "" << QStringList{failed} << ""
+                                    << "";
+    QTest::newRow("folder named Scripts.rxdata") << "tmp:Scripts.rxdata"
+                                                 << "folder"
+                                                 << "" << QStringList{failed} << ""
+                                                 << "";
+    QTest::newRow("project without script file") << "tmp:Game.rxproj"
+                                                 << "project"
+                                                 << "" << QStringList{missing, failed} << ""
+                                                 << "";
+    QTest::newRow("other name, answered No") << "tmp:notes.txt"
+                                             << "project"
+                                             << "" << QStringList{notNamed, failed} << ""
+                                             << "";
+    QTest::newRow("unreadable script file") << "tmp:Scripts.rxdata"
+                                            << "locked scripts"
+                                            << "" << QStringList{failed} << ""
+                                            << "";
   }
   void opensAsTheDialogWould() {
     QFETCH(QString, path);

@@ -153,8 +153,8 @@ class TestEditorKeys : public QObject {
       if (a->isVisible()) titles << a->text();
     QCOMPARE(titles.size(), 5);
     QCOMPARE(clashes(titles), QStringList());
-    const QList<QMenu*> menus = {form->MMProject,  form->MMScriptList,  form->MMScripttabs,   form->MMScript,
-                                 form->TabPopup, form->DocumentPopup, form->ScriptListPopup};
+    const QList<QMenu*> menus = {form->MMProject, form->MMScriptList,  form->MMScripttabs,   form->MMScript,
+                                 form->TabPopup,  form->DocumentPopup, form->ScriptListPopup};
     for (QMenu* m : menus) {
       const QStringList captions = entryTexts(m);
       QVERIFY2(clashes(captions).isEmpty(), qPrintable(m->objectName() + ": " + clashes(captions).join("; ")));
@@ -185,8 +185,7 @@ class TestEditorKeys : public QObject {
       }
     for (QWidget* focus : {static_cast<QWidget*>(ed()), static_cast<QWidget*>(form->ListPanel->ScriptList),
                            static_cast<QWidget*>(form->ListPanel->NameEdit)})
-      for (const Cmd c : code)
-        QCOMPARE(form->Router->Resolve(focus, form->Actions->OwnShortcut(c)), form->Action(c));
+      for (const Cmd c : code) QCOMPARE(form->Router->Resolve(focus, form->Actions->OwnShortcut(c)), form->Action(c));
     QCOMPARE(form->Router->Resolve(ed(), QKeySequence(QStringLiteral("Ctrl+Shift+O"))), form->Action(Cmd::OpenGame));
   }
 
@@ -235,9 +234,10 @@ class TestEditorKeys : public QObject {
     QFETCH(QString, how);
     OpenFixtureCopy(form, answers, *tmp, "rmxp105-default");
     // The longest script of the project.
-    const int pos = int(
-        StoreTesting::Eval(*form->Store, "@records.each_index.max_by { |i| Zlib::Inflate.inflate(@records[i][2]).count(\"\\n\") }")
-            .toInteger());
+    const int pos =
+        int(StoreTesting::Eval(
+                *form->Store, "@records.each_index.max_by { |i| Zlib::Inflate.inflate(@records[i][2]).count(\"\\n\") }")
+                .toInteger());
     form->ListPanel->Select(pos);
     KeyTo(form->ListPanel->ScriptList, Qt::Key_Return);
     QVERIFY(ed()->SendScintilla(B::SCI_GETLINECOUNT) > 400);

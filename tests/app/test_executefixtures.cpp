@@ -21,11 +21,14 @@ class TestExecuteFixtures : public QObject {
     QTest::addColumn<bool>("win32api");       // the output notes the stand-in Win32API
     QTest::newRow("rmxp105-default") << "rmxp105-default" << QString() << QString() << false << false;
     QTest::newRow("reverseworld") << "reverseworld" << QString() << QString() << false << false;
-    QTest::newRow("nf-testbed") << "nf-testbed" << "Error occurred in line 738 of SBABS 1."
+    QTest::newRow("nf-testbed") << "nf-testbed"
+                                << "Error occurred in line 738 of SBABS 1."
                                 << "else without rescue is useless" << true << false;
-    QTest::newRow("rpganimation") << "rpganimation" << "Error occurred in line 2 of #77."
+    QTest::newRow("rpganimation") << "rpganimation"
+                                  << "Error occurred in line 2 of #77."
                                   << "syntax error, unexpected ':', expecting `end'" << false << false;
-    QTest::newRow("essentials") << "essentials-gen5-v17.2" << "Error occurred in line 196 of AnimatedBitmapWrapper."
+    QTest::newRow("essentials") << "essentials-gen5-v17.2"
+                                << "Error occurred in line 196 of AnimatedBitmapWrapper."
                                 << "superclass mismatch for class AnimatedSpriteWrapper" << false << true;
   }
   void executeAll() {

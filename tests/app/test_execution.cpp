@@ -16,9 +16,9 @@
 #include "editor/Scintilla.h"
 #include "exec/EvalResultsForm.h"
 #include "run/RunTexts.h"
+#include "store/RubyEval.h"
 #include "store/ScriptStore.h"
 #include "store/StoreTesting.h"
-#include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
 
 using B = QsciScintillaBase;
@@ -125,13 +125,17 @@ class TestExecution : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("firstError");  // how the first line of the message ends
     QTest::newRow("raise") << QByteArray("a = 1\nb = 2\nraise 'boom'\nc = 3\n")
-                           << "Error occurred in line 3 of current script." << "boom";
+                           << "Error occurred in line 3 of current script."
+                           << "boom";
     QTest::newRow("syntax error") << QByteArray("a = 1\r\nb = 2\r\nc = )\r\nd = 4\r\n")
-                                  << "Error occurred in line 3 of current script." << "";
+                                  << "Error occurred in line 3 of current script."
+                                  << "";
     QTest::newRow("CR line ends") << QByteArray("a = 1\rb = 2\rno_such_method_here\r")
-                                  << "Error occurred in line 3 of current script." << "";
+                                  << "Error occurred in line 3 of current script."
+                                  << "";
     QTest::newRow("in a method") << QByteArray("def f\n  1\n  raise 'deep'\nend\nf\n")
-                                 << "Error occurred in line 3 of current script." << "deep";
+                                 << "Error occurred in line 3 of current script."
+                                 << "deep";
   }
   void executeCurrentScript() {
     QFETCH(QByteArray, text);
@@ -184,11 +188,14 @@ class TestExecution : public QObject {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
     QTest::newRow("many lines") << QByteArray("20_000.times { |i| puts i }\n") << TEvalResultsForm::OutputLines + 1
-                                << "0" << "(more output, not shown)";
+                                << "0"
+                                << "(more output, not shown)";
     QTest::newRow("a long line") << QByteArray("print 'x' * 3_000_000\nputs\np :after\n") << 2
-                                 << QString(TEvalResultsForm::OutputLineChars, 'x') + " ..." << ":after";
+                                 << QString(TEvalResultsForm::OutputLineChars, 'x') + " ..."
+                                 << ":after";
     QTest::newRow("a long line in pieces") << QByteArray("3000.times { print 'y' * 1000 }\nputs 'z'\np :after\n") << 2
-                                           << QString(TEvalResultsForm::OutputLineChars, 'y') + " ..." << ":after";
+                                           << QString(TEvalResultsForm::OutputLineChars, 'y') + " ..."
+                                           << ":after";
   }
   void outputIsBounded() {
     QFETCH(QByteArray, script);
@@ -325,7 +332,9 @@ class TestExecution : public QObject {
   // long name wraps in the caption.
   void namesOfScripts() {
     const QByteArray longName(160, 'n');
-    openProject({{51, "Warns", "x = 1\nif x = 2 then end\n"}, {52, "", "p :unnamed\n"}, {53, longName, "\nraise 'x'\n"},
+    openProject({{51, "Warns", "x = 1\nif x = 2 then end\n"},
+                 {52, "", "p :unnamed\n"},
+                 {53, longName, "\nraise 'x'\n"},
                  {54, "Main", "main\n"}});
     form->Action(Cmd::ExecuteAll)->trigger();
     runEnds();
@@ -354,7 +363,8 @@ class TestExecution : public QObject {
     QVERIFY(box->count() >= 2);
     QVERIFY2(errors()[1].startsWith("Ruby 1.8 (used by RPG Maker XP) accepts"), qPrintable(errors().join('\n')));
     const QRect note = box->visualItemRect(box->item(1));
-    QVERIFY2(box->viewport()->rect().contains(note), qPrintable(QStringLiteral("%1 %2").arg(note.bottom()).arg(box->viewport()->height())));
+    QVERIFY2(box->viewport()->rect().contains(note),
+             qPrintable(QStringLiteral("%1 %2").arg(note.bottom()).arg(box->viewport()->height())));
   }
 
   // With unsaved changes the save question comes first: Cancel runs nothing, No runs
@@ -404,9 +414,9 @@ class TestExecution : public QObject {
     form->Action(Cmd::Execute)->trigger();
     runEnds();
     QVERIFY2(!errorPanel(), qPrintable(errors().join('\n')));
-    QCOMPARE(output(), (QStringList{"13", "40", "\"Arial\"", "22", "0", "true", "1", "255", "0", "[\"\", 100, 100]",
-                                    "[RPG::Troop::Page]", "99", "true", "0",
-                                    QString::fromUtf8(RunText::Win32ApiStandIn)}));
+    QCOMPARE(output(),
+             (QStringList{"13", "40", "\"Arial\"", "22", "0", "true", "1", "255", "0", "[\"\", 100, 100]",
+                          "[RPG::Troop::Page]", "99", "true", "0", QString::fromUtf8(RunText::Win32ApiStandIn)}));
   }
 
   // A script that ends, replaces, copies or signals its process, or changes its
@@ -418,21 +428,25 @@ class TestExecution : public QObject {
     QTest::addColumn<QString>("said");  // the first line of the error list; empty: no error panel
     QTest::newRow("kill -9") << QByteArray("Process.kill(:KILL, Process.pid)") << "Error occurred in current script."
                              << "The runner was ended by signal 9 (Killed).";
-    QTest::newRow("kill by another program") << QByteArray("system('kill', '-9', Process.pid.to_s); sleep 5")
-                                             << "Error occurred in current script."
-                                             << "The runner was ended by signal 9 (Killed).";
+    QTest::newRow("kill by another program")
+        << QByteArray("system('kill', '-9', Process.pid.to_s); sleep 5") << "Error occurred in current script."
+        << "The runner was ended by signal 9 (Killed).";
     QTest::newRow("TERM to the group") << QByteArray("Process.kill('TERM', 0); sleep 5")
                                        << "Error occurred in current script."
                                        << "The runner was ended by signal 15 (Terminated).";
-    QTest::newRow("exit!") << QByteArray("exit!") << "Error occurred in current script."
-                           << "The runner ended with exit status 1 before the run was over: a script ended its process.";
+    QTest::newRow("exit!")
+        << QByteArray("exit!") << "Error occurred in current script."
+        << "The runner ended with exit status 1 before the run was over: a script ended its process.";
     QTest::newRow("exec") << QByteArray("exec 'true'") << "Error occurred in current script."
                           << "The runner ended with exit status 0 before the run was over: a script ended its process.";
     QTest::newRow("exit") << QByteArray("exit 2") << "Error occurred in line 3 of current script."
                           << "The script ended the run: exit with status 2.";
-    QTest::newRow("fork") << QByteArray("Process.wait(fork { p :child })") << "" << "";
-    QTest::newRow("ENV and the folder") << QByteArray("ENV.clear; Dir.chdir('/')") << "" << "";
-    QTest::newRow("trap") << QByteArray("trap('INT') { }; at_exit { p :late }") << "" << "";
+    QTest::newRow("fork") << QByteArray("Process.wait(fork { p :child })") << ""
+                          << "";
+    QTest::newRow("ENV and the folder") << QByteArray("ENV.clear; Dir.chdir('/')") << ""
+                                        << "";
+    QTest::newRow("trap") << QByteArray("trap('INT') { }; at_exit { p :late }") << ""
+                          << "";
   }
   void scriptsEndOnlyTheRunner() {
     QFETCH(QByteArray, call);
@@ -612,7 +626,8 @@ class TestExecution : public QObject {
     QCOMPARE(Entries(form), entries);
     editScript(86, "y = 3\n");
     form->Action(Cmd::SaveScript)->trigger();
-    QCOMPARE(eval("Marshal.load(File.binread(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ")).size").toInteger(), 3);
+    QCOMPARE(eval("Marshal.load(File.binread(" + QuoteRubyPath(dir + "/Data/Scripts.rxdata") + ")).size").toInteger(),
+             3);
     QCOMPARE(form->Store->Text(ScriptId(86)).Value, QByteArray("y = 3\n"));
   }
 

@@ -15,9 +15,9 @@
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "store/Backups.h"
+#include "store/RubyEval.h"
 #include "store/ScriptStore.h"
 #include "store/StoreTesting.h"
-#include "store/RubyEval.h"
 #include "workspace/FileChangeBar.h"
 #include "workspace/ScriptFileGuard.h"
 #include "workspace/ScriptTabs.h"
@@ -78,8 +78,10 @@ class TestFileChanges : public QObject {
   // gone, script 1 renamed.
   QString otherVersion(const QString& file) {
     const QString other = tmp->filePath("other.rxdata");
-    inFile(file, "s[3][2] = Zlib::Deflate.deflate(\"changed outside\\n\")\ns.delete_at(5)\ns[1][1] = 'Outside'\n"
-                 "File.binwrite(" + QuoteRubyPath(other) + ", Marshal.dump(s))");
+    inFile(file,
+           "s[3][2] = Zlib::Deflate.deflate(\"changed outside\\n\")\ns.delete_at(5)\ns[1][1] = 'Outside'\n"
+           "File.binwrite(" +
+               QuoteRubyPath(other) + ", Marshal.dump(s))");
     return other;
   }
   bool barSays(const QString& text) { return bar()->isVisible() && bar()->Text->text() == text; }
@@ -102,12 +104,8 @@ class TestFileChanges : public QObject {
   }
 
  private slots:
-  void init() {
-    StartWindowTest(tmp, answers, form);
-  }
-  void cleanup() {
-    EndWindowTest(tmp, form);
-  }
+  void init() { StartWindowTest(tmp, answers, form); }
+  void cleanup() { EndWindowTest(tmp, form); }
 
   void noticeShowsWhileTypingGoesOn_data() {
     QTest::addColumn<Writer>("writer");
@@ -311,7 +309,8 @@ class TestFileChanges : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!bar()->isVisible(), kNoticeWithin);
     // Their version is not lost: it is kept as a backup (a project save writes twice).
     const QList<TBackups::Version> kept = TBackups(file).List();
-    QVERIFY(std::any_of(kept.begin(), kept.end(), [&](const TBackups::Version& v) { return ReadAll(v.Path) == theirs; }));
+    QVERIFY(
+        std::any_of(kept.begin(), kept.end(), [&](const TBackups::Version& v) { return ReadAll(v.Path) == theirs; }));
   }
 
   void overwrittenAfterOurSave_data() {

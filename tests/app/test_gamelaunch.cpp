@@ -135,7 +135,8 @@ class TestGameLaunch : public QObject {
                                  << "%1/Game.exe does not exist, so it cannot be started.";
     QTest::newRow("no Game.rxproj") << int(Cmd::OpenGame) << "My Game/Game.rxproj"
                                     << "%1/Game.rxproj does not exist, so it cannot be started.";
-    QTest::newRow("no xdg-open") << int(Cmd::OpenGame) << "bin/xdg-open" << "%1/Game.rxproj could not be started.";
+    QTest::newRow("no xdg-open") << int(Cmd::OpenGame) << "bin/xdg-open"
+                                 << "%1/Game.rxproj could not be started.";
   }
   void failuresAreReported() {
     QFETCH(int, command);

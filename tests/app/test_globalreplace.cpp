@@ -129,7 +129,8 @@ class TestGlobalReplace : public QObject {
     QCOMPARE(cell(at(0, 1), 1), QStringLiteral("pbGetB(1); pbGetC"));
     QCOMPARE(cell(at(0, 1), 2), QStringLiteral("pbFetch_B(1); pbFetch_C"));
     QCOMPARE(cell(at(1, 0), 2), QStringLiteral("# edited, pbFetch_Z"));
-    const auto marks = at(0, 1).siblingAtColumn(2).data(TReplacePreviewModel::PiecesRole).value<QList<TReplaceRows::TPiece>>();
+    const auto marks =
+        at(0, 1).siblingAtColumn(2).data(TReplacePreviewModel::PiecesRole).value<QList<TReplaceRows::TPiece>>();
     QCOMPARE(marks.size(), 3);
     QVERIFY(marks[0].Marked && !marks[1].Marked && marks[2].Marked);
     QCOMPARE(at(0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
@@ -147,9 +148,9 @@ class TestGlobalReplace : public QObject {
     QVERIFY2(answers.shown.isEmpty(), qPrintable(answers.texts().join('\n')));
     const QByteArray battle = "def pbGetA\n  pbFetch_B(1); pbFetch_C\nend\n";
     const QByteArray scene = "# edited, pbFetch_Z\nx = pbFetch_D\ny = pbFetch_E\n";
-    QCOMPARE(tabText(2002), scene);                         // in its tab,
-    QCOMPARE(stored(2002), kScripts[1].text);               // not in the collection
-    QCOMPARE(stored(2001), battle);                         // the others in the collection
+    QCOMPARE(tabText(2002), scene);            // in its tab,
+    QCOMPARE(stored(2002), kScripts[1].text);  // not in the collection
+    QCOMPARE(stored(2001), battle);            // the others in the collection
     QCOMPARE(stored(2003), kScripts[2].text);
     QVERIFY(form->Tabs->AnyModified());
     QCOMPARE(list()->ScriptLbl->text(), QStringLiteral("Script *"));
@@ -181,12 +182,19 @@ class TestGlobalReplace : public QObject {
     form->Action(Cmd::SaveProject)->trigger();
     QVERIFY(!form->Tabs->AnyModified());
     const QByteArray check =
-        "re = Regexp.new(" + QuoteRubyString(kPattern.toUtf8()) + ", Regexp::IGNORECASE)\n"
-        "with = " + QuoteRubyString(kWith.toUtf8()) + "\n"
-        "texts = {2001 => " + QuoteRubyString(kScripts[0].text) + ", 2002 => " + QuoteRubyString(edited) + "}\n"
+        "re = Regexp.new(" + QuoteRubyString(kPattern.toUtf8()) +
+        ", Regexp::IGNORECASE)\n"
+        "with = " +
+        QuoteRubyString(kWith.toUtf8()) +
+        "\n"
+        "texts = {2001 => " +
+        QuoteRubyString(kScripts[0].text) + ", 2002 => " + QuoteRubyString(edited) +
+        "}\n"
         "want = {2001 => texts[2001].lines.each_with_index.map { |l, i| i == 0 ? l : l.gsub(re, with) }.join,\n"
         "        2002 => texts[2002].gsub(re, with)}\n"
-        "orig = Marshal.load(" + QuoteRubyString(QByteArray()) + " + File.binread(" + QuoteRubyPath(file) + "))\n"
+        "orig = Marshal.load(" +
+        QuoteRubyString(QByteArray()) + " + File.binread(" + QuoteRubyPath(file) +
+        "))\n"
         "orig.map do |id, name, code|\n"
         "  t = Zlib::Inflate.inflate(code)\n"
         "  want.key?(id) ? (t == want[id] ? 'ok' : t) : 'kept'\n"
@@ -216,7 +224,8 @@ class TestGlobalReplace : public QObject {
   }
 
   void untouchedScriptsKeepTheirBytes() {
-    const QByteArray before = ruby.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(file) + ")).map { |r| r[2] }.join('|')").toBytes();
+    const QByteArray before =
+        ruby.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(file) + ")).map { |r| r[2] }.join('|')").toBytes();
     previewReplace(QStringLiteral("pbGetF"), QStringLiteral("pbGetG"));
     QTest::mouseClick(find()->ReplaceBtn, Qt::LeftButton);
     form->Action(Cmd::SaveProject)->trigger();

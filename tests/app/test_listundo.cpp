@@ -11,9 +11,9 @@
 #include "TestMain.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
-#include "store/ScriptStore.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"
+#include "store/ScriptStore.h"
 #include "workspace/ScriptClipboard.h"
 #include "workspace/ScriptTabs.h"
 

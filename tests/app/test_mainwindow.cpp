@@ -10,13 +10,13 @@
 #include <QTabBar>
 
 #include "GuiFixture.h"
-#include "app/Shortcuts.h"
-#include "editor/SciDocumentTabControl.h"
 #include "RubyLiterals.h"
 #include "TestMain.h"
+#include "app/Shortcuts.h"
+#include "editor/SciDocumentTabControl.h"
+#include "store/RubyEval.h"
 #include "store/ScriptStore.h"
 #include "store/StoreTesting.h"
-#include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
 
 // Records what the list asks of the script tabs.
@@ -70,12 +70,8 @@ class TestMainWindow : public QObject {
   }
 
  private slots:
-  void init() {
-    StartWindowTest(tmp, answers, form);
-  }
-  void cleanup() {
-    EndWindowTest(tmp, form);
-  }
+  void init() { StartWindowTest(tmp, answers, form); }
+  void cleanup() { EndWindowTest(tmp, form); }
 
   // --- opening ---------------------------------------------------------------
   void openProjectFile_data() {
@@ -185,8 +181,8 @@ class TestMainWindow : public QObject {
     // Written on Windows, where letter case does not matter; the files keep theirs.
     QTest::newRow("other letter case") << QByteArray("[Game]\r\nScripts=data\\SCRIPTS.RXDATA\r\n")
                                        << "Data/Scripts.rxdata";
-    QTest::newRow("other letter case, deeper") << QByteArray("[Game]\r\nScripts=OTHER\\sub\\code.RXDATA\r\n")
-                                               << "Other/Sub/Code.rxdata";
+    QTest::newRow("other letter case, deeper")
+        << QByteArray("[Game]\r\nScripts=OTHER\\sub\\code.RXDATA\r\n") << "Other/Sub/Code.rxdata";
   }
   void gameIniNamesTheScriptFile() {
     QFETCH(QByteArray, ini);
@@ -420,8 +416,10 @@ class TestMainWindow : public QObject {
     const QString dir = CopyFixture(*tmp, "rmxp105-default");
     const QString file = dir + "/Data/Scripts.rxdata";
     TRubyEval r;
-    r.EvalString("d = Marshal.load(File.binread(" + QuoteRubyPath(file) + ")); d[2][1] = \"Pok\\xE9mon\".b; "
-                 "File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(d))");
+    r.EvalString("d = Marshal.load(File.binread(" + QuoteRubyPath(file) +
+                 ")); d[2][1] = \"Pok\\xE9mon\".b; "
+                 "File.binwrite(" +
+                 QuoteRubyPath(file) + ", Marshal.dump(d))");
     QVERIFY(r.Succeeded());
     open(file);
     QCOMPARE(Entries(form)[2], QString::fromUtf8("2: Pok\uFFFDmon"));
@@ -468,8 +466,10 @@ class TestMainWindow : public QObject {
     const QString dir = CopyFixture(*tmp, "rmxp105-default");
     const QString file = dir + "/Data/Scripts.rxdata";
     TRubyEval r;
-    r.EvalString("a = Marshal.load(File.binread(" + QuoteRubyPath(file) + ")); a[3][0] = a[4][0] = a[2][0];"
-                 " File.binwrite(" + QuoteRubyPath(file) + ", Marshal.dump(a))");
+    r.EvalString("a = Marshal.load(File.binread(" + QuoteRubyPath(file) +
+                 ")); a[3][0] = a[4][0] = a[2][0];"
+                 " File.binwrite(" +
+                 QuoteRubyPath(file) + ", Marshal.dump(a))");
     QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
     const QString told = FormatMessage(Msg::DuplicateIdsReplaced, QStringLiteral("2"));
     const QByteArray ids = "@records.map { |s| s[0] }.join(' ')";
@@ -488,18 +488,19 @@ class TestMainWindow : public QObject {
     QVERIFY(list()->ListModified);
     form->Action(Cmd::SaveList)->trigger();
     QVERIFY(!list()->ListModified);
-    QCOMPARE(r.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(file) + ")).map { |s| s[0] }.uniq.size").toInteger(),
-             90);
+    QCOMPARE(
+        r.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(file) + ")).map { |s| s[0] }.uniq.size").toInteger(),
+        90);
   }
 
   void failureMessages_data() {
-    QTest::addColumn<QByteArray>("setup");   // Ruby that breaks the collection
-    QTest::addColumn<QString>("command");    // what the user does
-    QTest::addColumn<QString>("message");    // the start of the message shown
+    QTest::addColumn<QByteArray>("setup");  // Ruby that breaks the collection
+    QTest::addColumn<QString>("command");   // what the user does
+    QTest::addColumn<QString>("message");   // the start of the message shown
     QTest::newRow("list rebuild") << QByteArray("def self.names; raise 'gone'; end") << "reload"
                                   << QString::fromUtf8(Msg::ListReloadFailed);
-    QTest::newRow("record id not an Integer") << QByteArray("@records[4][0] = 'x'") << "delete"
-                                              << QString::fromUtf8(Msg::InvalidScriptId);
+    QTest::newRow("record id not an Integer")
+        << QByteArray("@records[4][0] = 'x'") << "delete" << QString::fromUtf8(Msg::InvalidScriptId);
     QTest::newRow("open with bad id") << QByteArray("@records[4][0] = nil") << "open"
                                       << QString::fromUtf8(Msg::InvalidScriptId);
     QTest::newRow("rename refused") << QByteArray("@records[4].freeze") << "rename"
@@ -508,8 +509,8 @@ class TestMainWindow : public QObject {
                                     << QString::fromUtf8(Msg::InsertFailed);
     QTest::newRow("delete refused") << QByteArray("@records.freeze") << "delete"
                                     << QString::fromUtf8(Msg::DeleteFailed);
-    QTest::newRow("selected record gone") << QByteArray("@records.clear") << "select"
-                                          << QString::fromUtf8(Msg::SelectedMissing);
+    QTest::newRow("selected record gone")
+        << QByteArray("@records.clear") << "select" << QString::fromUtf8(Msg::SelectedMissing);
     QTest::newRow("file not writable") << QByteArray() << "save"
                                        << QString::fromUtf8(Msg::SaveFailed).section("%s", 0, 0);
     QTest::newRow("a folder where the file was")
@@ -661,23 +662,34 @@ class TestMainWindow : public QObject {
         if (!a->isSeparator()) t << a->text();
       return t;
     };
-    const QStringList listEntries{"&Undo\tCtrl+Z",       "R&edo\tCtrl+Y",         "U&ndo replace", "&Insert\tIns",
-                                  "Cu&t\tCtrl+X",        "&Copy\tCtrl+C",         "&Paste\tCtrl+V",
-                                  "&Delete\tDel",        "M&ove up\tAlt+Up",      "Move do&wn\tAlt+Down",
-                                  "&Find...\tCtrl+Shift+F", "&Save list\tCtrl+S", "&Reload list\tCtrl+R"};
+    const QStringList listEntries{"&Undo\tCtrl+Z",        "R&edo\tCtrl+Y",          "U&ndo replace",
+                                  "&Insert\tIns",         "Cu&t\tCtrl+X",           "&Copy\tCtrl+C",
+                                  "&Paste\tCtrl+V",       "&Delete\tDel",           "M&ove up\tAlt+Up",
+                                  "Move do&wn\tAlt+Down", "&Find...\tCtrl+Shift+F", "&Save list\tCtrl+S",
+                                  "&Reload list\tCtrl+R"};
     QCOMPARE(texts(form->ScriptListPopup), listEntries);
     QCOMPARE(texts(form->MMScriptList), listEntries);
-    const QStringList tabEntries{"&Next Script\tCtrl+Tab", "&Previous Script\tCtrl+Shift+Tab",
-                                 "&Save Script\tCtrl+S",   "&Close Script\tCtrl+F4",
+    const QStringList tabEntries{"&Next Script\tCtrl+Tab",  "&Previous Script\tCtrl+Shift+Tab",
+                                 "&Save Script\tCtrl+S",    "&Close Script\tCtrl+F4",
                                  "Save &All\tCtrl+Shift+S", "Cl&ose All\tCtrl+Shift+F4"};
     QCOMPARE(texts(form->TabPopup), tabEntries);
     QCOMPARE(texts(form->MMScripttabs), tabEntries);
-    const QStringList scriptEntries{"&Undo\tCtrl+Z",          "&Redo\tCtrl+Y",     "Cu&t\tCtrl+X",
-                                    "&Copy\tCtrl+C",          "P&aste\tCtrl+V",    "&Find...\tCtrl+F",
-                                    "Find &Next\tF3",         "Find &Previous\tShift+F3",
-                                    "R&eplace...\tCtrl+H",    "&Jump...\tCtrl+G",  "Go to &definition\tF12",
-                                    "Find use&s\tShift+F12", "Go &back\tAlt+Left", "&Outline...\tCtrl+F12",
-                                    "Go to s&ymbol...\tCtrl+T", "E&xecute\tF5"};
+    const QStringList scriptEntries{"&Undo\tCtrl+Z",
+                                    "&Redo\tCtrl+Y",
+                                    "Cu&t\tCtrl+X",
+                                    "&Copy\tCtrl+C",
+                                    "P&aste\tCtrl+V",
+                                    "&Find...\tCtrl+F",
+                                    "Find &Next\tF3",
+                                    "Find &Previous\tShift+F3",
+                                    "R&eplace...\tCtrl+H",
+                                    "&Jump...\tCtrl+G",
+                                    "Go to &definition\tF12",
+                                    "Find use&s\tShift+F12",
+                                    "Go &back\tAlt+Left",
+                                    "&Outline...\tCtrl+F12",
+                                    "Go to s&ymbol...\tCtrl+T",
+                                    "E&xecute\tF5"};
     QCOMPARE(texts(form->DocumentPopup), scriptEntries);
     QCOMPARE(texts(form->MMScript), scriptEntries);
     QCOMPARE(texts(form->MMProject).first(), QStringLiteral("&Open Project\tCtrl+O"));

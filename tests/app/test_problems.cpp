@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "GuiFixture.h"
+#include "RubyLiterals.h"
 #include "TestMain.h"
 #include "check/ProblemStatus.h"
 #include "check/ProblemsCheck.h"
@@ -18,7 +19,6 @@
 #include "editor/SciProblemMarks.h"
 #include "editor/Scintilla.h"
 #include "run/LanguageWorker.h"
-#include "RubyLiterals.h"
 #include "store/RubyEval.h"
 #include "workspace/FileChangeBar.h"
 #include "workspace/ScriptTabs.h"

@@ -8,10 +8,10 @@
 #include "GuiFixture.h"
 #include "RubyLiterals.h"
 #include "TestMain.h"
-#include "store/ScriptStore.h"
-#include "store/StoreTesting.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"
+#include "store/ScriptStore.h"
+#include "store/StoreTesting.h"
 #include "workspace/BinClipboard.h"
 #include "workspace/ScriptClipboard.h"
 
@@ -45,7 +45,13 @@ QByteArray clipboardBlock() {
 }
 
 // A record [1, "A", x] in Marshal 4.8 with the given bytes for x.
-QByteArray recordWith(const QByteArray& third) { return QByteArray("\x04\x08[\x08i\x06\"\x06" "A", 9) + third; }
+QByteArray recordWith(const QByteArray& third) {
+  return QByteArray(
+             "\x04\x08[\x08i\x06\"\x06"
+             "A",
+             9) +
+         third;
+}
 }  // namespace
 
 class TestScriptClipboard : public QObject {
@@ -59,11 +65,11 @@ class TestScriptClipboard : public QObject {
   QAction* cmd(Cmd c) { return form->Action(c); }
   QString openCopy(const QString& fixture) { return OpenFixtureCopy(form, answers, *tmp, fixture); }
   qint64 idAt(int pos) { return form->Store->IdAt(pos).value_or(ScriptId(-1)).Value(); }
-  QByteArray codeAt(int pos) { return StoreTesting::Eval(*form->Store, "@records[" + QByteArray::number(pos) + "][2]").toBytes(); }
-  int records() { return form->Store->Count(); }
-  int positionOf(const QByteArray& name) {
-    return int(form->Store->Names().Value.indexOf(name));
+  QByteArray codeAt(int pos) {
+    return StoreTesting::Eval(*form->Store, "@records[" + QByteArray::number(pos) + "][2]").toBytes();
   }
+  int records() { return form->Store->Count(); }
+  int positionOf(const QByteArray& name) { return int(form->Store->Names().Value.indexOf(name)); }
   bool idTaken(qint64 id) { return form->Store->Contains(ScriptId(id)); }
 
  private slots:
@@ -71,9 +77,7 @@ class TestScriptClipboard : public QObject {
     StartWindowTest(tmp, answers, form);
     QApplication::clipboard()->clear();
   }
-  void cleanup() {
-    EndWindowTest(tmp, form);
-  }
+  void cleanup() { EndWindowTest(tmp, form); }
 
   // Ctrl+C and Ctrl+V in the list, as a user copies a script within a project.
   void copyAndPasteWithinTheProject() {
@@ -122,11 +126,11 @@ class TestScriptClipboard : public QObject {
     QTest::addColumn<QString>("to");
     QTest::addColumn<int>("at");
     QTest::addColumn<bool>("idKept");
-    QTest::newRow("Essentials to the default project") << "essentials-gen5-v17.2" << QByteArray("PokeBattle_MoveEffects")
-                                                       << "rmxp105-default" << 10 << true;
+    QTest::newRow("Essentials to the default project")
+        << "essentials-gen5-v17.2" << QByteArray("PokeBattle_MoveEffects") << "rmxp105-default" << 10 << true;
     QTest::newRow("Korean name") << "reverseworld" << QByteArray("스크립트2") << "rmxp105-default" << 0 << true;
-    QTest::newRow("an id the other project has") << "rmxp105-default" << QByteArray("Game_Temp") << "nf-testbed"
-                                                  << 7 << false;
+    QTest::newRow("an id the other project has")
+        << "rmxp105-default" << QByteArray("Game_Temp") << "nf-testbed" << 7 << false;
   }
   void copyBetweenProjects() {
     QFETCH(QString, from);
@@ -222,10 +226,10 @@ class TestScriptClipboard : public QObject {
 
   // Blocks as another program may put them there.
   void blocksFromOtherPrograms_data() {
-    QTest::addColumn<QByteArray>("tail");   // bytes after the record's dump
-    QTest::addColumn<int>("lengthDelta");   // added to the true length in the prefix
-    QTest::addColumn<int>("cut");           // the block is cut to this many bytes (-1: whole)
-    QTest::addColumn<QString>("error");     // empty: pasted
+    QTest::addColumn<QByteArray>("tail");  // bytes after the record's dump
+    QTest::addColumn<int>("lengthDelta");  // added to the true length in the prefix
+    QTest::addColumn<int>("cut");          // the block is cut to this many bytes (-1: whole)
+    QTest::addColumn<QString>("error");    // empty: pasted
     QTest::newRow("longer than 4 + N: read by N") << QByteArray("\0\0\0garbage\x04\x08", 12) << 0 << -1 << QString();
     QTest::newRow("length prefix larger than the block")
         << QByteArray() << 1 << -1 << QString::fromUtf8(Msg::ClipboardInvalid);
@@ -273,9 +277,16 @@ class TestScriptClipboard : public QObject {
     QTest::newRow("marshal_load user class") << recordWith(QByteArray("U:\x10PasteCanary[\x00", 16)) << true;
     QTest::newRow("object") << recordWith(QByteArray("o:\x10PasteCanary\x00", 15)) << false;
     QTest::newRow("Hash") << recordWith("{\x06i\x06i\x06") << false;
-    QTest::newRow("two fields") << QByteArray("\x04\x08[\x07i\x06\"\x06" "A", 9) << false;
+    QTest::newRow("two fields") << QByteArray(
+                                       "\x04\x08[\x07i\x06\"\x06"
+                                       "A",
+                                       9)
+                                << false;
     QTest::newRow("no Marshal data") << QByteArray("puts 'hello'") << false;
-    QTest::newRow("cut short") << recordWith("\"\x20" "abc") << false;
+    QTest::newRow("cut short") << recordWith(
+                                      "\"\x20"
+                                      "abc")
+                               << false;
   }
   void recordsThatAreRefused() {
     QFETCH(QByteArray, data);

@@ -118,7 +118,7 @@ class TestScriptSearch : public QObject {
   void findKeys() {
     openAt("rmxp105-default", 3);
     const QByteArray text = ed()->Lines().toLower();  // matching ignores case
-    KeyTo(ed(), Qt::Key_F3, Qt::ShiftModifier);  // Find Previous with nothing to find
+    KeyTo(ed(), Qt::Key_F3, Qt::ShiftModifier);       // Find Previous with nothing to find
     QVERIFY(driver.titles.isEmpty());
     QCOMPARE(sel(), qMakePair(0L, 0L));
 
@@ -150,8 +150,8 @@ class TestScriptSearch : public QObject {
     driver.then([](QDialog* d) { TDialogDriver::key(d, Qt::Key_Escape); });
     KeyTo(form->ListPanel->ScriptList, Qt::Key_F, Qt::ControlModifier);
     KeyTo(form->ListPanel->ScriptList, Qt::Key_H, Qt::ControlModifier);
-    QCOMPARE(driver.titles, (QStringList{"Search for Text", "Search for Text", "Search for Text",
-                                         "Search and Replace Text"}));
+    QCOMPARE(driver.titles,
+             (QStringList{"Search for Text", "Search for Text", "Search for Text", "Search and Replace Text"}));
   }
 
   void replaceAllThenUndo() {
@@ -187,15 +187,20 @@ class TestScriptSearch : public QObject {
     QTest::addColumn<QByteArray>("found");  // the first occurrence
     QTest::addColumn<QByteArray>("after");  // the script after Replace all
     const QByteArray text = kScripts[0].text;
-    QTest::newRow("word boundaries") << "\\bself\\b" << "this" << QByteArray("self")
+    QTest::newRow("word boundaries") << "\\bself\\b"
+                                     << "this" << QByteArray("self")
                                      << QByteArray(text).replace("def self.", "def this.").replace("= self", "= this");
-    QTest::newRow("groups") << "(\\w+)\\.(\\w+)" << "\\2.\\1" << QByteArray("self.go")
-                            << QByteArray(text).replace("self.go", "go.self").replace("foo.bar", "bar.foo").replace(
-                                   "a.b", "b.a");
-    QTest::newRow("alternation") << "se(lf|xx)" << "<\\1>" << QByteArray("self")
+    QTest::newRow("groups")
+        << "(\\w+)\\.(\\w+)"
+        << "\\2.\\1" << QByteArray("self.go")
+        << QByteArray(text).replace("self.go", "go.self").replace("foo.bar", "bar.foo").replace("a.b", "b.a");
+    QTest::newRow("alternation") << "se(lf|xx)"
+                                 << "<\\1>" << QByteArray("self")
                                  << QByteArray(text).replace("sexx", "<xx>").replace("self", "<lf>");
-    QTest::newRow("repeat count") << "a{2}" << "A" << QByteArray("aa") << QByteArray(text).replace("aaa", "Aa");
-    QTest::newRow("named group") << "(?<obj>\\w+)\\.bar" << "\\k<obj>.baz" << QByteArray("foo.bar")
+    QTest::newRow("repeat count") << "a{2}"
+                                  << "A" << QByteArray("aa") << QByteArray(text).replace("aaa", "Aa");
+    QTest::newRow("named group") << "(?<obj>\\w+)\\.bar"
+                                 << "\\k<obj>.baz" << QByteArray("foo.bar")
                                  << QByteArray(text).replace("foo.bar", "foo.baz");
   }
   void regexpsInFindAndReplace() {
@@ -239,8 +244,8 @@ class TestScriptSearch : public QObject {
     const QString first = QString::fromUtf8(ed()->Lines().mid(sel().first, sel().second - sel().first));
     QCOMPARE(first.compare(typed.remove('[').remove(']'), Qt::CaseInsensitive), 0);
     KeyTo(ed(), Qt::Key_Home, Qt::ControlModifier);
-    driver.then(fill(regex ? QStringLiteral("[é]cole") : typed, QStringLiteral("X"), regex, Qt::Key_L,
-                     Qt::AltModifier));
+    driver.then(
+        fill(regex ? QStringLiteral("[é]cole") : typed, QStringLiteral("X"), regex, Qt::Key_L, Qt::AltModifier));
     KeyTo(ed(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(form->SciSearchReplace->ReplacedCount, count);
     QVERIFY(!QString::fromUtf8(ed()->Lines()).contains(typed, Qt::CaseInsensitive));
@@ -313,7 +318,8 @@ class TestScriptSearch : public QObject {
     driver.then(fill("^(a|a)+$", {}, true, Qt::Key_Return));  // seconds of backtracking on that line
     KeyTo(ed(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(status(), esc ? QString::fromUtf8(Msg::SearchStopped) : QString());
-    QCOMPARE(answers.texts(), esc ? QStringList() : QStringList{FormatMessage(Msg::SearchTimedOut, QStringLiteral("0.6"))});
+    QCOMPARE(answers.texts(),
+             esc ? QStringList() : QStringList{FormatMessage(Msg::SearchTimedOut, QStringLiteral("0.6"))});
     QCOMPARE(sel(), qMakePair(0L, 0L));
     QCOMPARE(ed()->Lines(), text);
     // The editor takes keys again, and the engine searches again.

@@ -3,12 +3,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeView>
 
@@ -20,9 +20,9 @@
 #include "search/FindResults.h"
 #include "search/GlobalFindForm.h"
 #include "search/JumpForm.h"
+#include "store/RubyEval.h"
 #include "store/ScriptStore.h"
 #include "store/StoreTesting.h"
-#include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
 
 using B = QsciScintillaBase;
@@ -86,23 +86,19 @@ class TestSearchWindows : public QObject {
     find()->CaseSensChBx->setChecked(caseSensitive);
     find()->FindBtnClick();
   }
-  void selectRow(int row) {
-    find()->ResultList->setCurrentIndex(find()->Results->index(row, 0));
-  }
+  void selectRow(int row) { find()->ResultList->setCurrentIndex(find()->Results->index(row, 0)); }
 
  private slots:
   void init() {
     StartWindowTest(tmp, answers, form);
     openScripts();
   }
-  void cleanup() {
-    EndWindowTest(tmp, form);
-  }
+  void cleanup() { EndWindowTest(tmp, form); }
 
   // --- go to line -------------------------------------------------------------
   void jumpToLine_data() {
-    QTest::addColumn<int>("script");    // list position
-    QTest::addColumn<int>("anchor");    // selection before, in bytes
+    QTest::addColumn<int>("script");  // list position
+    QTest::addColumn<int>("anchor");  // selection before, in bytes
     QTest::addColumn<int>("caret");
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("maximum");   // the field's limit: the script's line count
@@ -186,8 +182,8 @@ class TestSearchWindows : public QObject {
     QTest::addColumn<QStringList>("rows");  // empty with failed: the message
     QTest::addColumn<bool>("failed");
     QTest::newRow("plain text with regexp characters")
-        << "a.b" << false << false
-        << QStringList{"Alpha|1|def >a.b<|1001|4|7", "Alpha|2|x = a+b # >a.b< (|1001|12|15"} << false;
+        << "a.b" << false << false << QStringList{"Alpha|1|def >a.b<|1001|4|7", "Alpha|2|x = a+b # >a.b< (|1001|12|15"}
+        << false;
     QTest::newRow("the same as a regexp, first match of a line")
         << "a.b" << true << false
         << QStringList{"Alpha|1|def >a.b<|1001|4|7", "Alpha|2|x = >a+b< # a.b (|1001|6|9", "Alpha|3|>axb<|1001|2|5"}
@@ -210,14 +206,14 @@ class TestSearchWindows : public QObject {
         << QStringList{QString::fromUtf8("Grüße|1|# >Grüße< aus Köln|1002|2|9"),
                        QString::fromUtf8("Grüße|2|puts \">grüße<\" if $x|1002|6|13")}
         << false;
-    QTest::newRow("case sensitive, non-ASCII") << QString::fromUtf8("GRÜSSE") << false << true << QStringList{}
-                                               << false;
-    QTest::newRow("regexp with its own slashes searches for them") << "/a.b/" << true << false << QStringList{}
-                                                                    << false;
-    QTest::newRow("interpolation is text, plain") << "#{$search_canary = 1}" << false << false << QStringList{}
-                                                  << false;
-    QTest::newRow("interpolation is text, regexp") << "#{$search_canary = 1}" << true << false << QStringList{}
-                                                   << false;
+    QTest::newRow("case sensitive, non-ASCII")
+        << QString::fromUtf8("GRÜSSE") << false << true << QStringList{} << false;
+    QTest::newRow("regexp with its own slashes searches for them")
+        << "/a.b/" << true << false << QStringList{} << false;
+    QTest::newRow("interpolation is text, plain")
+        << "#{$search_canary = 1}" << false << false << QStringList{} << false;
+    QTest::newRow("interpolation is text, regexp")
+        << "#{$search_canary = 1}" << true << false << QStringList{} << false;
     QTest::newRow("invalid regexp") << "(" << true << false << QStringList{} << true;
     QTest::newRow("backslash at the end of a regexp") << "a\\" << true << false << QStringList{} << true;
   }
@@ -347,7 +343,8 @@ class TestSearchWindows : public QObject {
   void resultsReadWhole() {
     const QString longName = QString::fromUtf8("PokeBattle_Battle_Überarbeitet (2)");
     QByteArray error;
-    StoreTesting::Eval(*form->Store, "insert(0, \"zq zq\\n\" * 100_010, " + QuoteRubyString(longName.toUtf8()) + ")", &error);
+    StoreTesting::Eval(*form->Store, "insert(0, \"zq zq\\n\" * 100_010, " + QuoteRubyString(longName.toUtf8()) + ")",
+                       &error);
     QVERIFY2(error.isEmpty(), error.constData());
     search("zq");
     QVERIFY(QTest::qWaitForWindowExposed(find()));
@@ -384,7 +381,7 @@ class TestSearchWindows : public QObject {
   // selected row stays selected and opens as before.
   void headerClickSorts_data() {
     QTest::addColumn<int>("column");
-    QTest::addColumn<QStringList>("ascending");  // the rows' "name|line" in that order
+    QTest::addColumn<QStringList>("ascending");   // the rows' "name|line" in that order
     QTest::addColumn<QStringList>("descending");  // alike keys keep the search's order
     QTest::newRow("Script") << 0 << QStringList{"Alpha|1", "Alpha|2", "Alpha|3", "Main|2"}
                             << QStringList{"Main|2", "Alpha|1", "Alpha|2", "Alpha|3"};

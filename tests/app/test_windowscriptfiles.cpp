@@ -10,9 +10,9 @@
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
 #include "store/Backups.h"
+#include "store/RubyEval.h"
 #include "store/ScriptStore.h"
 #include "store/StoreTesting.h"
-#include "store/RubyEval.h"
 #include "workspace/ScriptFiles.h"
 #include "workspace/ScriptTabs.h"
 

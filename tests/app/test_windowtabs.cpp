@@ -16,9 +16,9 @@
 #include "editor/SciCallTips.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/Scintilla.h"
+#include "store/RubyEval.h"
 #include "store/ScriptStore.h"
 #include "store/StoreTesting.h"
-#include "store/RubyEval.h"
 #include "workspace/ScriptTabs.h"
 
 using B = QsciScintillaBase;
@@ -45,15 +45,14 @@ class TestWindowTabs : public QObject {
 
   QString openCopy(const QString& fixture) { return OpenFixtureCopy(form, answers, *tmp, fixture); }
   ScriptId idAt(int pos) { return form->Store->IdAt(pos).value_or(ScriptId(-1)); }
-  int positionOf(const QByteArray& name) {
-    return int(form->Store->Names().Value.indexOf(name));
-  }
+  int positionOf(const QByteArray& name) { return int(form->Store->Names().Value.indexOf(name)); }
   QByteArray storedText(ScriptId id) { return form->Store->Text(id).Value; }
   // The script text as the file holds it.
   QByteArray textInFile(const QString& file, ScriptId id) {
     TRubyEval r;
-    return r.EvalString("Zlib::Inflate.inflate(Marshal.load(File.binread(" + QuoteRubyPath(file) +
-                        ")).find { |s| s[0] == " + id.Text() + " }[2])")
+    return r
+        .EvalString("Zlib::Inflate.inflate(Marshal.load(File.binread(" + QuoteRubyPath(file) +
+                    ")).find { |s| s[0] == " + id.Text() + " }[2])")
         .toBytes();
   }
   int recordsInFile(const QString& file) {
@@ -90,9 +89,7 @@ class TestWindowTabs : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QApplication::setActiveWindow(form);
   }
-  void cleanup() {
-    EndWindowTest(tmp, form);
-  }
+  void cleanup() { EndWindowTest(tmp, form); }
 
   void startsWithThePlaceholder() {
     QCOMPARE(tabs()->DocumentCount(), 1);
@@ -100,8 +97,7 @@ class TestWindowTabs : public QObject {
     QCOMPARE(tabs()->objectName(), QStringLiteral("Scripts"));
     QVERIFY(!ed()->isEnabled());
     QVERIFY(!MenuVisible(form->MMScript));
-    for (Cmd c : {Cmd::NextScript, Cmd::PreviousScript, Cmd::SaveScript, Cmd::CloseScript, Cmd::SaveAll,
-                  Cmd::CloseAll})
+    for (Cmd c : {Cmd::NextScript, Cmd::PreviousScript, Cmd::SaveScript, Cmd::CloseScript, Cmd::SaveAll, Cmd::CloseAll})
       QVERIFY(!cmd(c)->isEnabled());
     // Nothing to edit: the Script commands leave the placeholder alone.
     QApplication::clipboard()->setText("pasted");
@@ -203,31 +199,56 @@ class TestWindowTabs : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("owner");  // in every form shown
     QTest::addColumn<int>("forms");
-    QTest::newRow("Bitmap.new") << "Bitmap.new(" << " Bitmap.new" << 2;
-    QTest::newRow("Array.new") << "Array.new(" << " Array#new" << 3;
-    QTest::newRow("Struct.new") << "Struct.new(" << " Struct#new" << 2;
-    QTest::newRow("Rect.new") << "Rect.new(" << " Rect.new" << 1;
-    QTest::newRow("File.open") << "File.open(" << " File#open" << 2;
-    QTest::newRow("File.foreach, from IO") << "File.foreach(" << " IO#foreach" << 1;
-    QTest::newRow("Marshal.load") << "Marshal.load(" << " Marshal#load" << 1;
-    QTest::newRow("Marshal.dump") << "Marshal.dump(" << " Marshal#dump" << 1;
-    QTest::newRow("rand") << "x = rand(" << " Kernel#rand" << 1;
-    QTest::newRow("sprintf") << "sprintf(" << " Kernel#sprintf" << 1;
-    QTest::newRow("format") << "s = format(" << " Kernel#format" << 1;
-    QTest::newRow("load_data") << "$data = load_data(" << " Kernel.load_data" << 1;
-    QTest::newRow("save_data") << "save_data(" << " Kernel.save_data" << 1;
-    QTest::newRow("Zlib::Deflate.deflate") << "Zlib::Deflate.deflate(" << " Zlib::Deflate#deflate" << 1;
-    QTest::newRow("Zlib::Inflate.inflate") << "Zlib::Inflate.inflate(" << " Zlib::Inflate#inflate" << 1;
-    QTest::newRow("Plane.new") << "@plane = Plane.new(" << " Plane.new" << 1;
-    QTest::newRow("RPG::MoveCommand.new") << "RPG::MoveCommand.new(" << " RPG::MoveCommand.new" << 1;
-    QTest::newRow("RPG::Cache.picture") << "RPG::Cache.picture(" << " RPG::Cache.picture" << 1;
-    QTest::newRow("a String literal") << "\"ab\".center(" << " String#center" << 1;
-    QTest::newRow("an Array literal") << "[1, 2].at(" << " Array#at" << 1;
-    QTest::newRow("a Hash literal") << "x = {}.fetch(" << " Hash#fetch" << 2;
-    QTest::newRow("an Integer") << "10.upto(" << " Integer#upto" << 1;
-    QTest::newRow("a Float") << "1.5.divmod(" << " Float#divmod" << 1;
-    QTest::newRow("a class of the game, unknown") << "Game_Player.new(" << " Class#new" << 2;
-    QTest::newRow("unknown receiver: the game's first") << "@sprite.flash(" << " Sprite#flash" << 2;
+    QTest::newRow("Bitmap.new") << "Bitmap.new("
+                                << " Bitmap.new" << 2;
+    QTest::newRow("Array.new") << "Array.new("
+                               << " Array#new" << 3;
+    QTest::newRow("Struct.new") << "Struct.new("
+                                << " Struct#new" << 2;
+    QTest::newRow("Rect.new") << "Rect.new("
+                              << " Rect.new" << 1;
+    QTest::newRow("File.open") << "File.open("
+                               << " File#open" << 2;
+    QTest::newRow("File.foreach, from IO") << "File.foreach("
+                                           << " IO#foreach" << 1;
+    QTest::newRow("Marshal.load") << "Marshal.load("
+                                  << " Marshal#load" << 1;
+    QTest::newRow("Marshal.dump") << "Marshal.dump("
+                                  << " Marshal#dump" << 1;
+    QTest::newRow("rand") << "x = rand("
+                          << " Kernel#rand" << 1;
+    QTest::newRow("sprintf") << "sprintf("
+                             << " Kernel#sprintf" << 1;
+    QTest::newRow("format") << "s = format("
+                            << " Kernel#format" << 1;
+    QTest::newRow("load_data") << "$data = load_data("
+                               << " Kernel.load_data" << 1;
+    QTest::newRow("save_data") << "save_data("
+                               << " Kernel.save_data" << 1;
+    QTest::newRow("Zlib::Deflate.deflate") << "Zlib::Deflate.deflate("
+                                           << " Zlib::Deflate#deflate" << 1;
+    QTest::newRow("Zlib::Inflate.inflate") << "Zlib::Inflate.inflate("
+                                           << " Zlib::Inflate#inflate" << 1;
+    QTest::newRow("Plane.new") << "@plane = Plane.new("
+                               << " Plane.new" << 1;
+    QTest::newRow("RPG::MoveCommand.new") << "RPG::MoveCommand.new("
+                                          << " RPG::MoveCommand.new" << 1;
+    QTest::newRow("RPG::Cache.picture") << "RPG::Cache.picture("
+                                        << " RPG::Cache.picture" << 1;
+    QTest::newRow("a String literal") << "\"ab\".center("
+                                      << " String#center" << 1;
+    QTest::newRow("an Array literal") << "[1, 2].at("
+                                      << " Array#at" << 1;
+    QTest::newRow("a Hash literal") << "x = {}.fetch("
+                                    << " Hash#fetch" << 2;
+    QTest::newRow("an Integer") << "10.upto("
+                                << " Integer#upto" << 1;
+    QTest::newRow("a Float") << "1.5.divmod("
+                             << " Float#divmod" << 1;
+    QTest::newRow("a class of the game, unknown") << "Game_Player.new("
+                                                  << " Class#new" << 2;
+    QTest::newRow("unknown receiver: the game's first") << "@sprite.flash("
+                                                        << " Sprite#flash" << 2;
   }
   void callTipOfEachReceiver() {
     QFETCH(QString, typed);
@@ -461,8 +482,8 @@ class TestWindowTabs : public QObject {
     using R = TCloseTabForm;
     QTest::newRow("save both") << QList<int>{R::SaveResult, R::SaveResult} << 2 << true << 91 << true;
     QTest::newRow("discard both") << QList<int>{R::DiscardResult, R::DiscardResult} << 2 << true << 90 << false;
-    QTest::newRow("list saved, tabs cancelled") << QList<int>{R::SaveResult, R::CancelResult} << 2 << false << 91
-                                                << false;
+    QTest::newRow("list saved, tabs cancelled")
+        << QList<int>{R::SaveResult, R::CancelResult} << 2 << false << 91 << false;
     QTest::newRow("list cancelled") << QList<int>{R::CancelResult} << 1 << false << 90 << false;
   }
   void closeWindowAsksListThenTabs() {
@@ -649,9 +670,10 @@ class TestWindowTabs : public QObject {
 
     TRubyEval r;
     const QByteArray load = "Marshal.load(File.binread(";
-    const EvalValue differ = r.EvalString(
-        "$fa = " + load + QuoteRubyPath(FixturePath("essentials-gen5-v17.2/Data/Scripts.rxdata")) + ")); $fb = " +
-        load + QuoteRubyPath(file) + ")); (0...[$fa.size, $fb.size].max).select { |i| $fa[i] != $fb[i] }");
+    const EvalValue differ =
+        r.EvalString("$fa = " + load + QuoteRubyPath(FixturePath("essentials-gen5-v17.2/Data/Scripts.rxdata")) +
+                     ")); $fb = " + load + QuoteRubyPath(file) +
+                     ")); (0...[$fa.size, $fb.size].max).select { |i| $fa[i] != $fb[i] }");
     QVERIFY2(r.Succeeded(), r.ErrorMessage().constData());
     QCOMPARE(differ.toArray().size(), 1);
     QCOMPARE(int(differ.toArray()[0].toInteger()), pos);

@@ -1,10 +1,10 @@
 #pragma once
 // Running the built scrivel-cli as a user does, for the command-line tests.
+#include <fcntl.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-
-#include <fcntl.h>
 
 struct Run {
   int code = -1;  // -1: it crashed or did not finish
@@ -34,12 +34,12 @@ inline QByteArray readFile(const QString& path) {
 }
 
 #ifndef _WIN32
-#include <QTemporaryDir>
-
-#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QTemporaryDir>
+#include <cerrno>
 
 extern char** environ;
 

@@ -1,15 +1,15 @@
 // scrivel-cli as a user runs it: the built program on the fixtures.
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <csignal>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include "CliRun.h"
 #include "RubyLiterals.h"
@@ -34,9 +34,7 @@ class TestCli : public QObject {
     EvalValue v = m_ruby.EvalString(rubyExpr);
     return m_ruby.Succeeded() ? v.toBytes() : QByteArray("<ruby error: " + m_ruby.ErrorMessage() + ">");
   }
-  QByteArray records(const QString& file) {
-    return "Marshal.load(File.binread(" + QuoteRubyPath(file) + "))";
-  }
+  QByteArray records(const QString& file) { return "Marshal.load(File.binread(" + QuoteRubyPath(file) + "))"; }
   // A file in the temporary folder holding the Marshal dump of a Ruby value; empty
   // when the value could not be made.
   QString writeDump(const QString& name, const QByteArray& rubyValue) {
@@ -52,8 +50,10 @@ class TestCli : public QObject {
     QVERIFY(m_ruby.Succeeded());
     // Marshal data that is no collection, and a collection whose count lost its last three.
     QVERIFY(!writeDump("hello.rxdata", "'hello'").isEmpty());
-    m_ruby.EvalString("d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
-                      "File.binwrite(" + QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
+    m_ruby.EvalString(
+        "d = Marshal.dump((1..6).map { |i| [i, 'n'.b, Zlib::Deflate.deflate('x')] }); d.setbyte(3, 3 + 5);"
+        "File.binwrite(" +
+        QuoteRubyPath(m_tmp.filePath("count.rxdata")) + ", d)");
     QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
     // 174 bytes whose id links make an Array of 2^40 elements.
     m_ruby.EvalString("File.binwrite(" + QuoteRubyPath(m_tmp.filePath("shared.rxdata")) +
@@ -61,14 +61,17 @@ class TestCli : public QObject {
                       " 42.downto(3).map { |i| '@' + (i + 5).chr }.join + \"\\\"\\x06n\\\"\\x06c\")");
     QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
     // A script whose text passes what one script may hold.
-    QVERIFY(!writeDump("huge.rxdata", "[[4, 'Huge'.b, Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))],"
-                                      " [5, 'Main'.b, Zlib::Deflate.deflate('')]]")
+    QVERIFY(!writeDump("huge.rxdata",
+                       "[[4, 'Huge'.b, Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))],"
+                       " [5, 'Main'.b, Zlib::Deflate.deflate('')]]")
                  .isEmpty());
     QVERIFY(!writeDump("letters.rxdata", "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 28 + \"b\\n\")]]").isEmpty());
     // A line on which a nested repeat backtracks for ages.
-    QVERIFY(!writeDump("slow.rxdata",
-                       "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")], [2, 'Main'.b, Zlib::Deflate.deflate('')]]")
-                 .isEmpty());
+    QVERIFY(
+        !writeDump(
+             "slow.rxdata",
+             "[[1, 'Slow'.b, Zlib::Deflate.deflate('a' * 40 + \"b\\n\")], [2, 'Main'.b, Zlib::Deflate.deflate('')]]")
+             .isEmpty());
   }
 
   void listShowsPositionAndName() {
@@ -122,9 +125,10 @@ class TestCli : public QObject {
 
   void searchRowsAndEscapes() {
     // A name and a line with a backslash, a tab, a lone CR; a name with a line feed.
-    const QString file = writeDump("escapes.rxdata",
-                                   "[[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
-                                   " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    const QString file =
+        writeDump("escapes.rxdata",
+                  "[[7, \"a\\\\b\\tc\\nd\".b, Zlib::Deflate.deflate(\"one\\r\\n x\\\\y\\tfind\\rme \\r\\nfind\")],"
+                  " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
     QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"search", file, "FIND"});
     QCOMPARE(r.code, 0);
@@ -137,9 +141,10 @@ class TestCli : public QObject {
 
   // Without --case-sensitive letters match as Unicode folds them.
   void searchFoldsCaseAsUnicodeDoes() {
-    const QString file = writeDump("unicode.rxdata",
-                                   "[[7, 'Caf\xc3\xa9'.b, Zlib::Deflate.deflate(\"CAF\xc3\x89 au lait\\nun caf\xc3\xa9\\n\".b)],"
-                                   " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    const QString file =
+        writeDump("unicode.rxdata",
+                  "[[7, 'Caf\xc3\xa9'.b, Zlib::Deflate.deflate(\"CAF\xc3\x89 au lait\\nun caf\xc3\xa9\\n\".b)],"
+                  " [8, 'Main'.b, Zlib::Deflate.deflate('')]]");
     QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run r = cli({"search", file, QString::fromUtf8("café")});
     QCOMPARE(r.code, 0);
@@ -172,8 +177,8 @@ class TestCli : public QObject {
       const QByteArray re = regex ? "Regexp.new(" + QuoteRubyString(text) + ", Regexp::IGNORECASE)"
                                   : "Regexp.new(Regexp.escape(" + QuoteRubyString(text) + "), Regexp::IGNORECASE)";
       rows = int(m_ruby
-                     .EvalString(records(rest[1]) + ".sum { |s| Zlib::Inflate.inflate(s[2]).each_line.count { |l| l =~ " +
-                                 re + " } }")
+                     .EvalString(records(rest[1]) +
+                                 ".sum { |s| Zlib::Inflate.inflate(s[2]).each_line.count { |l| l =~ " + re + " } }")
                      .toInteger());
       QVERIFY(rows > 0);
     }
@@ -266,10 +271,12 @@ class TestCli : public QObject {
     const QString out = m_tmp.filePath("restore.rxdata");
     // Names with their encoding marked and an id in the long form: a load and a save
     // would not give these bytes back, a restore must.
-    m_ruby.EvalString("d = Marshal.dump([[7, 'Ü'.force_encoding('UTF-8'), Zlib::Deflate.deflate('x')],"
-                      " [8, 'Main', Zlib::Deflate.deflate('')]]).b\n"
-                      "d.sub!(\"i\\x0C\".b, \"l+\\x06\\x07\\x00\".b)\n"
-                      "File.binwrite(" + QuoteRubyPath(out) + ", d)");
+    m_ruby.EvalString(
+        "d = Marshal.dump([[7, 'Ü'.force_encoding('UTF-8'), Zlib::Deflate.deflate('x')],"
+        " [8, 'Main', Zlib::Deflate.deflate('')]]).b\n"
+        "d.sub!(\"i\\x0C\".b, \"l+\\x06\\x07\\x00\".b)\n"
+        "File.binwrite(" +
+        QuoteRubyPath(out) + ", d)");
     QVERIFY2(m_ruby.Succeeded(), m_ruby.ErrorMessage().constData());
     const QByteArray marked = readFile(out);
     QVERIFY(marked.contains("l+"));
@@ -294,10 +301,12 @@ class TestCli : public QObject {
     planted.write(QByteArray("\x04\x08o:\x0bObject\x00", 13));
     planted.close();
     const QByteArrayList row = listed(out, cache).last();
-    QCOMPARE(row.mid(0, 1) + row.mid(4), (QByteArrayList{"30", "", "13", "bytes", "", "not", "a", "script", "collection"}));
+    QCOMPARE(row.mid(0, 1) + row.mid(4),
+             (QByteArrayList{"30", "", "13", "bytes", "", "not", "a", "script", "collection"}));
     Run bad = cli({"restore", out, "30"}, cache);
     QCOMPARE(bad.code, 1);
-    QVERIFY2(bad.err.contains("The backup could not be put back.") && bad.err.contains("an object"), bad.err.constData());
+    QVERIFY2(bad.err.contains("The backup could not be put back.") && bad.err.contains("an object"),
+             bad.err.constData());
     QVERIFY(readFile(out) == marked);
     QCOMPARE(listed(out, cache).size(), 3);  // nor is the file kept again
     Run missing = cli({"restore", out, "31"}, cache);
@@ -527,7 +536,8 @@ class TestCli : public QObject {
     QTest::newRow("unknown option") << QStringList{"list", "--fast", f} << 2 << QByteArray("usage:");
     QTest::newRow("id not a number") << QStringList{"cat", f, "1+1"} << 2 << QByteArray("decimal script id");
     QTest::newRow("backup number 0") << QStringList{"restore", f, "0"} << 2 << QByteArray("number of a backup");
-    QTest::newRow("backup number with a sign") << QStringList{"restore", f, "+1"} << 2 << QByteArray("number of a backup");
+    QTest::newRow("backup number with a sign")
+        << QStringList{"restore", f, "+1"} << 2 << QByteArray("number of a backup");
     QTest::newRow("missing file") << QStringList{"list", "/no/such/Scripts.rxdata"} << 1
                                   << QByteArray("Error loading the scripts from file.\n");
     QTest::newRow("not a collection") << QStringList{"list", fixture("essentials-gen5-v17.2/Game.ini")} << 1
@@ -535,11 +545,14 @@ class TestCli : public QObject {
     QTest::newRow("an endless device") << QStringList{"list", "/dev/zero"} << 1
                                        << QByteArray("/dev/zero: not a script collection: it is a device");
     QTest::newRow("a String") << QStringList{"list", m_tmp.filePath("hello.rxdata")} << 1
-                              << QByteArray("hello.rxdata: not a script collection: found a String, not an Array of scripts");
-    QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"), m_tmp.filePath("count-out.rxdata")}
+                              << QByteArray(
+                                     "hello.rxdata: not a script collection: found a String, not an Array of scripts");
+    QTest::newRow("damaged count") << QStringList{"resave", m_tmp.filePath("count.rxdata"),
+                                                  m_tmp.filePath("count-out.rxdata")}
                                    << 1 << QByteArray("bytes after the end of the data");
     QTest::newRow("a script past 16 MB") << QStringList{"search", m_tmp.filePath("huge.rxdata"), "x"} << 1
-                                         << QByteArray("huge.rxdata: Script 'Huge' (id 4): its text is larger than 16 MB");
+                                         << QByteArray(
+                                                "huge.rxdata: Script 'Huge' (id 4): its text is larger than 16 MB");
     QTest::newRow("resaving a script past 16 MB")
         << QStringList{"resave", m_tmp.filePath("huge.rxdata"), m_tmp.filePath("huge-out.rxdata")} << 1
         << QByteArray("huge.rxdata: Script 'Huge' (id 4): its text is larger than 16 MB");
@@ -548,12 +561,16 @@ class TestCli : public QObject {
                                                  << QByteArray("\nScript 'Huge' (id 4): its text is larger than 16 MB");
     for (const QStringList& args : {QStringList{"cat", m_tmp.filePath("shared.rxdata"), "1"},
                                     QStringList{"search", m_tmp.filePath("shared.rxdata"), "x"}})
-      QTest::newRow(qPrintable("shared Arrays, " + args[0])) << args << 1 << QByteArray("its id is an Array, not an Integer");
+      QTest::newRow(qPrintable("shared Arrays, " + args[0]))
+          << args << 1 << QByteArray("its id is an Array, not an Integer");
     QTest::newRow("unknown id") << QStringList{"cat", f, "12"} << 1 << QByteArray("Invalid script ID");
-    QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1 << QByteArray("Error occurred while searching");
-    QTest::newRow("save into a missing folder") << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1
-                                                << QByteArray("Error saving the scripts to file.\n"
-                                                              "Could not save /no/such/folder/out.rxdata: No such file or directory\n");
+    QTest::newRow("bad regex") << QStringList{"search", "--regex", f, "("} << 1
+                               << QByteArray("Error occurred while searching");
+    QTest::newRow("save into a missing folder")
+        << QStringList{"resave", f, "/no/such/folder/out.rxdata"} << 1
+        << QByteArray(
+               "Error saving the scripts to file.\n"
+               "Could not save /no/such/folder/out.rxdata: No such file or directory\n");
   }
   void failures() {
     QFETCH(QStringList, args);
@@ -612,9 +629,10 @@ class TestCli : public QObject {
   }
 
   void damagedTextsAreNamed() {
-    const QString file = writeDump("damaged.rxdata",
-                                   "[[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
-                                   " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
+    const QString file =
+        writeDump("damaged.rxdata",
+                  "[[1, 'Good'.b, Zlib::Deflate.deflate('find me')], [22, 'Broken'.b, 'x\\x9c junk'.b],"
+                  " [3, 'Main'.b, Zlib::Deflate.deflate('')]]");
     QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     Run c = cli({"cat", file, "22"});
     QCOMPARE(c.code, 1);
@@ -685,7 +703,8 @@ class TestCli : public QObject {
     QFETCH(int, sig);
     QFETCH(QByteArray, name);
     QProcess p;
-    p.start(QStringLiteral(SCRIVEL_CLI), {"search", "--regex", "--timeout", "0", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
+    p.start(QStringLiteral(SCRIVEL_CLI),
+            {"search", "--regex", "--timeout", "0", m_tmp.filePath("slow.rxdata"), "(a+)+$"});
     QVERIFY(p.waitForStarted());
     QTest::qWait(700);
     QCOMPARE(p.state(), QProcess::Running);
@@ -784,9 +803,12 @@ class TestCli : public QObject {
     // A planted library that would write a marker when the interpreter loads it.
     QTest::addColumn<QString>("variable");  // the environment variable that points at it, or none
     QTest::addColumn<QString>("planted");   // its file name in the planted folder
-    QTest::newRow("RUBYOPT -r") << "RUBYOPT" << "inject.rb";
-    QTest::newRow("zlib.rb on RUBYLIB") << "RUBYLIB" << "zlib.rb";
-    QTest::newRow("zlib.rb in the working folder") << "" << "zlib.rb";
+    QTest::newRow("RUBYOPT -r") << "RUBYOPT"
+                                << "inject.rb";
+    QTest::newRow("zlib.rb on RUBYLIB") << "RUBYLIB"
+                                        << "zlib.rb";
+    QTest::newRow("zlib.rb in the working folder") << ""
+                                                   << "zlib.rb";
   }
   void environmentRunsNoRubyCode() {
     QFETCH(QString, variable);
@@ -827,8 +849,9 @@ class TestCli : public QObject {
   void help() {
     Run r = cli({"--help"});
     QCOMPARE(r.code, 0);
-    for (const char* c : {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] [--timeout SECONDS] FILE TEXT",
-                          "resave FILE OUT", "backups FILE", "restore FILE N"})
+    for (const char* c :
+         {"list FILE", "cat FILE ID", "search [--regex] [--case-sensitive] [--timeout SECONDS] FILE TEXT",
+          "resave FILE OUT", "backups FILE", "restore FILE N"})
       QVERIFY2(r.out.contains(c), c);
   }
 };

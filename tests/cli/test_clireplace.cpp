@@ -49,18 +49,17 @@ class TestCliReplace : public QObject {
     QTest::addColumn<QString>("with");
     QTest::addColumn<QByteArray>("rubyRegexp");  // the same pattern as plain Ruby writes it
     QTest::addColumn<bool>("literal");
-    QTest::newRow("group") << QStringList{"--regex"} << "pbGet(\\w+)" << "pbFetch\\1"
-                           << QByteArray("/pbGet(\\w+)/i") << false;
-    QTest::newRow("two groups, case-sensitive") << QStringList{"--regex", "--case-sensitive"}
-                                                << "def (\\w+)_(\\w+)" << "def \\2__\\1"
-                                                << QByteArray("/def (\\w+)_(\\w+)/") << false;
-    QTest::newRow("named group and whole match") << QStringList{"--regex"} << "(?<v>\\$game_\\w+)\\.refresh"
-                                                 << "\\k<v>.refresh_all # \\0" << QByteArray("/(?<v>\\$game_\\w+)\\.refresh/i")
-                                                 << false;
-    QTest::newRow("trailing blanks") << QStringList{"--regex", "--case-sensitive"} << "[ \\t]+$" << ""
-                                     << QByteArray("/[ \\t]+$/") << false;
-    QTest::newRow("plain text, case-blind") << QStringList{} << "$Game_Temp" << "$GAME_TEMP\\1"
-                                            << QByteArray("/\\$game_temp/i") << true;
+    QTest::newRow("group") << QStringList{"--regex"} << "pbGet(\\w+)"
+                           << "pbFetch\\1" << QByteArray("/pbGet(\\w+)/i") << false;
+    QTest::newRow("two groups, case-sensitive") << QStringList{"--regex", "--case-sensitive"} << "def (\\w+)_(\\w+)"
+                                                << "def \\2__\\1" << QByteArray("/def (\\w+)_(\\w+)/") << false;
+    QTest::newRow("named group and whole match")
+        << QStringList{"--regex"} << "(?<v>\\$game_\\w+)\\.refresh"
+        << "\\k<v>.refresh_all # \\0" << QByteArray("/(?<v>\\$game_\\w+)\\.refresh/i") << false;
+    QTest::newRow("trailing blanks") << QStringList{"--regex", "--case-sensitive"} << "[ \\t]+$"
+                                     << "" << QByteArray("/[ \\t]+$/") << false;
+    QTest::newRow("plain text, case-blind") << QStringList{} << "$Game_Temp"
+                                            << "$GAME_TEMP\\1" << QByteArray("/\\$game_temp/i") << true;
   }
   void replaceIsRubysGsubOverEveryScript() {
     QFETCH(QStringList, options);
@@ -76,17 +75,26 @@ class TestCliReplace : public QObject {
     const QByteArray check =
         "re = Regexp.new(" + rubyRegexp + ".source.dup.force_encoding('UTF-8'), " + rubyRegexp +
         ".options | Regexp::FIXEDENCODING)\n"
-        "with = " + QuoteRubyString(with.toUtf8()) + ".force_encoding('UTF-8')\n"
-        "view = ->(t) { v = t.dup.force_encoding('UTF-8'); v.valid_encoding? ? v : v.scrub { |b| \"\\x1A\" * b.bytesize } }\n"
-        "a = Marshal.load(File.binread(" + QuoteRubyPath(original) + "))\n"
-        "b = Marshal.load(File.binread(" + QuoteRubyPath(file) + "))\n"
+        "with = " +
+        QuoteRubyString(with.toUtf8()) +
+        ".force_encoding('UTF-8')\n"
+        "view = ->(t) { v = t.dup.force_encoding('UTF-8'); v.valid_encoding? ? v : v.scrub { |b| \"\\x1A\" * "
+        "b.bytesize } }\n"
+        "a = Marshal.load(File.binread(" +
+        QuoteRubyPath(original) +
+        "))\n"
+        "b = Marshal.load(File.binread(" +
+        QuoteRubyPath(file) +
+        "))\n"
         "raise 'count' unless a.size == b.size\n"
         "changed = 0; matches = 0\n"
         "a.zip(b).each do |x, y|\n"
         "  raise \"id or name of #{x[1]}\" unless x[0] == y[0] && x[1].b == y[1].b\n"
         "  t = view.(Zlib::Inflate.inflate(x[2]))\n"
         "  n = t.scan(re).size; matches += n\n"
-        "  want = " + (literal ? QByteArray("t.gsub(re) { with }") : QByteArray("t.gsub(re, with)")) + "\n"
+        "  want = " +
+        (literal ? QByteArray("t.gsub(re) { with }") : QByteArray("t.gsub(re, with)")) +
+        "\n"
         "  got = Zlib::Inflate.inflate(y[2])\n"
         "  raise \"text of #{x[1]}\" unless view.(got).b == want.b && got.bytesize == want.bytesize\n"
         "  if want.b == t.b then raise \"bytes of #{x[1]}\" unless x[2] == y[2] else changed += 1 end\n"
@@ -103,9 +111,10 @@ class TestCliReplace : public QObject {
 
   // The rows as search prints them, with the line as it will be; nothing changes.
   void dryRunPrintsRowsAndChangesNothing() {
-    const QString file = writeDump("small.rxdata",
-                                   "[[7, 'Tab\\tName'.b, Zlib::Deflate.deflate(\"  foo_bar(1) + foo_baz\\nend\\nfoo_x\")],"
-                                   " [8, 'Main'.b, Zlib::Deflate.deflate('main')]]");
+    const QString file =
+        writeDump("small.rxdata",
+                  "[[7, 'Tab\\tName'.b, Zlib::Deflate.deflate(\"  foo_bar(1) + foo_baz\\nend\\nfoo_x\")],"
+                  " [8, 'Main'.b, Zlib::Deflate.deflate('main')]]");
     QVERIFY2(!file.isEmpty(), m_ruby.ErrorMessage().constData());
     const QByteArray before = readFile(file);
     Run r = cli({"replace", "--dry-run", "--regex", file, "foo_(\\w+)", "\\1_foo"}, cache());
@@ -129,10 +138,12 @@ class TestCliReplace : public QObject {
                                   << QStringList{"x", "y"} << 1
                                   << QByteArray("More than 100,000 lines or 1,000,000 matches; nothing was replaced.");
     QTest::newRow("bad pattern") << QByteArray("[[1, 'A'.b, Zlib::Deflate.deflate('x')]]")
-                                 << QStringList{"--regex", "(", "y"} << 1 << QByteArray("Error occurred while searching.");
+                                 << QStringList{"--regex", "(", "y"} << 1
+                                 << QByteArray("Error occurred while searching.");
     QTest::newRow("damaged script") << QByteArray("[[1, 'A'.b, Zlib::Deflate.deflate('x')], [2, 'Bad'.b, 'no zlib']]")
                                     << QStringList{"x", "y"} << 1
-                                    << QByteArray("Some scripts are damaged and could not be searched; nothing was replaced.");
+                                    << QByteArray(
+                                           "Some scripts are damaged and could not be searched; nothing was replaced.");
     QTest::newRow("wrong call") << QByteArray("[[1, 'A'.b, Zlib::Deflate.deflate('x')]]") << QStringList{"x"} << 2
                                 << QByteArray("usage:");
   }

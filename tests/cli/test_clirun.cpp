@@ -1,14 +1,14 @@
 // scrivel-cli run: the scripts of a file run as the window runs them, so a game
 // project's CI catches load-time errors: output on standard output, the first
 // error as "name:line: message" (and the 1.8 note) on standard error, exit 1.
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <csignal>
-#include <unistd.h>
 
 #include "CliRun.h"
 #include "RubyLiterals.h"
@@ -23,8 +23,10 @@ QString copyFixture(const QTemporaryDir& tmp, const QString& name) {
   QDir().mkpath(dst);
   while (it.hasNext()) {
     const QString path = it.next();
-    if (it.fileInfo().isDir()) QDir().mkpath(dst + path.mid(src.size()));
-    else QFile::copy(path, dst + path.mid(src.size()));
+    if (it.fileInfo().isDir())
+      QDir().mkpath(dst + path.mid(src.size()));
+    else
+      QFile::copy(path, dst + path.mid(src.size()));
   }
   return dst;
 }
@@ -71,10 +73,11 @@ class TestCliRun : public QObject {
                                   << QByteArrayList{"#77:2: syntax error, unexpected ':', expecting `end'"};
     QTest::newRow("essentials")
         << "essentials-gen5-v17.2" << 1
-        << QByteArrayList{"scrivel-cli: note: Win32API is a stand-in here: scripts can make and call one, but nothing "
-                          "is called and every call returns 0.",
-                          "AnimatedBitmapWrapper:196: superclass mismatch for class AnimatedSpriteWrapper",
-                          "    from AnimatedBitmapWrapper:196:in `<main>'"};
+        << QByteArrayList{
+               "scrivel-cli: note: Win32API is a stand-in here: scripts can make and call one, but nothing "
+               "is called and every call returns 0.",
+               "AnimatedBitmapWrapper:196: superclass mismatch for class AnimatedSpriteWrapper",
+               "    from AnimatedBitmapWrapper:196:in `<main>'"};
   }
   void fixtures() {
     QFETCH(QString, fixture);
@@ -94,10 +97,11 @@ class TestCliRun : public QObject {
   // Output on standard output as it comes; the error with its backtrace, each
   // frame in the script it is in.
   void outputAndError() {
-    const QString file = project("p1", {{"Defs", "def helper\n  x = 1\n  raise 'deep'\nend\n"},
-                                        {"Out", "p 1\nputs 'two'\n$stderr.puts 'three'\nSTDOUT.write(\"four\\n\")\np Dir.pwd\n"},
-                                        {"Caller", "\nhelper\n"},
-                                        {"Main", "loop {}\n"}});
+    const QString file =
+        project("p1", {{"Defs", "def helper\n  x = 1\n  raise 'deep'\nend\n"},
+                       {"Out", "p 1\nputs 'two'\n$stderr.puts 'three'\nSTDOUT.write(\"four\\n\")\np Dir.pwd\n"},
+                       {"Caller", "\nhelper\n"},
+                       {"Main", "loop {}\n"}});
     const Run r = cli({"run", file});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, "1\ntwo\nthree\nfour\n\"" + QFile::encodeName(QDir(m_tmp.filePath("p1")).canonicalPath()) + "\"\n");
@@ -111,8 +115,9 @@ class TestCliRun : public QObject {
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     QTest::newRow("by name") << QStringList{"--script", "Second"} << 0 << QByteArray(":second\n") << QByteArray();
-    QTest::newRow("unnamed, by position") << QStringList{"--script", "#2"} << 1 << QByteArray()
-                                          << QByteArray("#2:1: uninitialized constant Defined\n    from #2:1:in `<main>'\n");
+    QTest::newRow("unnamed, by position")
+        << QStringList{"--script", "#2"} << 1 << QByteArray()
+        << QByteArray("#2:1: uninitialized constant Defined\n    from #2:1:in `<main>'\n");
     QTest::newRow("no such script") << QStringList{"--script", "Nothing"} << 1 << QByteArray()
                                     << QByteArray("scrivel-cli: No script is named 'Nothing'.\n");
     QTest::newRow("Main") << QStringList{"--script", "Main"} << 1 << QByteArray()
@@ -140,10 +145,12 @@ class TestCliRun : public QObject {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("err");
     QTest::newRow("time limit") << QByteArray("loop {}\n") << QStringList{"--timeout", "0.5"}
-                                << QByteArray("scrivel-cli: The script did not finish within 0.5 seconds and was "
-                                              "stopped. (while 'Ending' ran)\n");
+                                << QByteArray(
+                                       "scrivel-cli: The script did not finish within 0.5 seconds and was "
+                                       "stopped. (while 'Ending' ran)\n");
     QTest::newRow("killed") << QByteArray("Process.kill(:KILL, Process.pid)\n") << QStringList{}
-                            << QByteArray("scrivel-cli: The runner was ended by signal 9 (Killed). (while 'Ending' ran)\n");
+                            << QByteArray(
+                                   "scrivel-cli: The runner was ended by signal 9 (Killed). (while 'Ending' ran)\n");
     QTest::newRow("exit") << QByteArray("\nexit 3\n") << QStringList{}
                           << QByteArray("Ending:2: The script ended the run: exit with status 3.\n");
   }
@@ -171,7 +178,8 @@ class TestCliRun : public QObject {
 
   // Ctrl+C ends the run at once, and its runner with it.
   void ctrlCStopsTheRun() {
-    const QString file = project("p4", {{"Spin", "File.write('runner.pid', Process.pid.to_s)\nloop {}\n"}, {"Main", "m\n"}});
+    const QString file =
+        project("p4", {{"Spin", "File.write('runner.pid', Process.pid.to_s)\nloop {}\n"}, {"Main", "m\n"}});
     const QString pidFile = m_tmp.filePath("p4/runner.pid");
     QProcess p;
     p.start(QStringLiteral(SCRIVEL_CLI), {"run", file});

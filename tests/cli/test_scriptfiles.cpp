@@ -1,16 +1,16 @@
 // scrivel-cli export, import and check as a user runs them: the built program on
 // the fixtures and on small collections made here with Marshal and Zlib directly.
+#include <sys/stat.h>
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDirIterator>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-
 #include <csignal>
-#include <sys/stat.h>
 
 #include "CliRun.h"
 #include "RubyLiterals.h"
@@ -129,12 +129,36 @@ class TestScriptFiles : public QObject {
   }
 
   void hostileNamesGiveSafeDistinctFiles() {
-    const QList<QByteArray> names = {
-        "a/b\\c",          "..",         ".",           "CON",      "nul.txt", "Com1",    "a.",
-        "a ",              " lead",      "\x01\x1f\x7f", "tab\there", "new\nline\r", QByteArray(300, 'x'),
-        QString(150, QChar(0xE9)).toUtf8(), "Pok\xe9mon",  "\xff\xfe", "",       "",        "Dup",
-        "Dup",             "Case",       "case",        "CASE",     "<>:\"|?*", "100%",    "%41",
-        "\xe2\x80\xa8sep", "\\x41",      "\xc3",        "Main"};
+    const QList<QByteArray> names = {"a/b\\c",
+                                     "..",
+                                     ".",
+                                     "CON",
+                                     "nul.txt",
+                                     "Com1",
+                                     "a.",
+                                     "a ",
+                                     " lead",
+                                     "\x01\x1f\x7f",
+                                     "tab\there",
+                                     "new\nline\r",
+                                     QByteArray(300, 'x'),
+                                     QString(150, QChar(0xE9)).toUtf8(),
+                                     "Pok\xe9mon",
+                                     "\xff\xfe",
+                                     "",
+                                     "",
+                                     "Dup",
+                                     "Dup",
+                                     "Case",
+                                     "case",
+                                     "CASE",
+                                     "<>:\"|?*",
+                                     "100%",
+                                     "%41",
+                                     "\xe2\x80\xa8sep",
+                                     "\\x41",
+                                     "\xc3",
+                                     "Main"};
     QByteArray list = "[";
     for (int i = 0; i < names.size(); ++i)
       list += "[" + QByteArray::number(1000 + i) + ", " + QuoteRubyString(names[i]) + ".b, Zlib::Deflate.deflate(" +
@@ -164,7 +188,8 @@ class TestScriptFiles : public QObject {
     QStringList sorted;
     for (const auto& r : rows) sorted << QString::fromUtf8(r[5]);
     QStringList byBytes = sorted;
-    std::sort(byBytes.begin(), byBytes.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    std::sort(byBytes.begin(), byBytes.end(),
+              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     QCOMPARE(byBytes, sorted);
     QVERIFY2(rows[names.indexOf("Pok\xe9mon")][5].contains("Pok%E9mon"), rows[14][5].constData());
 
@@ -185,7 +210,9 @@ class TestScriptFiles : public QObject {
         " [3, \"\\x82\\xA0\".force_encoding('Shift_JIS'), Zlib::Deflate.deflate('c').force_encoding('US-ASCII')],"
         " [4, 'none'.b, Zlib::Deflate.deflate('d')],"
         " [5, 'Main'.force_encoding('UTF-8'), Zlib::Deflate.deflate('')]]"));
-    QVERIFY(readFile(file).contains(":\x06" "ET"));  // the marks are in the file
+    QVERIFY(
+        readFile(file).contains(":\x06"
+                                "ET"));  // the marks are in the file
     const QString dir = tmp.filePath("out");
     QCOMPARE(cli({"export", file, dir}).code, 0);
     const QList<QList<QByteArray>> rows = manifestRows(dir);
@@ -221,13 +248,16 @@ class TestScriptFiles : public QObject {
     Run im = cli({"import", dir, file});
     QCOMPARE(im.code, 0);
     QCOMPARE(im.out, QByteArray("imported 4 scripts: 1 compressed anew (changed or new to the file), 0 added\n"));
-    const QByteArray want = ruby("r = " + original + "; r[1][2] = Zlib::Deflate.deflate(\"y = 3\\r\\n# more\\r\\n\"); Marshal.dump(r)");
+    const QByteArray want =
+        ruby("r = " + original + "; r[1][2] = Zlib::Deflate.deflate(\"y = 3\\r\\n# more\\r\\n\"); Marshal.dump(r)");
     QVERIFY(readFile(file) == want);
     QVERIFY(readFile(file) != before);
     // Into a new file nothing is there to keep: the stored text is compressed anew.
     QCOMPARE(cli({"import", dir, tmp.filePath("fresh.rxdata")}).code, 0);
-    QVERIFY(m_ruby.EvalString(records(tmp.filePath("fresh.rxdata")) + "[0][2] == Zlib::Deflate.deflate(\"x = 1\\r\\n\" * 50)")
-                .toBool());
+    QVERIFY(
+        m_ruby
+            .EvalString(records(tmp.filePath("fresh.rxdata")) + "[0][2] == Zlib::Deflate.deflate(\"x = 1\\r\\n\" * 50)")
+            .toBool());
   }
 
   void duplicateIdsExportAndImportAsTheyAre() {
@@ -277,15 +307,16 @@ class TestScriptFiles : public QObject {
     QTest::addColumn<QByteArray>("manifest");  // the lines after the first; empty: the export's manifest
     QTest::addColumn<QString>("change");       // what else is done to the folder
     QTest::addColumn<QByteArray>("message");   // in standard error
-    const QByteArray a = "0\t21\t-\t-\ta\t000-a.rb\n", b = "1\t22\t-\t-\tb\t001-b.rb\n", m = "2\t23\t-\t-\tMain\t002-Main.rb\n";
+    const QByteArray a = "0\t21\t-\t-\ta\t000-a.rb\n", b = "1\t22\t-\t-\tb\t001-b.rb\n",
+                     m = "2\t23\t-\t-\tMain\t002-Main.rb\n";
     QTest::newRow("missing file") << a + "1\t22\t-\t-\tb\t001-gone.rb\n" + m << ""
                                   << QByteArray("001-gone.rb (manifest.txt line 3): missing");
     QTest::newRow("malformed line") << a + "1\t22\t-\tb\t001-b.rb\n" + m << ""
                                     << QByteArray("manifest.txt:3: expected 6 fields");
     QTest::newRow("id not an integer") << a + "1\t2x\t-\t-\tb\t001-b.rb\n" + m << ""
                                        << QByteArray("manifest.txt:3: the id \"2x\" is not an integer");
-    QTest::newRow("position not a number") << "-1\t21\t-\t-\ta\t000-a.rb\n" + b + m << ""
-                                           << QByteArray("manifest.txt:2: the position");
+    QTest::newRow("position not a number")
+        << "-1\t21\t-\t-\ta\t000-a.rb\n" + b + m << "" << QByteArray("manifest.txt:2: the position");
     QTest::newRow("unknown mark") << a + "1\t22\tUTF-99\t-\tb\t001-b.rb\n" + m << ""
                                   << QByteArray("manifest.txt:3: the name mark \"UTF-99\"");
     // Marks of encodings a fresh program has not loaded: the loader refuses them, so
@@ -306,8 +337,8 @@ class TestScriptFiles : public QObject {
                                                         "big4.rb (manifest.txt line 6): with it the scripts' texts are "
                                                         "larger than 64 MB together");
     QTest::newRow("named pipe") << QByteArray() << "fifo" << QByteArray("001-b.rb (manifest.txt line 4): not a file");
-    QTest::newRow("machine-dependent mark") << a + "1\t22\t-\tlocale\tb\t001-b.rb\n" + m << ""
-                                            << QByteArray("manifest.txt:3: the code mark \"locale\"");
+    QTest::newRow("machine-dependent mark")
+        << a + "1\t22\t-\tlocale\tb\t001-b.rb\n" + m << "" << QByteArray("manifest.txt:3: the code mark \"locale\"");
     QTest::newRow("bad escape") << a + "1\t22\t-\t-\tb\\q\t001-b.rb\n" + m << ""
                                 << QByteArray("manifest.txt:3: the name");
     QTest::newRow("path separator") << a + "1\t22\t-\t-\tb\tsub/001-b.rb\n" + m << "subfolder"
@@ -327,15 +358,15 @@ class TestScriptFiles : public QObject {
                                        << QByteArray("manifest.txt:3: the file \"manifest.txt\" cannot be used");
     QTest::newRow("same file twice") << a + "1\t22\t-\t-\tb\t000-a.rb\n" + m << ""
                                      << QByteArray("manifest.txt:3: the file 000-a.rb is already on line 2");
-    QTest::newRow("link to a file outside") << a + b + "2\t23\t-\t-\tMain\t002-link.rb\n" << "link"
-                                            << QByteArray("002-link.rb (manifest.txt line 4): a link");
-    QTest::newRow("file not in the manifest") << QByteArray() << "unlisted"
-                                              << QByteArray("a script file not listed in manifest.txt: new.rb");
+    QTest::newRow("link to a file outside") << a + b + "2\t23\t-\t-\tMain\t002-link.rb\n"
+                                            << "link" << QByteArray("002-link.rb (manifest.txt line 4): a link");
+    QTest::newRow("file not in the manifest")
+        << QByteArray() << "unlisted" << QByteArray("a script file not listed in manifest.txt: new.rb");
     QTest::newRow("no header") << QByteArray() << "no header"
                                << QByteArray("manifest.txt:1: not a manifest of script files");
     QTest::newRow("no manifest") << QByteArray() << "no manifest" << QByteArray("manifest.txt: missing");
-    QTest::newRow("saved by a Windows editor, then broken") << QByteArray() << "crlf bom"
-                                                           << QByteArray("manifest.txt:4: the id \"2x\" is not an integer");
+    QTest::newRow("saved by a Windows editor, then broken")
+        << QByteArray() << "crlf bom" << QByteArray("manifest.txt:4: the id \"2x\" is not an integer");
     QTest::newRow("manifest is a link") << QByteArray() << "manifest link"
                                         << QByteArray("manifest.txt: a link, which is not followed");
   }
@@ -346,8 +377,9 @@ class TestScriptFiles : public QObject {
     QTemporaryDir tmp;
     const QString target = tmp.filePath("game/Scripts.rxdata");
     QVERIFY(QDir().mkpath(tmp.filePath("game")));
-    QVERIFY(writeCollection(target, "[[21, 'a'.b, Zlib::Deflate.deflate('1')], [22, 'b'.b, Zlib::Deflate.deflate('2')],"
-                                    " [23, 'Main'.b, Zlib::Deflate.deflate('3')]]"));
+    QVERIFY(writeCollection(target,
+                            "[[21, 'a'.b, Zlib::Deflate.deflate('1')], [22, 'b'.b, Zlib::Deflate.deflate('2')],"
+                            " [23, 'Main'.b, Zlib::Deflate.deflate('3')]]"));
     const QByteArray before = readFile(target);
     const QString dir = tmp.filePath("out");
     QCOMPARE(cli({"export", target, dir}).code, 0);
@@ -416,7 +448,8 @@ class TestScriptFiles : public QObject {
   void addNewPlacesFilesAboveMain() {
     QTemporaryDir tmp;
     const QString file = tmp.filePath("Scripts.rxdata");
-    QVERIFY(writeCollection(file, "[[21, 'a'.b, Zlib::Deflate.deflate('1')], [23, 'Main'.b, Zlib::Deflate.deflate('3')]]"));
+    QVERIFY(
+        writeCollection(file, "[[21, 'a'.b, Zlib::Deflate.deflate('1')], [23, 'Main'.b, Zlib::Deflate.deflate('3')]]"));
     const QString dir = tmp.filePath("out");
     QCOMPARE(cli({"export", file, dir}).code, 0);
     QVERIFY(writeFile(dir + "/new script.rb", "n = 1\r\n"));
@@ -434,8 +467,10 @@ class TestScriptFiles : public QObject {
     QCOMPARE(ruby(records(file) + ".map { |s| s[1] }.join('|')"), QByteArray("a|Second/part|new script|Main"));
     QCOMPARE(ruby(records(file) + ".map { |s| Zlib::Inflate.inflate(s[2]) }.join('|')"),
              QByteArray("1|s = 2\n|n = 1\r\n|3"));
-    QVERIFY(m_ruby.EvalString(records(file) + ".map { |s| s[0] }.then { |ids| ids.uniq.size == 4 && "
-                                              "ids.all? { |i| (0...100000000).cover?(i) } && ids[0] == 21 && ids[3] == 23 }")
+    QVERIFY(m_ruby
+                .EvalString(records(file) +
+                            ".map { |s| s[0] }.then { |ids| ids.uniq.size == 4 && "
+                            "ids.all? { |i| (0...100000000).cover?(i) } && ids[0] == 21 && ids[3] == 23 }")
                 .toBool());
   }
 
@@ -446,9 +481,8 @@ class TestScriptFiles : public QObject {
     QTest::newRow("delete") << QByteArray("r.delete_at(5)") << QStringList{"005-Game_Screen.rb"} << QStringList{};
     QTest::newRow("rename") << QByteArray("r[3][1] = 'Renamed'.b") << QStringList{"003-Game_Variables.rb"}
                             << QStringList{"003-Renamed.rb"};
-    QTest::newRow("insert above Main")
-        << QByteArray("r.insert(-2, [1, 'New'.b, Zlib::Deflate.deflate('')])") << QStringList{"089-Main.rb"}
-        << QStringList{"089-New.rb", "090-Main.rb"};
+    QTest::newRow("insert above Main") << QByteArray("r.insert(-2, [1, 'New'.b, Zlib::Deflate.deflate('')])")
+                                       << QStringList{"089-Main.rb"} << QStringList{"089-New.rb", "090-Main.rb"};
     QTest::newRow("edit a text") << QByteArray("r[7][2] = Zlib::Deflate.deflate('changed')") << QStringList{}
                                  << QStringList{};
   }
@@ -527,7 +561,8 @@ class TestScriptFiles : public QObject {
     QVERIFY(QFile::link(tmp.filePath("outside.rb"), dir + "/000-Game_Temp.rb"));
     const QByteArray manifest = readFile(dir + "/manifest.txt");
     const QString changed = tmp.filePath("changed.rxdata");
-    QVERIFY(writeCollection(changed, "(" + records(file) + ").tap { |r| r[0][2] = Zlib::Deflate.deflate('new'); r.delete_at(1) }"));
+    QVERIFY(writeCollection(
+        changed, "(" + records(file) + ").tap { |r| r[0][2] = Zlib::Deflate.deflate('new'); r.delete_at(1) }"));
     Run r = cli({"export", changed, dir});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains("000-Game_Temp.rb: not a plain file; nothing was exported"), r.err.constData());
@@ -660,40 +695,47 @@ class TestScriptFiles : public QObject {
     QTest::newRow("clean") << QByteArray("def a\r\n  1\r\nend\r\n") << QStringList{} << 0 << QByteArray("^$");
     QTest::newRow("genuine error") << QByteArray("def a\r\n  (1\r\nend\r\n") << QStringList{} << 1
                                    << QByteArray("^S:3: syntax error[^\\n]*\\n$");
-    QTest::newRow("1.8 else") << QByteArray("def a\n  x\nelse\n  y\nend\n") << QStringList{} << 1
-                              << QByteArray("^S:3: else without rescue is useless\\nS:3: note: Ruby 1.8 [^\\n]*`else`[^\\n]*\\n$");
-    QTest::newRow("1.8 when colon") << QByteArray("case x\nwhen 1: y\nend\n") << QStringList{} << 1
-                                    << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: Ruby 1.8 [^\\n]*`when 1:`[^\\n]*\\n$");
+    QTest::newRow("1.8 else")
+        << QByteArray("def a\n  x\nelse\n  y\nend\n") << QStringList{} << 1
+        << QByteArray("^S:3: else without rescue is useless\\nS:3: note: Ruby 1.8 [^\\n]*`else`[^\\n]*\\n$");
+    QTest::newRow("1.8 when colon")
+        << QByteArray("case x\nwhen 1: y\nend\n") << QStringList{} << 1
+        << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: Ruby 1.8 [^\\n]*`when 1:`[^\\n]*\\n$");
     QTest::newRow("1.8 allowed") << QByteArray("case x\nwhen 1: y\nend\n") << QStringList{"--allow-ruby18"} << 0
                                  << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*\\n$");
-    QTest::newRow("genuine error, 1.8 allowed") << QByteArray("def a\r\n  (1\r\nend\r\n") << QStringList{"--allow-ruby18"}
-                                                << 1 << QByteArray("^S:3: syntax error[^\\n]*\\n$");
+    QTest::newRow("genuine error, 1.8 allowed")
+        << QByteArray("def a\r\n  (1\r\nend\r\n") << QStringList{"--allow-ruby18"} << 1
+        << QByteArray("^S:3: syntax error[^\\n]*\\n$");
     // Each construct 1.8 takes is read past: what follows is told as it is.
     QTest::newRow("two on a line, one note") << QByteArray("foo (1, 2); bar (3, 4)\n") << QStringList{} << 1
-                                             << QByteArray("^S:1: syntax error[^\\n]*\\nS:1: note: [^\\n]*\\n"
-                                                           "S:1: syntax error[^\\n]*\\n$");
+                                             << QByteArray(
+                                                    "^S:1: syntax error[^\\n]*\\nS:1: note: [^\\n]*\\n"
+                                                    "S:1: syntax error[^\\n]*\\n$");
     QTest::newRow("two kinds on a line, a note each")
         << QByteArray("case x\nwhen 1: foo (1, 2)\nend\n") << QStringList{} << 1
-        << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*`when 1:`[^\\n]*\\n"
-                      "S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*`foo \\(1, 2\\)`[^\\n]*\\n$");
-    QTest::newRow("genuine error after a 1.8 one") << QByteArray("case x\nwhen 1: y\nend\ndef a\n  (1\nend\n")
-                                                   << QStringList{"--allow-ruby18"} << 1
-                                                   << QByteArray("^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*\\n"
-                                                                 "S:6: syntax error[^\\n]*\\n$");
+        << QByteArray(
+               "^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*`when 1:`[^\\n]*\\n"
+               "S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*`foo \\(1, 2\\)`[^\\n]*\\n$");
+    QTest::newRow("genuine error after a 1.8 one")
+        << QByteArray("case x\nwhen 1: y\nend\ndef a\n  (1\nend\n") << QStringList{"--allow-ruby18"} << 1
+        << QByteArray(
+               "^S:2: syntax error[^\\n]*\\nS:2: note: [^\\n]*\\n"
+               "S:6: syntax error[^\\n]*\\n$");
     // The game's Ruby ignores `coding:` comments, and so does the check.
     QTest::newRow("coding: utf-16le") << QByteArray("# coding: utf-16le\nx = 1\n") << QStringList{} << 0
                                       << QByteArray("^$");
     QTest::newRow("unknown coding, then an error") << QByteArray("# coding: klingon\nx = (\n") << QStringList{} << 1
                                                    << QByteArray("^S:2: syntax error[^\\n]*\\n$");
     // Compiling runs nothing: not BEGIN, not END, not a method call at the top.
-    QTest::newRow("BEGIN does not run") << QByteArray("BEGIN { File.write(MARKER, '1') }\nEND { File.write(MARKER, '2') }\n"
-                                                      "File.write(MARKER, '3')\n")
+    QTest::newRow("BEGIN does not run") << QByteArray(
+                                               "BEGIN { File.write(MARKER, '1') }\nEND { File.write(MARKER, '2') }\n"
+                                               "File.write(MARKER, '3')\n")
                                         << QStringList{} << 0 << QByteArray("^$");
-    QTest::newRow("BEGIN beside an error") << QByteArray("BEGIN { File.write(MARKER, '1') }\ndef (\n") << QStringList{}
-                                           << 1 << QByteArray("^S:2: ");
+    QTest::newRow("BEGIN beside an error")
+        << QByteArray("BEGIN { File.write(MARKER, '1') }\ndef (\n") << QStringList{} << 1 << QByteArray("^S:2: ");
     // A text that looks like the parser's messages does not make errors of its own.
-    QTest::newRow("message-like text") << QByteArray("x = <<E\n(eval):1: syntax error\nS:2: oops\nE\n(\n") << QStringList{}
-                                       << 1 << QByteArray("^S:[56]: syntax error[^\\n]*\\n$");
+    QTest::newRow("message-like text") << QByteArray("x = <<E\n(eval):1: syntax error\nS:2: oops\nE\n(\n")
+                                       << QStringList{} << 1 << QByteArray("^S:[56]: syntax error[^\\n]*\\n$");
   }
   void checkListsSyntaxErrors() {
     QFETCH(QByteArray, code);
@@ -707,7 +749,8 @@ class TestScriptFiles : public QObject {
     QVERIFY(writeCollection(file, "[[1, 'S'.b, Zlib::Deflate.deflate(" + QuoteRubyString(code) +
                                       ")], [2, 'Main'.b, Zlib::Deflate.deflate('main')]]"));
     Run r = cli(QStringList{"check"} + args + QStringList{file});
-    QVERIFY2(QRegularExpression(QString::fromLatin1(output)).match(QString::fromUtf8(r.out)).hasMatch(), r.out.constData());
+    QVERIFY2(QRegularExpression(QString::fromLatin1(output)).match(QString::fromUtf8(r.out)).hasMatch(),
+             r.out.constData());
     QCOMPARE(r.code, exitCode);
     QVERIFY2(r.err.isEmpty(), r.err.constData());
     QVERIFY2(!QFile::exists(marker), "a script ran");
@@ -718,11 +761,12 @@ class TestScriptFiles : public QObject {
   void checkGoesOnScriptByScript() {
     QTemporaryDir tmp;
     const QString file = tmp.filePath("Scripts.rxdata");
-    QVERIFY(writeCollection(file, "[[1, 'Wide'.b, Zlib::Deflate.deflate(\"# coding: utf-16le\\nx = (\\n\")], "
-                                  "[2, 'Damaged'.b, 'no zlib stream'.b], "
-                                  "[3, 'Klingon'.b, Zlib::Deflate.deflate(\"# -*- coding: klingon -*-\\ny = 1\\n\")], "
-                                  "[4, ''.b, Zlib::Deflate.deflate(\"def a\\n\")], "
-                                  "[5, 'Main'.b, Zlib::Deflate.deflate('main')]]"));
+    QVERIFY(writeCollection(file,
+                            "[[1, 'Wide'.b, Zlib::Deflate.deflate(\"# coding: utf-16le\\nx = (\\n\")], "
+                            "[2, 'Damaged'.b, 'no zlib stream'.b], "
+                            "[3, 'Klingon'.b, Zlib::Deflate.deflate(\"# -*- coding: klingon -*-\\ny = 1\\n\")], "
+                            "[4, ''.b, Zlib::Deflate.deflate(\"def a\\n\")], "
+                            "[5, 'Main'.b, Zlib::Deflate.deflate('main')]]"));
     const Run r = cli({"check", file});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out.split('\n').size(), 4);
@@ -743,18 +787,21 @@ class TestScriptFiles : public QObject {
     // expression is one of the constructs 1.8 took.
     QTest::newRow("essentials: byte escapes")
         << "essentials-gen5-v17.2/Data/Scripts.rxdata" << 1
-        << QByteArray("System_Utilities:300: invalid multibyte escape: /\"[^\"\\\\\\n\\r\\x00-\\x1f\\x7f-\\x9f]*\"/\n"
-                      "System_Utilities:300: note: Ruby 1.8 (used by RPG Maker XP) accepts escapes of single bytes");
+        << QByteArray(
+               "System_Utilities:300: invalid multibyte escape: /\"[^\"\\\\\\n\\r\\x00-\\x1f\\x7f-\\x9f]*\"/\n"
+               "System_Utilities:300: note: Ruby 1.8 (used by RPG Maker XP) accepts escapes of single bytes");
     QTest::newRow("korean") << "reverseworld/Data/Scripts.rxdata" << 0 << QByteArray();
     QTest::newRow("nf-testbed: 1.8 else")
         << "nf-testbed/Data/Scripts.rxdata" << 1
-        << QByteArray("SBABS 1:738: else without rescue is useless\nSBABS 1:738: note: Ruby 1.8 (used by RPG Maker XP) "
-                      "accepts `else` without `rescue` in a method or `begin` block; the embedded Ruby 3.1 does not. "
-                      "For both, write the code of the `else` part after the body, without `else`.\n");
+        << QByteArray(
+               "SBABS 1:738: else without rescue is useless\nSBABS 1:738: note: Ruby 1.8 (used by RPG Maker XP) "
+               "accepts `else` without `rescue` in a method or `begin` block; the embedded Ruby 3.1 does not. "
+               "For both, write the code of the `else` part after the body, without `else`.\n");
     // A script with an empty name, broken in any Ruby: named by its position, no note.
     QTest::newRow("rpganimation: broken script") << "rpganimation/Data/Scripts.rxdata" << 1
-                                                 << QByteArray("#77:2: syntax error, unexpected ':', expecting `end'\n"
-                                                               "#77:3: syntax error");
+                                                 << QByteArray(
+                                                        "#77:2: syntax error, unexpected ':', expecting `end'\n"
+                                                        "#77:3: syntax error");
   }
   void checkOnTheFixtures() {
     QFETCH(QString, file);

@@ -106,18 +106,18 @@ class TestCallTips : public QObject {
     // The core list's instance acts last but must not mark its own ranges in the game list's tip.
     QTest::newRow("game list after an inner core call") << "Audio.bgm_play(s.center(1), "
                                                         << "rgss" << bgmPlay << QByteArray("volume") << 6;
-    QTest::newRow("game list, the last optional part")
-        << "Audio.bgm_play(s, 1, " << "rgss" << bgmPlay << QByteArray("pitch") << 6;
+    QTest::newRow("game list, the last optional part") << "Audio.bgm_play(s, 1, "
+                                                       << "rgss" << bgmPlay << QByteArray("pitch") << 6;
     QTest::newRow("game list forms") << "c.set("
                                      << "rgss" << QByteArray("\x01set(red, green, blue[, alpha])\t\n\x02 Color#set")
                                      << QByteArray("red") << 2;
     // Both lists know the name: the class before the dot picks the list and its forms.
-    QTest::newRow("the receiver's own forms") << "Font.exist?("
-                                              << "rgss" << QByteArray("exist?(name)\t\n Font.exist?  => true or false")
-                                              << QByteArray("name") << 5;
-    QTest::newRow("a core class's forms") << "File.exist?("
-                                          << "core" << QByteArray("exist?(file_name)\t\n File#exist?  => true or false")
-                                          << QByteArray("file_name") << 5;
+    QTest::newRow("the receiver's own forms")
+        << "Font.exist?("
+        << "rgss" << QByteArray("exist?(name)\t\n Font.exist?  => true or false") << QByteArray("name") << 5;
+    QTest::newRow("a core class's forms")
+        << "File.exist?("
+        << "core" << QByteArray("exist?(file_name)\t\n File#exist?  => true or false") << QByteArray("file_name") << 5;
   }
   void typing() {
     QFETCH(QString, typed);

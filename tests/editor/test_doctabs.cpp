@@ -76,7 +76,7 @@ class TestDocTabs : public QObject {
     addDoc("2", "b\n");
     addDoc("3", "c\n");
     ed->SendScintilla(B::SCI_APPENDTEXT, 1UL, "x");  // the shown tab "3" is now modified
-    tabs->CloseDocument(0, false);                    // closes "1", the editor moves on
+    tabs->CloseDocument(0, false);                   // closes "1", the editor moves on
     QCOMPARE(tabs->DocumentCount(), 2);
     QCOMPARE(tabs->Document(1)->FileName(), QString("3"));
     QVERIFY(tabs->Document(1)->Modified());

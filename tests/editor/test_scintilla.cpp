@@ -168,8 +168,7 @@ class TestScintilla : public QObject {
     QTest::newRow("comment") << QByteArray("Window_Message") << 87 << QByteArray("# Change") << 2 << 2 << 0x008000u;
     QTest::newRow("number") << QByteArray("Window_Message") << 12 << QByteArray("304") << 1 << 4 << 0x800000u;
     QTest::newRow("operator") << QByteArray("Window_Message") << 12 << QByteArray("(") << 0 << 10 << 0x4385CDu;
-    QTest::newRow("regexp") << QByteArray("Window_Message") << 82 << QByteArray("/\\\\[Vv]") << 3 << 12
-                            << 0x530059u;
+    QTest::newRow("regexp") << QByteArray("Window_Message") << 82 << QByteArray("/\\\\[Vv]") << 3 << 12 << 0x530059u;
   }
   void colouring() {
     QFETCH(QByteArray, script);
@@ -329,9 +328,18 @@ class TestScintilla : public QObject {
   void typedCharactersBeyondTheBmp_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("a\xF0\x9F\x98\x80" "b");
-    QTest::newRow("math letter") << QString::fromUtf8("\xF0\x9D\x92\xB3") << QByteArray("a\xF0\x9D\x92\xB3" "b");
-    QTest::newRow("bmp letter") << QString::fromUtf8("\xC3\xA9") << QByteArray("a\xC3\xA9" "b");
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80")
+                           << QByteArray(
+                                  "a\xF0\x9F\x98\x80"
+                                  "b");
+    QTest::newRow("math letter") << QString::fromUtf8("\xF0\x9D\x92\xB3")
+                                 << QByteArray(
+                                        "a\xF0\x9D\x92\xB3"
+                                        "b");
+    QTest::newRow("bmp letter") << QString::fromUtf8("\xC3\xA9")
+                                << QByteArray(
+                                       "a\xC3\xA9"
+                                       "b");
   }
   void typedCharactersBeyondTheBmp() {
     QFETCH(QString, typed);

@@ -6,8 +6,8 @@
 namespace fuzz {
 
 const QList<QByteArray>& canaryEncodingNames() {
-  static const QList<QByteArray> names = {"../../tmp/x", "scrivel_fuzz_canary", "/etc/../tmp/scrivel",
-                                          "..\\..\\Canary", "enc/../../canary", "UTF-8/../canary"};
+  static const QList<QByteArray> names = {"../../tmp/x",    "scrivel_fuzz_canary", "/etc/../tmp/scrivel",
+                                          "..\\..\\Canary", "enc/../../canary",    "UTF-8/../canary"};
   return names;
 }
 

@@ -1,11 +1,11 @@
 #include "ChildRun.h"
 
-#include <QFile>
-
-#include <csignal>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <csignal>
 
 namespace fuzz {
 
@@ -122,8 +122,8 @@ void ChildRun::done() {
   takeError();
   m_result.ms = m_clock.elapsed();
   m_result.started = m_process.error() != QProcess::FailedToStart;
-  m_result.signalled = m_result.started && m_process.exitStatus() == QProcess::CrashExit && !m_result.timedOut &&
-                       !m_result.overMemory;
+  m_result.signalled =
+      m_result.started && m_process.exitStatus() == QProcess::CrashExit && !m_result.timedOut && !m_result.overMemory;
   m_result.exitCode = m_process.exitCode();
   m_result.markerWritten = QFile::exists(m_marker);
   QFile lookups(m_lookupLog);

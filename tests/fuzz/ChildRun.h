@@ -31,10 +31,10 @@ struct RunResult {
   bool timedOut = false;
   bool overMemory = false;  // killed for using more than the cap
   bool signalled = false;
-  int exitCode = -1;        // or the signal number
+  int exitCode = -1;  // or the signal number
   bool markerWritten = false;
-  QByteArray lookups;       // files opened under a planted library's name
-  QByteArray err;           // the start and the end of standard error
+  QByteArray lookups;  // files opened under a planted library's name
+  QByteArray err;      // the start and the end of standard error
   qint64 peakRss = 0;
   qint64 ms = 0;
 };
@@ -44,9 +44,8 @@ Outcome classify(const RunResult& r);
 class ChildRun : public QObject {
   Q_OBJECT
  public:
-  ChildRun(const QString& program, const QStringList& args, const QString& workDir,
-           const QProcessEnvironment& env, const QString& marker, const QString& lookupLog, Limits limits,
-           QObject* parent = nullptr);
+  ChildRun(const QString& program, const QStringList& args, const QString& workDir, const QProcessEnvironment& env,
+           const QString& marker, const QString& lookupLog, Limits limits, QObject* parent = nullptr);
   void start();
   // Called often by the owner: kills the child when it is over the memory cap.
   void checkMemory();

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-
 #include <csignal>
 #include <cstdio>
 
@@ -121,7 +120,8 @@ bool FuzzSession::setUp(QString* error) {
   while (it.hasNext()) files << it.next();
   files.sort();
   for (const QString& f : files) {
-    if (!m_o.only.isEmpty() && std::none_of(m_o.only.begin(), m_o.only.end(), [&](const QString& w) { return f.contains(w); }))
+    if (!m_o.only.isEmpty() &&
+        std::none_of(m_o.only.begin(), m_o.only.end(), [&](const QString& w) { return f.contains(w); }))
       continue;
     const QByteArray bytes = readFile(f);
     QString why;
@@ -195,8 +195,7 @@ void FuzzSession::queueCommands(const std::shared_ptr<Case>& c) {
       m_o.searchTimeout >= 0 ? QStringList{"--timeout", QString::number(m_o.searchTimeout)} : QStringList();
   queue(c, "search", QStringList{"search"} + limit + QStringList{c->file, words[i % 6]});
   queue(c, "search --regex", QStringList{"search", "--regex"} + limit + QStringList{c->file, patterns[i % 5]});
-  queue(c, "resave", {"resave", c->file, c->dir + "/resaved.rxdata"},
-        [this, c](Command& cmd) { afterResave(c, cmd); });
+  queue(c, "resave", {"resave", c->file, c->dir + "/resaved.rxdata"}, [this, c](Command& cmd) { afterResave(c, cmd); });
 }
 
 void FuzzSession::afterResave(const std::shared_ptr<Case>& c, Command& cmd) {
@@ -273,7 +272,8 @@ void FuzzSession::pump() {
     env.insert("SCRIVEL_FUZZ_LOOKUP_LOG", lookups);
     auto* run = new ChildRun(m_o.cli, cmd.args, job.c->dir, env, marker, lookups, job.limits, this);
     m_running.push_back(run);
-    connect(run, &ChildRun::finished, this, [this, run, job] { finishJob(run, job); }, Qt::QueuedConnection);
+    connect(
+        run, &ChildRun::finished, this, [this, run, job] { finishJob(run, job); }, Qt::QueuedConnection);
     run->start();
   }
   if (m_running.empty() && m_queue.empty()) emit idle();
@@ -406,18 +406,19 @@ void FuzzSession::summary() {
            .arg(m_o.limits.memoryBytes >> 20)
            .arg(m_o.limits.addressSpace ? "address space and resident" : "resident only"));
   line("inputs by their worst outcome:");
-  const Outcome order[] = {Outcome::Refused, Outcome::Accepted,   Outcome::Crash, Outcome::Hang,
-                           Outcome::Memory,  Outcome::CodeRun,    Outcome::Changed, Outcome::BrokenSave,
-                           Outcome::Odd,     Outcome::Lookup};
+  const Outcome order[] = {Outcome::Refused, Outcome::Accepted, Outcome::Crash,      Outcome::Hang, Outcome::Memory,
+                           Outcome::CodeRun, Outcome::Changed,  Outcome::BrokenSave, Outcome::Odd,  Outcome::Lookup};
   for (Outcome o : order) {
     QString l = QStringLiteral("  %1 %2").arg(outcomeName(o), -24).arg(m_byInput[size_t(o)], 8);
-    if (o == Outcome::Changed) l += QStringLiteral("   (resaves that changed only an encoding mark: %1)").arg(m_encodingOnly);
+    if (o == Outcome::Changed)
+      l += QStringLiteral("   (resaves that changed only an encoding mark: %1)").arg(m_encodingOnly);
     if (o == Outcome::Lookup) l += "   (looked for a planted library, none was loaded)";
     line(l);
   }
   line("runs by command:");
   QString head = QStringLiteral("  %1").arg("", -36);
-  for (Outcome o : order) head += QStringLiteral(" %1").arg(QString::fromLatin1(outcomeName(o)).section(' ', 0, 0).left(8), 8);
+  for (Outcome o : order)
+    head += QStringLiteral(" %1").arg(QString::fromLatin1(outcomeName(o)).section(' ', 0, 0).left(8), 8);
   line(head);
   for (auto it = m_byCommand.cbegin(); it != m_byCommand.cend(); ++it) {
     QString l = QStringLiteral("  %1").arg(it.key(), -36);
@@ -429,7 +430,8 @@ void FuzzSession::summary() {
   for (auto it = m_uncheckedWhy.cbegin(); it != m_uncheckedWhy.cend(); ++it)
     line(QStringLiteral("  %1  %2").arg(it.value(), 6).arg(it.key()));
   line(QStringLiteral("kinds of fault: %1 (outcome | what happened: inputs [commands] an example; below it the "
-                      "inputs that did it)").arg(m_kinds.size()));
+                      "inputs that did it)")
+           .arg(m_kinds.size()));
   for (auto it = m_kinds.cbegin(); it != m_kinds.cend(); ++it) {
     const Kind& k = it.value();
     line(QStringLiteral("  %1: %2 [%3]%4")

@@ -8,7 +8,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <array>
 #include <deque>
 #include <memory>
@@ -26,14 +25,14 @@ struct Options {
   QString canaryLibrary;
   QString lookupLibrary;  // preloaded to note lookups of planted names; empty: none
   QString fixtures;
-  QStringList only;   // fixture paths must contain one of these
+  QStringList only;  // fixture paths must contain one of these
   quint64 seed = 1;
-  qint64 count = 0;   // inputs in all, hand-made ones included; 0: no limit
+  qint64 count = 0;     // inputs in all, hand-made ones included; 0: no limit
   int durationSec = 0;  // 0: no limit
   int jobs = 2;
   double searchTimeout = -1;  // given to search as --timeout when not negative
   Limits limits;
-  QString out;        // where interesting inputs go; empty: nowhere
+  QString out;  // where interesting inputs go; empty: nowhere
   int keepPerKind = 3;
   bool handMade = true;
   bool quiet = false;

@@ -21,7 +21,9 @@ MNode mainRecord(std::int64_t id = 99) { return scriptRecord(id, "Main", "begin\
 // A collection of one record made by the caller and Main.
 QByteArray collection(MNode record) { return doc(MNode::array({std::move(record), mainRecord()})); }
 
-MNode recordOf(MNode id, MNode name, MNode code) { return MNode::array({std::move(id), std::move(name), std::move(code)}); }
+MNode recordOf(MNode id, MNode name, MNode code) {
+  return MNode::array({std::move(id), std::move(name), std::move(code)});
+}
 
 MNode code(const QByteArray& z) { return MNode::string(z); }
 
@@ -94,13 +96,15 @@ MNode encodingName(const MNode& string, const QByteArray& name) {
 int oddObjectKinds() { return 19; }
 
 MNode oddObject(int kind, int variant) {
-  auto pick = [variant](std::initializer_list<QByteArray> names) { return names.begin()[size_t(variant) % names.size()]; };
+  auto pick = [variant](std::initializer_list<QByteArray> names) {
+    return names.begin()[size_t(variant) % names.size()];
+  };
   const MNode str = MNode::string("x");
   switch (kind) {
     case 0:
       return node(mt::Object, 1, {},
-                  {MNode::symbol(pick({"Object", "Gem::Requirement", "ERB", "Zlib::Deflate", "File", "Logger",
-                                       "ScrivelFuzzCanary"})),
+                  {MNode::symbol(pick(
+                       {"Object", "Gem::Requirement", "ERB", "Zlib::Deflate", "File", "Logger", "ScrivelFuzzCanary"})),
                    MNode::symbol("@src"), MNode::string("File.write('scrivel-fuzz-ran', 'x')")});
     case 1:
       return node(mt::UserDef, 8, "12345678",
@@ -115,33 +119,48 @@ MNode oddObject(int kind, int variant) {
       return node(mt::Struct, 1, {},
                   {MNode::symbol(pick({"Struct::Tms", "Process::Tms", "ScrivelFuzzCanary"})), MNode::symbol("utime"),
                    MNode::fixnum(1)});
-    case 5: return node(mt::Hash, 1, {}, {MNode::fixnum(1), str});
-    case 6: return node(mt::HashDef, 1, {}, {MNode::fixnum(1), str, MNode::fixnum(0)});
+    case 5:
+      return node(mt::Hash, 1, {}, {MNode::fixnum(1), str});
+    case 6:
+      return node(mt::HashDef, 1, {}, {MNode::fixnum(1), str, MNode::fixnum(0)});
     case 7: {
       MNode re = MNode::bytes(mt::Regexp, pick({"(a+)+$", "\\A(?<x>a)\\k<x>", "x"}));
       return re;
     }
     case 8:
       return node(mt::Extended, 0, {}, {MNode::symbol(pick({"Kernel", "Comparable", "ScrivelFuzzCanary"})), str});
-    case 9: return MNode::bytes(mt::Class, pick({"Object", "File", "Kernel", "ScrivelFuzzCanary"}));
-    case 10: return MNode::bytes(mt::Module, pick({"Kernel", "Marshal", "ScrivelFuzzCanary"}));
-    case 11: return MNode::bytes(mt::OldModule, pick({"Kernel", "ScrivelFuzzCanary"}));
+    case 9:
+      return MNode::bytes(mt::Class, pick({"Object", "File", "Kernel", "ScrivelFuzzCanary"}));
+    case 10:
+      return MNode::bytes(mt::Module, pick({"Kernel", "Marshal", "ScrivelFuzzCanary"}));
+    case 11:
+      return MNode::bytes(mt::OldModule, pick({"Kernel", "ScrivelFuzzCanary"}));
     case 12:
       return node(mt::Data, 0, {}, {MNode::symbol(pick({"Object", "ScrivelFuzzCanary"})), MNode::array({})});
     case 13:
       switch (variant % 5) {
-        case 0: return bignum('+', littleEndian(1ull << 40, 6));
-        case 1: return bignum('-', littleEndian(1ull << 40, 6));
-        case 2: return bignum('x', littleEndian(5, 2));
-        case 3: return bignum('+', {}, 0);
-        default: return bignum('+', QByteArray(8, '\xff'), 0x7fffffff);
+        case 0:
+          return bignum('+', littleEndian(1ull << 40, 6));
+        case 1:
+          return bignum('-', littleEndian(1ull << 40, 6));
+        case 2:
+          return bignum('x', littleEndian(5, 2));
+        case 3:
+          return bignum('+', {}, 0);
+        default:
+          return bignum('+', QByteArray(8, '\xff'), 0x7fffffff);
       }
     case 14:
-      return MNode::bytes(mt::Float, pick({"nan", "inf", "-inf", "1e400", "-0", "1.5", "abc", QByteArray("1\0xyz", 5)}));
-    case 15: return MNode::symbol(pick({"foo", "@x", ""}));
-    case 16: return node(mt::Symlink, variant % 3);
-    case 17: return withIvars(MNode::array({MNode::fixnum(1)}), {{"E", MNode::atom(mt::True)}});
-    default: return withIvars(MNode::bytes(mt::Regexp, "a"), {{"E", MNode::atom(mt::False)}});
+      return MNode::bytes(mt::Float,
+                          pick({"nan", "inf", "-inf", "1e400", "-0", "1.5", "abc", QByteArray("1\0xyz", 5)}));
+    case 15:
+      return MNode::symbol(pick({"foo", "@x", ""}));
+    case 16:
+      return node(mt::Symlink, variant % 3);
+    case 17:
+      return withIvars(MNode::array({MNode::fixnum(1)}), {{"E", MNode::atom(mt::True)}});
+    default:
+      return withIvars(MNode::bytes(mt::Regexp, "a"), {{"E", MNode::atom(mt::False)}});
   }
 }
 
@@ -157,8 +176,10 @@ std::vector<HandMade> handMadeInputs() {
   const QByteArray head = "\x04\x08[\x07[\x08";
   const QByteArray tail = serialize(mainRecord());
   add("shared arrays as the id", head + sharedArrays(2, 40, leaf) + serialize(name) + serialize(code(z)) + tail);
-  add("shared arrays as the name", head + serialize(MNode::fixnum(1)) + sharedArrays(2, 40, leaf) + serialize(code(z)) + tail);
-  add("shared arrays as the code", head + serialize(MNode::fixnum(1)) + serialize(name) + sharedArrays(3, 40, leaf) + tail);
+  add("shared arrays as the name",
+      head + serialize(MNode::fixnum(1)) + sharedArrays(2, 40, leaf) + serialize(code(z)) + tail);
+  add("shared arrays as the code",
+      head + serialize(MNode::fixnum(1)) + serialize(name) + sharedArrays(3, 40, leaf) + tail);
   add("shared arrays as the collection", "\x04\x08" + sharedArrays(0, 40, leaf));
   {
     // One record listed 50 times; its code String shared by all.
@@ -189,7 +210,8 @@ std::vector<HandMade> handMadeInputs() {
     recs.push_back(mainRecord());
     add("one 64 MiB zlib bomb shared by 41 records", doc(MNode::array(std::move(recs))));
   }
-  add("zlib header, then garbage", collection(recordOf(MNode::fixnum(1), name, code("\x78\x9c" + QByteArray(64, '\xa5')))));
+  add("zlib header, then garbage",
+      collection(recordOf(MNode::fixnum(1), name, code("\x78\x9c" + QByteArray(64, '\xa5')))));
   add("zlib stream cut in half", collection(recordOf(MNode::fixnum(1), name, code(z.left(z.size() / 2)))));
   {
     QByteArray bad = z;
@@ -216,14 +238,22 @@ std::vector<HandMade> handMadeInputs() {
   for (const char* enc : {"UTF-8", "Shift_JIS", "UTF-16LE", "UTF-7", "binary", "locale", "", "no-such-encoding"})
     add(QStringLiteral("name with encoding \"%1\"").arg(enc),
         collection(recordOf(MNode::fixnum(1), encodingName(MNode::string("\xc3\xa9t\xc3\xa9"), enc), code(z))));
-  add("UTF-8 name", collection(recordOf(MNode::fixnum(1), withIvars(MNode::string("\xc3\xa9t\xc3\xa9"), {{"E", MNode::atom(mt::True)}}), code(z))));
-  add("US-ASCII name", collection(recordOf(MNode::fixnum(1), withIvars(name, {{"E", MNode::atom(mt::False)}}), code(z))));
+  add("UTF-8 name",
+      collection(recordOf(MNode::fixnum(1),
+                          withIvars(MNode::string("\xc3\xa9t\xc3\xa9"), {{"E", MNode::atom(mt::True)}}), code(z))));
+  add("US-ASCII name",
+      collection(recordOf(MNode::fixnum(1), withIvars(name, {{"E", MNode::atom(mt::False)}}), code(z))));
   add("UTF-8 code", collection(recordOf(MNode::fixnum(1), name, withIvars(code(z), {{"E", MNode::atom(mt::True)}}))));
-  add("encoding flag not true or false", collection(recordOf(MNode::fixnum(1), withIvars(name, {{"E", MNode::fixnum(1)}}), code(z))));
-  add("encoding name not a String", collection(recordOf(MNode::fixnum(1), withIvars(name, {{"encoding", MNode::fixnum(5)}}), code(z))));
-  add("encoding name with NUL", collection(recordOf(MNode::fixnum(1), encodingName(name, QByteArray("UTF-8\0x", 7)), code(z))));
+  add("encoding flag not true or false",
+      collection(recordOf(MNode::fixnum(1), withIvars(name, {{"E", MNode::fixnum(1)}}), code(z))));
+  add("encoding name not a String",
+      collection(recordOf(MNode::fixnum(1), withIvars(name, {{"encoding", MNode::fixnum(5)}}), code(z))));
+  add("encoding name with NUL",
+      collection(recordOf(MNode::fixnum(1), encodingName(name, QByteArray("UTF-8\0x", 7)), code(z))));
   add("two encodings on one name",
-      collection(recordOf(MNode::fixnum(1), withIvars(name, {{"E", MNode::atom(mt::True)}, {"encoding", MNode::string("Shift_JIS")}}), code(z))));
+      collection(recordOf(MNode::fixnum(1),
+                          withIvars(name, {{"E", MNode::atom(mt::True)}, {"encoding", MNode::string("Shift_JIS")}}),
+                          code(z))));
   {
     // As Ruby writes two Strings of one named encoding: the second links to the name.
     MNode second = withIvars(MNode::string("b"), {{"encoding", MNode::link(3)}});
@@ -232,7 +262,8 @@ std::vector<HandMade> handMadeInputs() {
         doc(MNode::array({recordOf(MNode::fixnum(1), encodingName(MNode::string("a"), "Shift_JIS"), code(z)),
                           recordOf(MNode::fixnum(2), second, code(z)), mainRecord()})));
   }
-  add("instance variable on a name", collection(recordOf(MNode::fixnum(1), withIvars(name, {{"@x", MNode::fixnum(1)}}), code(z))));
+  add("instance variable on a name",
+      collection(recordOf(MNode::fixnum(1), withIvars(name, {{"@x", MNode::fixnum(1)}}), code(z))));
   {
     // Symbol link to the :E of the first name.
     MNode second = withIvars(MNode::string("Two"), {});
@@ -242,12 +273,15 @@ std::vector<HandMade> handMadeInputs() {
     MNode badLink = second;
     badLink.kids[1].num = 5;
     const MNode first = recordOf(MNode::fixnum(1), withIvars(name, {{"E", MNode::atom(mt::True)}}), code(z));
-    add("encoding by symbol link", doc(MNode::array({first, recordOf(MNode::fixnum(2), second, code(z)), mainRecord()})));
-    add("symbol link to no symbol", doc(MNode::array({first, recordOf(MNode::fixnum(2), badLink, code(z)), mainRecord()})));
+    add("encoding by symbol link",
+        doc(MNode::array({first, recordOf(MNode::fixnum(2), second, code(z)), mainRecord()})));
+    add("symbol link to no symbol",
+        doc(MNode::array({first, recordOf(MNode::fixnum(2), badLink, code(z)), mainRecord()})));
   }
 
   // Ids.
-  add("two records with one id", doc(MNode::array({scriptRecord(5, "A", "a"), scriptRecord(5, "B", "b"), mainRecord(5)})));
+  add("two records with one id",
+      doc(MNode::array({scriptRecord(5, "A", "a"), scriptRecord(5, "B", "b"), mainRecord(5)})));
   add("String id", collection(recordOf(MNode::string("1"), name, code(z))));
   add("Float id", collection(recordOf(MNode::bytes(mt::Float, "1.5"), name, code(z))));
   add("nil id", collection(recordOf(MNode::nil(), name, code(z))));

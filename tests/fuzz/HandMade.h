@@ -3,7 +3,6 @@
 // starts with all of them, and the mutations use them as bases too.
 #include <QByteArray>
 #include <QString>
-
 #include <vector>
 
 #include "MarshalTree.h"

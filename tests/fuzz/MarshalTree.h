@@ -4,7 +4,6 @@
 // mutation can make them disagree; a node can also stand for raw bytes.
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,10 +12,10 @@ namespace fuzz {
 
 // Type bytes of the format.
 namespace mt {
-constexpr char Nil = '0', True = 'T', False = 'F', Fixnum = 'i', Bignum = 'l', Float = 'f', String = '"',
-               Symbol = ':', Symlink = ';', Array = '[', Hash = '{', HashDef = '}', Regexp = '/', Object = 'o',
-               Ivar = 'I', Extended = 'e', UClass = 'C', UserDef = 'u', UserMarshal = 'U', Struct = 'S',
-               Class = 'c', Module = 'm', OldModule = 'M', Data = 'd', Link = '@';
+constexpr char Nil = '0', True = 'T', False = 'F', Fixnum = 'i', Bignum = 'l', Float = 'f', String = '"', Symbol = ':',
+               Symlink = ';', Array = '[', Hash = '{', HashDef = '}', Regexp = '/', Object = 'o', Ivar = 'I',
+               Extended = 'e', UClass = 'C', UserDef = 'u', UserMarshal = 'U', Struct = 'S', Class = 'c', Module = 'm',
+               OldModule = 'M', Data = 'd', Link = '@';
 }
 
 // One token with what belongs to it. How the fields are used, by type:
@@ -36,7 +35,7 @@ struct MNode {
   QByteArray raw;  // when set, written instead of the node
 
   static MNode nil() { return MNode{}; }
-  static MNode atom(char type);  // nil, true, false
+  static MNode atom(char type);                       // nil, true, false
   static MNode counted(char type, std::int64_t num);  // i @ ; and the like
   static MNode fixnum(std::int64_t v);
   static MNode bytes(char type, const QByteArray& b);  // " : f c m M

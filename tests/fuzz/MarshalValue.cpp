@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -169,9 +168,12 @@ class Loader {
 
   int object(const MNode& n) {
     switch (n.type) {
-      case mt::Nil: return 0;
-      case mt::True: return 1;
-      case mt::False: return 2;
+      case mt::Nil:
+        return 0;
+      case mt::True:
+        return 1;
+      case mt::False:
+        return 2;
       case mt::Fixnum: {
         MValue v;
         v.kind = MValue::Integer;
@@ -185,7 +187,8 @@ class Loader {
         v.bytes = magnitude(n.extra == '-', n.data);
         return entry(add(v));
       }
-      case mt::Float: return entry(add(floatValue(n.data)));
+      case mt::Float:
+        return entry(add(floatValue(n.data)));
       case mt::String: {
         MValue v;
         v.kind = MValue::String;
@@ -337,7 +340,8 @@ Difference compareValues(const MGraph& ga, int ra, const MGraph& gb, int rb, std
         if (!sameFloat(a, b)) return differs(QStringLiteral("%1 became %2").arg(a.number).arg(b.number));
         break;
       case MValue::String:
-        if (a.bytes != b.bytes) return differs("\"" + shortBytes(a.bytes) + "\" became \"" + shortBytes(b.bytes) + "\"");
+        if (a.bytes != b.bytes)
+          return differs("\"" + shortBytes(a.bytes) + "\" became \"" + shortBytes(b.bytes) + "\"");
         if (a.encoding != b.encoding && !d.encoding) {
           d.encoding = true;
           d.where = where + ": encoding " + QString::fromLatin1(a.encoding.isEmpty() ? kBinary : a.encoding) +

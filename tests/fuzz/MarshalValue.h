@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-
 #include <optional>
 #include <vector>
 
@@ -19,8 +18,8 @@ struct MValue {
   // Integer: '+' or '-' then the magnitude, least significant byte first, no zero
   // bytes on top; String: the bytes; Symbol: the name; Other: type byte and payload.
   QByteArray bytes;
-  QByteArray encoding;  // String: the encoding's own name; empty for binary
-  double number = 0;    // Float
+  QByteArray encoding;      // String: the encoding's own name; empty for binary
+  double number = 0;        // Float
   bool plainNumber = true;  // Float: the text was a plain number, so its value is known
   std::vector<int> kids;
   std::vector<std::pair<QByteArray, int>> ivars;  // instance variables: name, value
@@ -47,10 +46,10 @@ class EncodingNames {
 std::optional<MGraph> loadValues(const MDoc& doc, const EncodingNames& encodings, QString* error = nullptr);
 
 struct Difference {
-  bool value = false;     // a value differs (bytes, number, kind, size)
-  bool encoding = false;  // only the encoding of a String differs
-  bool undecided = false; // the comparison ran out of budget
-  QString where;          // the first difference, as a path from the root
+  bool value = false;      // a value differs (bytes, number, kind, size)
+  bool encoding = false;   // only the encoding of a String differs
+  bool undecided = false;  // the comparison ran out of budget
+  QString where;           // the first difference, as a path from the root
   bool any() const { return value || encoding; }
 };
 

@@ -1,7 +1,6 @@
 #include "Mutator.h"
 
 #include <QHash>
-
 #include <algorithm>
 
 #include "Canary.h"
@@ -50,21 +49,28 @@ void number(const MNode& n, int& next, QHash<const MNode*, int>& at) {
 
 class Work {
  public:
-  Work(std::uint64_t seed, std::uint64_t index) : m_rng(seed * 0x9E3779B97F4A7C15ull + index * 0xD1B54A32D192ED03ull + 1) {}
+  Work(std::uint64_t seed, std::uint64_t index)
+      : m_rng(seed * 0x9E3779B97F4A7C15ull + index * 0xD1B54A32D192ED03ull + 1) {}
 
   int below(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
   template <class T>
-  const T& pick(const std::vector<T>& v) { return v[size_t(below(int(v.size())))]; }
+  const T& pick(const std::vector<T>& v) {
+    return v[size_t(below(int(v.size())))];
+  }
 
   std::int64_t oddNumber(std::int64_t was) {
-    static const std::vector<std::int64_t> odd = {0, 1, -1, 2, 122, 123, -123, -124, 255, 256, 65535, 1 << 24,
-                                                  1 << 30, 0x7fffffff, -0x7fffffff - 1, 100000000};
+    static const std::vector<std::int64_t> odd = {
+        0, 1, -1, 2, 122, 123, -123, -124, 255, 256, 65535, 1 << 24, 1 << 30, 0x7fffffff, -0x7fffffff - 1, 100000000};
     switch (below(4)) {
-      case 0: return was + 1;
-      case 1: return was - 1;
-      case 2: return -was;
-      default: return pick(odd);
+      case 0:
+        return was + 1;
+      case 1:
+        return was - 1;
+      case 2:
+        return -was;
+      default:
+        return pick(odd);
     }
   }
 
@@ -171,7 +177,10 @@ class Work {
     const Spot& at = pick(s);
     const std::int64_t was = at.node->num;
     at.node->num = oddNumber(was);
-    steps << QStringLiteral("count or length of %1 (%2) %3 became %4").arg(where(at), typeText(at.node->type)).arg(was).arg(at.node->num);
+    steps << QStringLiteral("count or length of %1 (%2) %3 became %4")
+                 .arg(where(at), typeText(at.node->type))
+                 .arg(was)
+                 .arg(at.node->num);
   }
 
   void linkTo() {
@@ -242,7 +251,8 @@ class Work {
         break;
       case 2:
       case 3: {
-        const QByteArray name = pick(std::vector<QByteArray>(canaryEncodingNames().begin(), canaryEncodingNames().end()));
+        const QByteArray name =
+            pick(std::vector<QByteArray>(canaryEncodingNames().begin(), canaryEncodingNames().end()));
         *at.node = encodingName(str, name);
         what = "encoding \"" + QString::fromLatin1(name) + "\"";
         break;
@@ -258,7 +268,8 @@ class Work {
         what = "E twice";
         break;
       case 6:
-        *at.node = withIvars(str, {{pick(std::vector<QByteArray>{"@x", "x", "", "encoding", "E"}), MNode::fixnum(below(3))}});
+        *at.node =
+            withIvars(str, {{pick(std::vector<QByteArray>{"@x", "x", "", "encoding", "E"}), MNode::fixnum(below(3))}});
         what = "an odd instance variable";
         break;
       default:
@@ -283,12 +294,23 @@ class Work {
     const int i = below(int(r.size()));
     MNode& id = r[size_t(i)]->kids[0];
     switch (below(6)) {
-      case 0: id = MNode::string(QByteArray::number(id.num)); break;
-      case 1: id = MNode::bytes(mt::Float, pick(std::vector<QByteArray>{"1.0", "nan", "-0", "1e400", "3"})); break;
-      case 2: id = MNode::nil(); break;
-      case 3: id = MNode::fixnum(oddNumber(id.num)); break;
-      case 4: id = oddObject(13, below(5)); break;
-      default: id = oddObject(below(oddObjectKinds()), below(5));
+      case 0:
+        id = MNode::string(QByteArray::number(id.num));
+        break;
+      case 1:
+        id = MNode::bytes(mt::Float, pick(std::vector<QByteArray>{"1.0", "nan", "-0", "1e400", "3"}));
+        break;
+      case 2:
+        id = MNode::nil();
+        break;
+      case 3:
+        id = MNode::fixnum(oddNumber(id.num));
+        break;
+      case 4:
+        id = oddObject(13, below(5));
+        break;
+      default:
+        id = oddObject(below(oddObjectKinds()), below(5));
     }
     steps << QStringLiteral("id of record %1 became %2").arg(i).arg(typeText(id.type));
   }
@@ -306,8 +328,14 @@ class Work {
     QByteArray z = c->data;
     QString what;
     switch (below(11)) {
-      case 0: z = "\x78\x9c" + randomBytes(below(200)); what = "a zlib header, then garbage"; break;
-      case 1: z = z.left(below(int(z.size()))); what = "cut short"; break;
+      case 0:
+        z = "\x78\x9c" + randomBytes(below(200));
+        what = "a zlib header, then garbage";
+        break;
+      case 1:
+        z = z.left(below(int(z.size())));
+        what = "cut short";
+        break;
       case 2:
         if (z.size() > 2) {
           const int pos = 2 + below(int(z.size()) - 2);
@@ -319,8 +347,14 @@ class Work {
         if (!z.isEmpty()) z[z.size() - 1] = char(z[z.size() - 1] ^ 1);
         what = "a wrong checksum";
         break;
-      case 4: z += randomBytes(1 + below(20)); what = "garbage after the stream"; break;
-      case 5: z += z; what = "twice"; break;
+      case 4:
+        z += randomBytes(1 + below(20));
+        what = "garbage after the stream";
+        break;
+      case 5:
+        z += z;
+        what = "twice";
+        break;
       case 6: {
         // Most bombs stay below the memory cap; some are far over it.
         const qint64 size = pick(std::vector<qint64>{16ll << 20, 64ll << 20, 256ll << 20, 1ll << 30});
@@ -328,10 +362,22 @@ class Work {
         what = QStringLiteral("a bomb of %1 MiB").arg(size >> 20);
         break;
       }
-      case 7: z = QByteArray("\x78\xbb") + randomBytes(8); what = "asking for a dictionary"; break;
-      case 8: z.clear(); what = "empty"; break;
-      case 9: z = z.mid(2); what = "without its header"; break;
-      default: z = QByteArrayLiteral("\x1f\x8b\x08\x00") + z; what = "behind a gzip header"; break;
+      case 7:
+        z = QByteArray("\x78\xbb") + randomBytes(8);
+        what = "asking for a dictionary";
+        break;
+      case 8:
+        z.clear();
+        what = "empty";
+        break;
+      case 9:
+        z = z.mid(2);
+        what = "without its header";
+        break;
+      default:
+        z = QByteArrayLiteral("\x1f\x8b\x08\x00") + z;
+        what = "behind a gzip header";
+        break;
     }
     c->data = z;
     c->num = z.size();
@@ -347,14 +393,38 @@ class Work {
     QString what;
     const int pos = below(int(t.size()) + 1);
     switch (below(8)) {
-      case 0: t.insert(pos, randomBytes(1 + below(16))); what = "random bytes"; break;
-      case 1: t.insert(pos, QByteArray(1, '\0')); what = "a NUL"; break;
-      case 2: t.replace('\n', '\r'); what = "CR line ends"; break;
-      case 3: t.insert(pos, QByteArray(1 << 20, 'a')); what = "a line of 1 MiB"; break;
-      case 4: t.insert(pos, QByteArray(200000, '\n')); what = "200000 empty lines"; break;
-      case 5: t.insert(pos, "\xc3\x28\xff\xfe\xe2\x82"); what = "broken UTF-8"; break;
-      case 6: t.clear(); what = "nothing"; break;
-      default: t.insert(pos, "#{`id`} \\ \" #$0 #@x\r\n"); what = "interpolation and escapes"; break;
+      case 0:
+        t.insert(pos, randomBytes(1 + below(16)));
+        what = "random bytes";
+        break;
+      case 1:
+        t.insert(pos, QByteArray(1, '\0'));
+        what = "a NUL";
+        break;
+      case 2:
+        t.replace('\n', '\r');
+        what = "CR line ends";
+        break;
+      case 3:
+        t.insert(pos, QByteArray(1 << 20, 'a'));
+        what = "a line of 1 MiB";
+        break;
+      case 4:
+        t.insert(pos, QByteArray(200000, '\n'));
+        what = "200000 empty lines";
+        break;
+      case 5:
+        t.insert(pos, "\xc3\x28\xff\xfe\xe2\x82");
+        what = "broken UTF-8";
+        break;
+      case 6:
+        t.clear();
+        what = "nothing";
+        break;
+      default:
+        t.insert(pos, "#{`id`} \\ \" #$0 #@x\r\n");
+        what = "interpolation and escapes";
+        break;
     }
     c->data = deflateBytes(t);
     c->num = c->data.size();
@@ -368,11 +438,28 @@ class Work {
     MNode& rec = *r[size_t(i)];
     QString what;
     switch (below(5)) {
-      case 0: rec.kids.pop_back(); what = "lost its last element, count kept"; break;
-      case 1: rec.kids.pop_back(); rec.num = std::int64_t(rec.kids.size()); what = "lost its last element"; break;
-      case 2: rec.kids.push_back(MNode::string("extra")); rec.num = std::int64_t(rec.kids.size()); what = "got a fourth element"; break;
-      case 3: rec = MNode::string("not a record"); what = "became a String"; break;
-      default: rec = chance(0.5) ? MNode::nil() : MNode::fixnum(i); what = "became nil or a Fixnum"; break;
+      case 0:
+        rec.kids.pop_back();
+        what = "lost its last element, count kept";
+        break;
+      case 1:
+        rec.kids.pop_back();
+        rec.num = std::int64_t(rec.kids.size());
+        what = "lost its last element";
+        break;
+      case 2:
+        rec.kids.push_back(MNode::string("extra"));
+        rec.num = std::int64_t(rec.kids.size());
+        what = "got a fourth element";
+        break;
+      case 3:
+        rec = MNode::string("not a record");
+        what = "became a String";
+        break;
+      default:
+        rec = chance(0.5) ? MNode::nil() : MNode::fixnum(i);
+        what = "became nil or a Fixnum";
+        break;
     }
     steps << QStringLiteral("record %1 %2").arg(i).arg(what);
   }
@@ -382,9 +469,18 @@ class Work {
     std::vector<MNode>& all = doc.root.kids;
     const size_t i = size_t(below(int(all.size()))), j = size_t(below(int(all.size())));
     switch (below(3)) {
-      case 0: std::swap(all[i], all[j]); steps << QStringLiteral("records %1 and %2 swapped").arg(i).arg(j); break;
-      case 1: all.insert(all.begin() + std::ptrdiff_t(j), all[i]); steps << QStringLiteral("record %1 copied to %2").arg(i).arg(j); break;
-      default: all.erase(all.begin() + std::ptrdiff_t(i)); steps << QStringLiteral("record %1 removed").arg(i); break;
+      case 0:
+        std::swap(all[i], all[j]);
+        steps << QStringLiteral("records %1 and %2 swapped").arg(i).arg(j);
+        break;
+      case 1:
+        all.insert(all.begin() + std::ptrdiff_t(j), all[i]);
+        steps << QStringLiteral("record %1 copied to %2").arg(i).arg(j);
+        break;
+      default:
+        all.erase(all.begin() + std::ptrdiff_t(i));
+        steps << QStringLiteral("record %1 removed").arg(i);
+        break;
     }
     doc.root.num = std::int64_t(all.size());
   }
@@ -403,26 +499,57 @@ class Work {
   }
 
   void extraBytes() {
-    doc.trailer += pick(std::vector<QByteArray>{QByteArrayLiteral("\x04\x08[\x00"), "0", "garbage", randomBytes(1 + below(64))});
+    doc.trailer +=
+        pick(std::vector<QByteArray>{QByteArrayLiteral("\x04\x08[\x00"), "0", "garbage", randomBytes(1 + below(64))});
     steps << "bytes after the end";
   }
 
   void structural() {
     switch (below(16)) {
-      case 0: flipPayload(); break;
-      case 1: case 2: swapType(); break;
-      case 3: oddReplace(); break;
-      case 4: lengthOff(); break;
-      case 5: linkTo(); break;
-      case 6: share(); break;
-      case 7: nest(); break;
-      case 8: case 9: encoding(); break;
-      case 10: duplicateId(); break;
-      case 11: idKind(); break;
-      case 12: zlibDamage(); break;
-      case 13: recompress(); break;
-      case 14: chance(0.5) ? recordShape() : reorder(); break;
-      default: chance(0.5) ? symbolMess() : extraBytes(); break;
+      case 0:
+        flipPayload();
+        break;
+      case 1:
+      case 2:
+        swapType();
+        break;
+      case 3:
+        oddReplace();
+        break;
+      case 4:
+        lengthOff();
+        break;
+      case 5:
+        linkTo();
+        break;
+      case 6:
+        share();
+        break;
+      case 7:
+        nest();
+        break;
+      case 8:
+      case 9:
+        encoding();
+        break;
+      case 10:
+        duplicateId();
+        break;
+      case 11:
+        idKind();
+        break;
+      case 12:
+        zlibDamage();
+        break;
+      case 13:
+        recompress();
+        break;
+      case 14:
+        chance(0.5) ? recordShape() : reorder();
+        break;
+      default:
+        chance(0.5) ? symbolMess() : extraBytes();
+        break;
     }
   }
 
@@ -449,7 +576,10 @@ class Work {
         steps << QStringLiteral("cut to %1 bytes").arg(len);
         break;
       }
-      case 2: b += randomBytes(1 + below(32)); steps << "random bytes after the end"; break;
+      case 2:
+        b += randomBytes(1 + below(32));
+        steps << "random bytes after the end";
+        break;
       case 3:
         b[below(2)] = char(pick(std::vector<int>{3, 4, 5, 7, 8, 9, 0, 0xff}));
         steps << "version bytes changed";

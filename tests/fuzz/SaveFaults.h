@@ -5,7 +5,6 @@
 // the link points at and keeps the link.
 #include <QByteArray>
 #include <QString>
-
 #include <functional>
 
 namespace fuzz {

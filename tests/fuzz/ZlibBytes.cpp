@@ -1,8 +1,8 @@
 #include "ZlibBytes.h"
 
-#include <QHash>
-
 #include <zlib.h>
+
+#include <QHash>
 
 namespace fuzz {
 

@@ -1,7 +1,6 @@
 #pragma once
 // zlib streams as the script records hold them, and broken ones.
 #include <QByteArray>
-
 #include <optional>
 
 namespace fuzz {

@@ -49,13 +49,13 @@ void note(const char* path) {
 
 // Notes the path, then calls the library's own function. The mode argument is
 // there only when a file may be created.
-#define SCRIVEL_FORWARD(name, Fn, ...)                                                  \
-  va_list ap;                                                                          \
-  va_start(ap, flags);                                                                 \
+#define SCRIVEL_FORWARD(name, Fn, ...)                                               \
+  va_list ap;                                                                        \
+  va_start(ap, flags);                                                               \
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(ap, int)) : 0; \
-  va_end(ap);                                                                          \
-  note(path);                                                                          \
-  static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));                       \
+  va_end(ap);                                                                        \
+  note(path);                                                                        \
+  static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));                     \
   return real(__VA_ARGS__, mode)
 
 extern "C" {

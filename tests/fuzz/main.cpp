@@ -2,7 +2,6 @@
 // scrivel-cli and sorts what happens; exits 1 when any input found a fault.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
 #include <cstdio>
 
 #include "FuzzSession.h"
@@ -39,8 +38,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption lookups("lookups", "The library preloaded to note lookups of planted names (\"\": none).",
                                    "path", QStringLiteral(SCRIVEL_FUZZ_LOOKUPS));
   const QCommandLineOption quiet("quiet", "No progress lines.");
-  p.addOptions({cli, seed, count, duration, fixtures, only, jobs, timeout, searchTimeout, memory, residentOnly, out, keep,
-                noHandMade, canary, lookups, quiet});
+  p.addOptions({cli, seed, count, duration, fixtures, only, jobs, timeout, searchTimeout, memory, residentOnly, out,
+                keep, noHandMade, canary, lookups, quiet});
   p.process(app);
 
   fuzz::Options o;

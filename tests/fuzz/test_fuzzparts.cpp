@@ -77,10 +77,10 @@ class TestFuzzParts : public QObject {
   }
 
   void loaderNumbersObjectsAsRuby() {
-    const MGraph g = graph(dump(
-        "s = 'été'.force_encoding('UTF-8'); a = [1]; "
-        "[s, s, 'x'.encode('Shift_JIS'), 'y'.b, 'z'.force_encoding('US-ASCII'), 2**70, -(2**40), 1.5, a, a, "
-        "[nil, true, false], :sym, :sym, s]"));
+    const MGraph g =
+        graph(dump("s = 'été'.force_encoding('UTF-8'); a = [1]; "
+                   "[s, s, 'x'.encode('Shift_JIS'), 'y'.b, 'z'.force_encoding('US-ASCII'), 2**70, -(2**40), 1.5, a, a, "
+                   "[nil, true, false], :sym, :sym, s]"));
     QVERIFY(g.root >= 0);
     const std::vector<int>& k = g.values[size_t(g.root)].kids;
     QCOMPARE(k.size(), size_t(14));
@@ -123,7 +123,8 @@ class TestFuzzParts : public QObject {
     QTest::addColumn<bool>("encoding");
     QTest::newRow("same") << dump("[[1, 'a'.b, 'z'.b]]") << dump("[[1, 'a'.b, 'z'.b]]") << false << false;
     QTest::newRow("UTF-8 mark dropped") << dump("['é'.force_encoding('UTF-8')]") << dump("['é'.b]") << false << true;
-    QTest::newRow("other encoding") << dump("['x'.encode('Shift_JIS')]") << dump("['x'.encode('EUC-JP')]") << false << true;
+    QTest::newRow("other encoding") << dump("['x'.encode('Shift_JIS')]") << dump("['x'.encode('EUC-JP')]") << false
+                                    << true;
     QTest::newRow("record grew") << dump("[[1, 'a'.b]]") << dump("[[1, 'a'.b, nil]]") << true << false;
     QTest::newRow("bytes differ") << dump("[[1, 'a'.b]]") << dump("[[1, 'b'.b]]") << true << false;
     QTest::newRow("sharing is no value") << dump("x = [1]; [x, x]") << dump("[[1], [1]]") << false << false;
@@ -153,14 +154,17 @@ class TestFuzzParts : public QObject {
     QTest::addColumn<int>("verdict");
     const QByteArray dup = dump("[[5, 'A'.b, 'a'.b], [5, 'B'.b, 'b'.b]]");
     QTest::newRow("kept") << dup << dup << int(ResaveVerdict::Same);
-    QTest::newRow("duplicate id renumbered") << dup << dump("[[5, 'A'.b, 'a'.b], [77, 'B'.b, 'b'.b]]") << int(ResaveVerdict::Same);
+    QTest::newRow("duplicate id renumbered")
+        << dup << dump("[[5, 'A'.b, 'a'.b], [77, 'B'.b, 'b'.b]]") << int(ResaveVerdict::Same);
     QTest::newRow("first of the duplicates renumbered")
         << dup << dump("[[77, 'A'.b, 'a'.b], [5, 'B'.b, 'b'.b]]") << int(ResaveVerdict::Changed);
     QTest::newRow("shared record renumbered apart")
         << dump("r = [5, 'A'.b, 'a'.b]; [r, r, r]") << dump("[[5, 'A'.b, 'a'.b], [8, 'A'.b, 'a'.b], [9, 'A'.b, 'a'.b]]")
         << int(ResaveVerdict::Same);
-    QTest::newRow("duplicate id became a String") << dup << dump("[[5, 'A'.b, 'a'.b], ['5', 'B'.b, 'b'.b]]") << int(ResaveVerdict::Changed);
-    QTest::newRow("unique id changed") << dump("[[5, 'A'.b, 'a'.b], [6, 'B'.b, 'b'.b]]") << dup << int(ResaveVerdict::Changed);
+    QTest::newRow("duplicate id became a String")
+        << dup << dump("[[5, 'A'.b, 'a'.b], ['5', 'B'.b, 'b'.b]]") << int(ResaveVerdict::Changed);
+    QTest::newRow("unique id changed") << dump("[[5, 'A'.b, 'a'.b], [6, 'B'.b, 'b'.b]]") << dup
+                                       << int(ResaveVerdict::Changed);
     QTest::newRow("mark dropped") << dump("[[5, 'é'.force_encoding('UTF-8'), 'a'.b]]") << dump("[[5, 'é'.b, 'a'.b]]")
                                   << int(ResaveVerdict::EncodingChanged);
     QTest::newRow("resave not Marshal") << dup << QByteArray("\x04\x08[") << int(ResaveVerdict::Changed);
@@ -185,7 +189,8 @@ class TestFuzzParts : public QObject {
     QTest::newRow("wrong call") << 2 << QByteArray("usage:") << 0 << int(Outcome::Odd);
     QTest::newRow("signal") << 11 << QByteArray() << 4 << int(Outcome::Crash);
     QTest::newRow("interpreter bug") << 1 << QByteArray("[BUG] Segmentation fault") << 0 << int(Outcome::Crash);
-    QTest::newRow("sanitizer") << 1 << QByteArray("==1==ERROR: AddressSanitizer: heap-use-after-free") << 0 << int(Outcome::Crash);
+    QTest::newRow("sanitizer") << 1 << QByteArray("==1==ERROR: AddressSanitizer: heap-use-after-free") << 0
+                               << int(Outcome::Crash);
     QTest::newRow("time limit") << 9 << QByteArray() << 1 << int(Outcome::Hang);
     QTest::newRow("killed for memory") << 9 << QByteArray() << 2 << int(Outcome::Memory);
     QTest::newRow("NoMemoryError") << 1 << QByteArray("x\nfailed to allocate memory") << 0 << int(Outcome::Memory);

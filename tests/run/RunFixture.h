@@ -50,7 +50,7 @@ inline TRunRecord RunAndWait(const QString& folder, const QList<TRunScript>& scr
 }
 
 inline const char* EndName(TRunEnd e) {
-  static const char* names[] = {"Completed", "Failed", "Exited", "Stopped", "TimedOut",
+  static const char* names[] = {"Completed", "Failed", "Exited",     "Stopped", "TimedOut",
                                 "Killed",    "Ended",  "NotStarted", "Broken"};
   return names[int(e)];
 }

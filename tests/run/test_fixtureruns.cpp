@@ -18,8 +18,10 @@ QString copyProject(const QTemporaryDir& tmp, const QString& fixture) {
   while (it.hasNext()) {
     const QString path = it.next();
     const QString target = tmp.path() + path.mid(src.size());
-    if (it.fileInfo().isDir()) QDir().mkpath(target);
-    else QFile::copy(path, target);
+    if (it.fileInfo().isDir())
+      QDir().mkpath(target);
+    else
+      QFile::copy(path, target);
   }
   return tmp.path();
 }
@@ -72,7 +74,7 @@ class TestFixtureRuns : public QObject {
 
     const TRunRecord r = RunAndWait(project, scripts);
     const TRunError& e = r.outcome.Error;
-    const QByteArray name = e.Position < 0 ? QByteArray()
+    const QByteArray name = e.Position < 0                             ? QByteArray()
                             : scripts.value(e.Position).Name.isEmpty() ? "#" + QByteArray::number(e.Position)
                                                                        : scripts.value(e.Position).Name;
     qInfo("%s: %s %s:%d: %s%s%s (%lld ms, runner ready after %lld ms)", qPrintable(fixture), EndName(r.outcome.End),

@@ -83,7 +83,8 @@ class TestGameLibrary : public QObject {
   void partsBuildOnEachOther() {
     // The RPG part builds on the library's classes, and each part is named in
     // backtraces by its file.
-    QCOMPARE(ruby.EvalString("RPG::Sprite.superclass == ::Sprite && RPG::Weather.new.is_a?(RPG::Weather)").toBool(), true);
+    QCOMPARE(ruby.EvalString("RPG::Sprite.superclass == ::Sprite && RPG::Weather.new.is_a?(RPG::Weather)").toBool(),
+             true);
     QCOMPARE(inspect("begin; Rect.new; rescue ArgumentError => e; e.backtrace_locations.first.path; end"),
              QByteArray("\"rgss.rb\""));
   }
@@ -102,7 +103,8 @@ class TestGameLibrary : public QObject {
     row("[Graphics.frame_rate, Graphics.frame_count]", "[40, 0]");
     row("[Graphics.update, Graphics.freeze, Graphics.transition, Graphics.frame_reset, Graphics.frame_count]",
         "[nil, nil, nil, nil, 0]");
-    row("[Font.default_name, Font.default_size, Font.default_bold, Font.default_italic]", "[\"Arial\", 22, false, false]");
+    row("[Font.default_name, Font.default_size, Font.default_bold, Font.default_italic]",
+        "[\"Arial\", 22, false, false]");
     row("__describe(Font.default_color)", "\"Color(@red=255, @green=255, @blue=255, @alpha=255)\"");
     row("f = Font.new; [f.name, f.size, f.bold, f.italic, f.color.equal?(Font.default_color)]",
         "[\"Arial\", 22, false, false, true]");
@@ -137,7 +139,8 @@ class TestGameLibrary : public QObject {
         "[nil, false, 0, 1.0, 255, 0]");
     row("p = Plane.new; __describe([p.color, p.tone])",
         "\"[Color(@red=0, @green=0, @blue=0, @alpha=0), Tone(@red=0, @green=0, @blue=0, @gray=0)]\"");
-    row("t = Tilemap.new; [t.viewport, t.autotiles, t.map_data.class, t.priorities.equal?(t.flash_data), t.visible, t.ox]",
+    row("t = Tilemap.new; [t.viewport, t.autotiles, t.map_data.class, t.priorities.equal?(t.flash_data), t.visible, "
+        "t.ox]",
         "[nil, [], Table, false, false, 0]");
     row("w = Window.new; [w.viewport, w.stretch, w.x, w.width, w.opacity, w.back_opacity, w.contents_opacity, "
         "w.active, w.disposed?]",
@@ -164,9 +167,9 @@ class TestGameLibrary : public QObject {
   void objectsWhereTheGameHasThem() {
     for (const char* expr :
          {"Sprite.new.color.set(0, 0, 0, 0)", "Sprite.new.tone.set(1, 1, 1)", "Sprite.new.src_rect.set(0, 0, 32, 32)",
-          "Window.new.cursor_rect.set(0, 0, 1, 1)", "Window.new.cursor_rect.empty", "Viewport.new(0, 0, 1, 1).tone.set(0, 0, 0)",
-          "Viewport.new(0, 0, 1, 1).color.alpha", "Plane.new.color.set(1, 1, 1)", "Plane.new.tone.gray",
-          "Bitmap.new(1, 1).text_size('x').width"}) {
+          "Window.new.cursor_rect.set(0, 0, 1, 1)", "Window.new.cursor_rect.empty",
+          "Viewport.new(0, 0, 1, 1).tone.set(0, 0, 0)", "Viewport.new(0, 0, 1, 1).color.alpha",
+          "Plane.new.color.set(1, 1, 1)", "Plane.new.tone.gray", "Bitmap.new(1, 1).text_size('x').width"}) {
       ruby.EvalString(expr);
       QVERIFY2(ruby.Succeeded(), (QByteArray(expr) + ": " + ruby.ErrorMessage()).constData());
     }
@@ -216,24 +219,25 @@ class TestGameLibrary : public QObject {
     QTest::addColumn<int>("least");
     QTest::addColumn<int>("most");
     auto row = [](const char* m, int least, int most) { QTest::newRow(m) << QByteArray(m) << least << most; };
-    for (const char* m : {"Audio.method(:bgm_play)", "Audio.method(:bgs_play)", "Audio.method(:me_play)",
-                          "Audio.method(:se_play)"})
+    for (const char* m :
+         {"Audio.method(:bgm_play)", "Audio.method(:bgs_play)", "Audio.method(:me_play)", "Audio.method(:se_play)"})
       row(m, 1, 3);
-    for (const char* m : {"Audio.method(:bgm_stop)", "Audio.method(:bgs_stop)", "Audio.method(:me_stop)",
-                          "Audio.method(:se_stop)", "Graphics.method(:update)", "Graphics.method(:freeze)",
-                          "Graphics.method(:frame_reset)", "Input.method(:update)", "Input.method(:dir4)",
-                          "Input.method(:dir8)", "Bitmap.instance_method(:clear)"})
+    for (const char* m :
+         {"Audio.method(:bgm_stop)", "Audio.method(:bgs_stop)", "Audio.method(:me_stop)", "Audio.method(:se_stop)",
+          "Graphics.method(:update)", "Graphics.method(:freeze)", "Graphics.method(:frame_reset)",
+          "Input.method(:update)", "Input.method(:dir4)", "Input.method(:dir8)", "Bitmap.instance_method(:clear)"})
       row(m, 0, 0);
-    for (const char* m : {"Audio.method(:bgm_fade)", "Audio.method(:bgs_fade)", "Audio.method(:me_fade)",
-                          "Input.method(:press?)", "Input.method(:trigger?)", "Input.method(:repeat?)",
-                          "Font.method(:exist?)", "Bitmap.instance_method(:hue_change)",
-                          "Bitmap.instance_method(:text_size)", "method(:load_data)"})
+    for (const char* m :
+         {"Audio.method(:bgm_fade)", "Audio.method(:bgs_fade)", "Audio.method(:me_fade)", "Input.method(:press?)",
+          "Input.method(:trigger?)", "Input.method(:repeat?)", "Font.method(:exist?)",
+          "Bitmap.instance_method(:hue_change)", "Bitmap.instance_method(:text_size)", "method(:load_data)"})
       row(m, 1, 1);
     row("method(:save_data)", 2, 2);
     row("Win32API.instance_method(:initialize)", 4, 4);
     row("Rect.instance_method(:empty)", 0, 0);
-    for (const char* m : {"Color.method(:_load)", "Tone.method(:_load)", "Table.method(:_load)",
-                          "Color.instance_method(:_dump)", "Tone.instance_method(:_dump)", "Table.instance_method(:_dump)"})
+    for (const char* m :
+         {"Color.method(:_load)", "Tone.method(:_load)", "Table.method(:_load)", "Color.instance_method(:_dump)",
+          "Tone.instance_method(:_dump)", "Table.instance_method(:_dump)"})
       row(m, 1, 1);
     row("Graphics.method(:transition)", 0, 3);
     row("Bitmap.instance_method(:initialize)", 1, 2);
@@ -283,16 +287,16 @@ class TestGameLibrary : public QObject {
     QFETCH(QByteArray, method);
     QFETCH(int, least);
     QFETCH(int, most);
-    const QByteArray counts = inspect(
-        "ps = " + method + ".parameters.map(&:first); [ps.count(:req), ps.count(:req) + ps.count(:opt), ps - [:req, :opt]]");
+    const QByteArray counts =
+        inspect("ps = " + method +
+                ".parameters.map(&:first); [ps.count(:req), ps.count(:req) + ps.count(:opt), ps - [:req, :opt]]");
     QCOMPARE(counts, QByteArray("[" + QByteArray::number(least) + ", " + QByteArray::number(most) + ", []]"));
   }
 
   void wrongArgumentCountsFail() {
-    for (const char* expr : {"Audio.bgm_play", "Audio.bgm_play('a', 1, 2, 3)", "Audio.bgm_stop(1)",
-                             "Color.new(1, 2)", "Rect.new(1, 2, 3)", "Graphics.transition(1, 2, 3, 4)",
-                             "RPG::Event.new(1)", "RPG::Actor.new(1)", "Win32API.new('user32', 'MessageBox')",
-                             "RPG::Skill.new(1)"}) {
+    for (const char* expr : {"Audio.bgm_play", "Audio.bgm_play('a', 1, 2, 3)", "Audio.bgm_stop(1)", "Color.new(1, 2)",
+                             "Rect.new(1, 2, 3)", "Graphics.transition(1, 2, 3, 4)", "RPG::Event.new(1)",
+                             "RPG::Actor.new(1)", "Win32API.new('user32', 'MessageBox')", "RPG::Skill.new(1)"}) {
       ruby.EvalString(expr);
       QVERIFY2(!ruby.Succeeded(), expr);
       QVERIFY2(ruby.ErrorMessage().contains("wrong number of arguments"), ruby.ErrorMessage().constData());
@@ -397,8 +401,9 @@ class TestGameLibrary : public QObject {
     plain("RPG::System::TestBattler",
           "actor_id 1; level 1; weapon_id 0; armor1_id 0; armor2_id 0; armor3_id 0; armor4_id 0");
     QByteArray words;
-    for (const char* w : {"gold", "hp", "sp", "str", "dex", "agi", "int", "atk", "pdef", "mdef", "weapon", "armor1",
-                          "armor2", "armor3", "armor4", "attack", "skill", "guard", "item", "equip"})
+    for (const char* w :
+         {"gold",   "hp",     "sp",     "str",    "dex",    "agi",    "int",   "atk",   "pdef", "mdef",
+          "weapon", "armor1", "armor2", "armor3", "armor4", "attack", "skill", "guard", "item", "equip"})
       words += (words.isEmpty() ? "" : "; ") + QByteArray(w) + " ''";
     row("RPG::System::Words", "RPG::System::Words", "", "", words.constData());
     plain("RPG::Tileset",
@@ -428,9 +433,9 @@ class TestGameLibrary : public QObject {
       pairs += "['" + t.left(space) + "', " + QuoteRubyString(t.mid(space + 1)) + "], ";
     }
     pairs += "]";
-    const EvalValue problems = ruby.EvalString("__check_data_class(" + QuoteRubyString(path) + ", " +
-                                               QuoteRubyString(params) + ", " + QuoteRubyString(args) + ", " +
-                                               pairs + ")");
+    const EvalValue problems =
+        ruby.EvalString("__check_data_class(" + QuoteRubyString(path) + ", " + QuoteRubyString(params) + ", " +
+                        QuoteRubyString(args) + ", " + pairs + ")");
     QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
     QVERIFY2(problems.toBytes().isEmpty(), problems.toBytes().constData());
   }
@@ -479,11 +484,13 @@ class TestGameLibrary : public QObject {
   void cacheHueAndTiles() {
     // A hue changes a copy of the path's bitmap, never the plain one.
     QCOMPARE(inspect("__calls(Bitmap, :hue_change) { $__bitmap = RPG::Cache.battler('ghost', 120) }.map { |b, a| a }"),
-                     QByteArray("[[120]]"));
+             QByteArray("[[120]]"));
     QCOMPARE(inspect("$__bitmap.class"), QByteArray("Bitmap"));
     // Tile 403 is the cell at column 3, row 2 of the tileset.
-    QCOMPARE(inspect("__calls(Bitmap, :blt) { RPG::Cache.tile('town', 403, 0) }.map { |_, a| __describe([a[0], a[1], a[3]]) }"),
-             QByteArray("[\"[0, 0, Rect(@x=96, @y=64, @width=32, @height=32)]\"]"));
+    QCOMPARE(
+        inspect(
+            "__calls(Bitmap, :blt) { RPG::Cache.tile('town', 403, 0) }.map { |_, a| __describe([a[0], a[1], a[3]]) }"),
+        QByteArray("[\"[0, 0, Rect(@x=96, @y=64, @width=32, @height=32)]\"]"));
     QCOMPARE(inspect("RPG::Cache.clear"), QByteArray("nil"));
     QCOMPARE(inspect("RPG::Cache.icon('x').class"), QByteArray("Bitmap"));
   }
@@ -515,9 +522,8 @@ class TestGameLibrary : public QObject {
     // With a colour given, as the game's sprites have, each effect runs its length.
     QFETCH(QByteArray, start);
     QFETCH(int, frames);
-    const QByteArray counted = inspect(
-        "s = RPG::Sprite.new; s." + start +
-        "; n = 0; while s.effect? && n < 1000; s.update; n += 1; end; n");
+    const QByteArray counted =
+        inspect("s = RPG::Sprite.new; s." + start + "; n = 0; while s.effect? && n < 1000; s.update; n += 1; end; n");
     QCOMPARE(counted, QByteArray::number(frames));
   }
 
@@ -563,11 +569,13 @@ class TestGameLibrary : public QObject {
     auto row = [](const char* tag, const char* e, const char* want) {
       QTest::newRow(tag) << QByteArray(e) << QByteArray(want);
     };
-    row("project file", "a = load_data('Data/Actors.rxdata'); [a.size, a[0], a[1].class, a[1].name, a[1].parameters.class]",
+    row("project file",
+        "a = load_data('Data/Actors.rxdata'); [a.size, a[0], a[1].class, a[1].name, a[1].parameters.class]",
         "[2, nil, RPG::Actor, \"Aluxes\", Table]");
     row("Windows separators", "load_data('Data\\\\Actors.rxdata')[1].name", "\"Aluxes\"");
     row("other case", "load_data('data/ACTORS.rxdata')[1].name", "\"Aluxes\"");
-    row("missing file", "begin; load_data('Data/Skills.rxdata'); rescue SystemCallError => e; [e.class, e.message]; end",
+    row("missing file",
+        "begin; load_data('Data/Skills.rxdata'); rescue SystemCallError => e; [e.class, e.message]; end",
         "[Errno::ENOENT, \"No such file or directory - Data/Skills.rxdata\"]");
     row("not data", "begin; load_data('Data/Broken.rxdata'); rescue => e; e.class; end", "TypeError");
     row("saved in the run's folder",
@@ -589,10 +597,11 @@ class TestGameLibrary : public QObject {
     QFETCH(QByteArray, expected);
     QTemporaryDir project, save;
     QDir().mkpath(project.filePath("Data"));
-    const QByteArray setup =
-        "$save = " + QuoteRubyPath(save.path()) + "; Dir.chdir(" + QuoteRubyPath(project.path()) + "); "
-        "ScrivelGameData.save_folder = $save; a = RPG::Actor.new; a.name = 'Aluxes'; "
-        "File.binwrite('Data/Actors.rxdata', Marshal.dump([nil, a])); File.binwrite('Data/Broken.rxdata', 'not marshal')";
+    const QByteArray setup = "$save = " + QuoteRubyPath(save.path()) + "; Dir.chdir(" + QuoteRubyPath(project.path()) +
+                             "); "
+                             "ScrivelGameData.save_folder = $save; a = RPG::Actor.new; a.name = 'Aluxes'; "
+                             "File.binwrite('Data/Actors.rxdata', Marshal.dump([nil, a])); "
+                             "File.binwrite('Data/Broken.rxdata', 'not marshal')";
     ruby.EvalString(setup);
     QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
     const QByteArray got = inspect(expr);
@@ -607,8 +616,9 @@ class TestGameLibrary : public QObject {
         "[bitmaps, sprites.size, sprites.map { |s, _| [s.z, s.visible, s.opacity] }.uniq]");
     QCOMPARE(made, QByteArray("[[[7, 56], [34, 64], [6, 6]], 40, [[1000, false, 0]]]"));
     QCOMPARE(inspect("w = $__w; [w.type, w.max, w.ox, w.oy]"), QByteArray("[0, 0, 0, 0]"));
-    ruby.EvalString("w = $__w; w.type = 1; w.max = 25; w.ox = 4; w.oy = 8; 5.times { w.update }; "
-                    "w.type = 3; w.update; w.max = 99; w.update");
+    ruby.EvalString(
+        "w = $__w; w.type = 1; w.max = 25; w.ox = 4; w.oy = 8; 5.times { w.update }; "
+        "w.type = 3; w.update; w.max = 99; w.update");
     QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
     QCOMPARE(inspect("w = $__w; [w.type, w.max, w.ox, w.oy]"), QByteArray("[3, 40, 4, 8]"));
     ruby.EvalString("$__w.dispose; $__w = nil");

@@ -70,10 +70,11 @@ class TestRunReport : public QObject {
         << qint64(5) << qint64(4) << QByteArray("rgss.rb:95:in `initialize'")
         << QByteArray("wrong number of arguments (given 0, expected 4)")
         << QByteArrayList{"rgss.rb:95:in `initialize'", "Scene: Title:4:in `new'", "Scene: Title:4:in `<main>'"};
-    QTest::newRow("syntax error")
-        << QByteArray("SyntaxError") << QByteArray("Section077:7: syntax error, unexpected end-of-input\n  foo(\n     ^")
-        << QList<TEntry>{} << qint64(77) << qint64(7) << QByteArray("#77:7")
-        << QByteArray("syntax error, unexpected end-of-input\n  foo(\n     ^") << QByteArrayList{};
+    QTest::newRow("syntax error") << QByteArray("SyntaxError")
+                                  << QByteArray("Section077:7: syntax error, unexpected end-of-input\n  foo(\n     ^")
+                                  << QList<TEntry>{} << qint64(77) << qint64(7) << QByteArray("#77:7")
+                                  << QByteArray("syntax error, unexpected end-of-input\n  foo(\n     ^")
+                                  << QByteArrayList{};
     QTest::newRow("syntax error of a script's own eval")
         << QByteArray("SyntaxError") << QByteArray("(eval):1: syntax error, unexpected end-of-input")
         << QList<TEntry>{{"Section002", 5, "eval"}, {"Section002", 5, "<main>"}} << qint64(2) << qint64(5)

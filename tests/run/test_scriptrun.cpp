@@ -3,17 +3,17 @@
 // nothing a script does (ending, replacing or copying its process, signals, the
 // environment, the working folder, endless loops, memory) reaches this process:
 // the run ends and says how.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <csignal>
-#include <unistd.h>
 
 #include "RunFixture.h"
 #include "TestMain.h"
-#include "run/RunnerPlatform.h"
 #include "run/RunTexts.h"
+#include "run/RunnerPlatform.h"
 
 namespace {
 bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
@@ -94,7 +94,8 @@ class TestScriptRun : public QObject {
     QCOMPARE(e.Where, QByteArray("Defs:3:in `go'"));
     QCOMPARE(e.Trace, (QByteArrayList{"Defs:3:in `go'", "#2:3:in `<main>'"}));
     QCOMPARE(r.began, (QList<qint64>{0, 1, 2}));
-    QCOMPARE(r.output, QByteArray("Warns:2: warning: found `= literal' in conditional, should be ==\n\"Section001\"\n"));
+    QCOMPARE(r.output,
+             QByteArray("Warns:2: warning: found `= literal' in conditional, should be ==\n\"Section001\"\n"));
   }
 
   void lineEndsAsTheEditorCounts_data() {
@@ -173,27 +174,29 @@ class TestScriptRun : public QObject {
     QTest::addColumn<QByteArray>("output");
     QTest::newRow("kill -9 of itself") << QByteArray("p :before\nProcess.kill(:KILL, Process.pid)\np :after\n")
                                        << "Killed" << 9 << QByteArray(":before\n");
-    QTest::newRow("kill -9 by another program") << QByteArray("system('kill', '-9', Process.pid.to_s)\np :after\n")
-                                                << "Killed" << 9 << QByteArray();
-    QTest::newRow("TERM to the whole group") << QByteArray("Process.kill(:TERM, 0)\nsleep 5\n") << "Killed" << 15
-                                             << QByteArray();
-    QTest::newRow("trapped TERM") << QByteArray("trap('TERM') { puts 'caught' }\nProcess.kill(:TERM, Process.pid)\n"
-                                                "sleep 0.2\np :on\n")
+    QTest::newRow("kill -9 by another program")
+        << QByteArray("system('kill', '-9', Process.pid.to_s)\np :after\n") << "Killed" << 9 << QByteArray();
+    QTest::newRow("TERM to the whole group")
+        << QByteArray("Process.kill(:TERM, 0)\nsleep 5\n") << "Killed" << 15 << QByteArray();
+    QTest::newRow("trapped TERM") << QByteArray(
+                                         "trap('TERM') { puts 'caught' }\nProcess.kill(:TERM, Process.pid)\n"
+                                         "sleep 0.2\np :on\n")
                                   << "Completed" << 0 << QByteArray("caught\n:on\n");
     QTest::newRow("exit") << QByteArray("\nexit\n") << "Exited" << 0 << QByteArray();
     QTest::newRow("exit with a status") << QByteArray("exit 3\n") << "Exited" << 3 << QByteArray();
     QTest::newRow("abort") << QByteArray("abort 'bye'\n") << "Exited" << 1 << QByteArray("bye\n");
     QTest::newRow("exit!") << QByteArray("p :x\nexit!(4)\n") << "Ended" << 4 << QByteArray(":x\n");
     QTest::newRow("exec") << QByteArray("exec 'true'\n") << "Ended" << 0 << QByteArray();
-    QTest::newRow("fork with a block") << QByteArray("Process.wait(fork { puts 'child' })\np :parent\n")
-                                       << "Completed" << 0 << QByteArray("child\n:parent\n");
+    QTest::newRow("fork with a block") << QByteArray("Process.wait(fork { puts 'child' })\np :parent\n") << "Completed"
+                                       << 0 << QByteArray("child\n:parent\n");
     QTest::newRow("crash") << QByteArray("Process.kill(:SEGV, Process.pid)\n") << "Killed" << -1 << QByteArray();
     QTest::newRow("at_exit never runs") << QByteArray("at_exit { puts 'late' }\np :done\n") << "Completed" << 0
                                         << QByteArray(":done\n");
     QTest::newRow("main thread killed") << QByteArray("Thread.main.kill\n") << "Exited" << 0 << QByteArray();
     QTest::newRow("garbage on every descriptor")
-        << QByteArray("(3..40).each { |fd| IO.for_fd(fd, autoclose: false).syswrite(\"out x\\n\") rescue nil }\n"
-                      "sleep 0.2\n")
+        << QByteArray(
+               "(3..40).each { |fd| IO.for_fd(fd, autoclose: false).syswrite(\"out x\\n\") rescue nil }\n"
+               "sleep 0.2\n")
         << "Broken" << -1 << QByteArray();
   }
   void scriptsEndOnlyTheRunner() {
@@ -207,10 +210,13 @@ class TestScriptRun : public QObject {
     QCOMPARE(r.finished, 1);
     QCOMPARE(QString::fromLatin1(EndName(r.outcome.End)), end);
     if (status >= 0) QCOMPARE(end == "Exited" || end == "Ended" || end == "Killed" ? r.outcome.Status : 0, status);
-    if (end == "Killed" && status < 0) QVERIFY2(r.outcome.Status == SIGSEGV || r.outcome.Status == SIGABRT,
-                                                qPrintable(QString::number(r.outcome.Status)));
-    if (end == "Completed") QCOMPARE(r.output, ":first\n" + output + ":third\n");
-    else if (!output.isEmpty()) QVERIFY2(r.output.startsWith(":first\n" + output), r.output.constData());
+    if (end == "Killed" && status < 0)
+      QVERIFY2(r.outcome.Status == SIGSEGV || r.outcome.Status == SIGABRT,
+               qPrintable(QString::number(r.outcome.Status)));
+    if (end == "Completed")
+      QCOMPARE(r.output, ":first\n" + output + ":third\n");
+    else if (!output.isEmpty())
+      QVERIFY2(r.output.startsWith(":first\n" + output), r.output.constData());
     if (end != "Completed" && end != "Broken") QCOMPARE(r.outcome.Running, 1);
     if (end == "Exited") {
       QCOMPARE(r.outcome.Error.Position, 1);
@@ -250,7 +256,8 @@ class TestScriptRun : public QObject {
     QTest::newRow("loop") << QByteArray("loop {}\n");
     QTest::newRow("sleep") << QByteArray("sleep\n");
     QTest::newRow("every signal trapped") << QByteArray(
-        "%w[TERM INT HUP QUIT USR1 USR2].each { |s| trap(s) {} }\nloop do\n  begin\n    sleep\n  rescue Exception\n  end\nend\n");
+        "%w[TERM INT HUP QUIT USR1 USR2].each { |s| trap(s) {} }\nloop do\n  begin\n    sleep\n  rescue Exception\n  "
+        "end\nend\n");
     QTest::newRow("in a thread, joined") << QByteArray("Thread.new { loop {} }.join\n");
   }
   void endlessScriptsAreStopped() {
@@ -305,11 +312,13 @@ class TestScriptRun : public QObject {
     QList<QByteArray> events;
     qsizetype bytes = 0;
     QObject::connect(&run, &TScriptRun::Output, [&](const QByteArray& b) { bytes += b.size(); });
-    QObject::connect(&run, &TScriptRun::Notice, [&](const QString&) { events << "notice " + QByteArray::number(bytes); });
+    QObject::connect(&run, &TScriptRun::Notice,
+                     [&](const QString&) { events << "notice " + QByteArray::number(bytes); });
     QObject::connect(&run, &TScriptRun::ScriptBegan,
                      [&](qint64 p) { events << "begin " + QByteArray::number(p) + " " + QByteArray::number(bytes); });
-    run.Start(folder(), Scripts({{"Lots", "4.times { $stdout.write('x' * 100_000) }\nWin32API.new('a', 'b', 'c', 'd')\n"},
-                                 {"After", "print 'y'\n"}}));
+    run.Start(folder(),
+              Scripts({{"Lots", "4.times { $stdout.write('x' * 100_000) }\nWin32API.new('a', 'b', 'c', 'd')\n"},
+                       {"After", "print 'y'\n"}}));
     QVERIFY(run.WaitForFinished(60000));
     QCOMPARE(events, (QList<QByteArray>{"begin 0 0", "notice 400000", "begin 1 400000"}));
     QCOMPARE(bytes, 400001);

@@ -58,8 +58,7 @@ class TestSearchReplace : public QObject {
     sr->SetEditor(ed.get());
     replacedAt.clear();
     found = notFound = 0;
-    connect(sr, &TSciSearchReplaceBase::OnTextReplaced, this,
-            [this] { replacedAt << send(B::SCI_GETTARGETSTART); });
+    connect(sr, &TSciSearchReplaceBase::OnTextReplaced, this, [this] { replacedAt << send(B::SCI_GETTARGETSTART); });
     connect(sr, &TSciSearchReplaceBase::OnTextFound, this, [this] { ++found; });
     connect(sr, &TSciSearchReplaceBase::OnTextNotFound, this, [this] { ++notFound; });
     driver.clear();
@@ -121,8 +120,8 @@ class TestSearchReplace : public QObject {
         << QByteArray("ab") << 2L << 2L << "fr" << false << "$" << 2L << 2L;
     QTest::newRow("caret at the start: the empty match there")
         << QByteArray("ab") << 0L << 0L << "fr" << true << "^" << 0L << 0L;
-    QTest::newRow("a line start at the caret") << QByteArray("def a\ndef b") << 0L << 0L << "fr" << false << "^def "
-                                               << 0L << 4L;
+    QTest::newRow("a line start at the caret")
+        << QByteArray("def a\ndef b") << 0L << 0L << "fr" << false << "^def " << 0L << 4L;
     QTest::newRow("a selection that is no occurrence: on from its end")
         << QByteArray("ab ab ab") << 0L << 4L << "f" << false << "ab" << 6L << 8L;
     QTest::newRow("past the end: round to the start")
@@ -135,21 +134,21 @@ class TestSearchReplace : public QObject {
     QTest::newRow("whole words, with the editor's word characters")
         << QByteArray("cat? cat concat") << 0L << 0L << "w" << false << "cat" << 5L << 8L;
     QTest::newRow("regex") << QByteArray("a1 b22") << 0L << 0L << "r" << false << "[0-9][0-9]*" << 1L << 2L;
-    QTest::newRow("regex: word boundaries") << QByteArray("myself self") << 0L << 0L << "r" << false
-                                            << "\\bself\\b" << 7L << 11L;
-    QTest::newRow("regex: groups") << QByteArray("x = foo.bar") << 0L << 0L << "r" << false << "(\\w+)\\.(\\w+)"
-                                   << 4L << 11L;
+    QTest::newRow("regex: word boundaries")
+        << QByteArray("myself self") << 0L << 0L << "r" << false << "\\bself\\b" << 7L << 11L;
+    QTest::newRow("regex: groups") << QByteArray("x = foo.bar") << 0L << 0L << "r" << false << "(\\w+)\\.(\\w+)" << 4L
+                                   << 11L;
     QTest::newRow("regex: alternation") << QByteArray("sexy self") << 0L << 0L << "r" << false << "se(lf|xx)" << 5L
                                         << 9L;
     QTest::newRow("regex: repeat count") << QByteArray("a aa") << 0L << 0L << "r" << false << "a{2}" << 2L << 4L;
     QTest::newRow("regex: a parenthesis is a group, escaped it is itself")
         << QByteArray("a(b") << 0L << 0L << "r" << false << "\\(" << 1L << 2L;
-    QTest::newRow("case-blind beyond ASCII") << QByteArray("café CAFÉ") << 1L << 1L << "f" << false << "café" << 6L
-                                            << 11L;
-    QTest::newRow("case-blind beyond ASCII, capital typed") << QByteArray("École") << 0L << 0L << "f" << false << "é"
-                                                           << 0L << 2L;
-    QTest::newRow("case-blind regex beyond ASCII") << QByteArray("x CAFÉ") << 0L << 0L << "r" << false << "caf."
-                                                   << 2L << 7L;
+    QTest::newRow("case-blind beyond ASCII")
+        << QByteArray("café CAFÉ") << 1L << 1L << "f" << false << "café" << 6L << 11L;
+    QTest::newRow("case-blind beyond ASCII, capital typed")
+        << QByteArray("École") << 0L << 0L << "f" << false << "é" << 0L << 2L;
+    QTest::newRow("case-blind regex beyond ASCII")
+        << QByteArray("x CAFÉ") << 0L << 0L << "r" << false << "caf." << 2L << 7L;
     QTest::newRow("multi-byte text at its byte positions")
         << QByteArray("maß größe") << 0L << 0L << "f" << false << "größe" << 5L << 12L;
   }
@@ -185,11 +184,16 @@ class TestSearchReplace : public QObject {
     QTest::addColumn<QString>("opts");
     QTest::addColumn<bool>("backwards");
     QTest::addColumn<Positions>("starts");
-    QTest::newRow("four letters") << QByteArray("aaaa") << "a" << "f" << false << Positions{0, 1, 2, 3, 0};
-    QTest::newRow("four two-byte letters") << QByteArray("ääää") << "ä" << "f" << false << Positions{0, 2, 4, 6, 0};
-    QTest::newRow("backward") << QByteArray("aaaa") << "a" << "f" << true << Positions{3, 2, 1, 0, 3};
-    QTest::newRow("line starts") << QByteArray("a\nb\nc") << "^" << "fr" << false << Positions{0, 2, 4, 0, 2};
-    QTest::newRow("line ends, backward") << QByteArray("a\nb") << "$" << "fr" << true << Positions{3, 1, 3, 1, 3};
+    QTest::newRow("four letters") << QByteArray("aaaa") << "a"
+                                  << "f" << false << Positions{0, 1, 2, 3, 0};
+    QTest::newRow("four two-byte letters") << QByteArray("ääää") << "ä"
+                                           << "f" << false << Positions{0, 2, 4, 6, 0};
+    QTest::newRow("backward") << QByteArray("aaaa") << "a"
+                              << "f" << true << Positions{3, 2, 1, 0, 3};
+    QTest::newRow("line starts") << QByteArray("a\nb\nc") << "^"
+                                 << "fr" << false << Positions{0, 2, 4, 0, 2};
+    QTest::newRow("line ends, backward") << QByteArray("a\nb") << "$"
+                                         << "fr" << true << Positions{3, 1, 3, 1, 3};
   }
   void findNextGoesOnAfterTheOccurrence() {
     QFETCH(QByteArray, doc);
@@ -221,65 +225,65 @@ class TestSearchReplace : public QObject {
     QTest::addColumn<QByteArray>("result");
     QTest::addColumn<Positions>("at");         // each replacement, in order
     QTest::addColumn<Positions>("selection");  // anchor and caret afterwards; empty: not checked
-    QTest::newRow("one letter by four") << QByteArray("a a") << 0L << 0L << "" << false << "a" << "abcd"
-                                        << QByteArray("abcd abcd") << Positions{0, 5} << Positions{};
-    QTest::newRow("four letters by one") << QByteArray("abcd abcd") << 0L << 0L << "" << false << "abcd" << "a"
-                                         << QByteArray("a a") << Positions{0, 2} << Positions{};
-    QTest::newRow("by nothing, adjacent") << QByteArray("ababab") << 0L << 0L << "" << false << "ab" << ""
-                                          << QByteArray("") << Positions{0, 0, 0} << Positions{};
+    QTest::newRow("one letter by four") << QByteArray("a a") << 0L << 0L << "" << false << "a"
+                                        << "abcd" << QByteArray("abcd abcd") << Positions{0, 5} << Positions{};
+    QTest::newRow("four letters by one") << QByteArray("abcd abcd") << 0L << 0L << "" << false << "abcd"
+                                         << "a" << QByteArray("a a") << Positions{0, 2} << Positions{};
+    QTest::newRow("by nothing, adjacent") << QByteArray("ababab") << 0L << 0L << "" << false << "ab"
+                                          << "" << QByteArray("") << Positions{0, 0, 0} << Positions{};
     QTest::newRow("empty matches by empty: each position once")
-        << QByteArray("ab\ncd") << 0L << 0L << "r" << false << "x*" << "" << QByteArray("ab\ncd")
-        << Positions{0, 1, 2, 3, 4, 5} << Positions{};  // as gsub: line ends and the end too
+        << QByteArray("ab\ncd") << 0L << 0L << "r" << false << "x*"
+        << "" << QByteArray("ab\ncd") << Positions{0, 1, 2, 3, 4, 5}
+        << Positions{};  // as gsub: line ends and the end too
     QTest::newRow("line starts, empty lines too")
-        << QByteArray("a\n\nb") << 0L << 0L << "r" << false << "^" << "# " << QByteArray("# a\n# \n# b")
-        << Positions{0, 4, 7} << Positions{};
-    QTest::newRow("line ends, empty lines too") << QByteArray("a\n\nb") << 0L << 0L << "r" << false << "$" << ";"
-                                                << QByteArray("a;\n;\nb;") << Positions{1, 3, 6} << Positions{};
+        << QByteArray("a\n\nb") << 0L << 0L << "r" << false << "^"
+        << "# " << QByteArray("# a\n# \n# b") << Positions{0, 4, 7} << Positions{};
+    QTest::newRow("line ends, empty lines too") << QByteArray("a\n\nb") << 0L << 0L << "r" << false << "$"
+                                                << ";" << QByteArray("a;\n;\nb;") << Positions{1, 3, 6} << Positions{};
     QTest::newRow("line starts from the caret at the start")
-        << QByteArray("a\nb") << 0L << 0L << "fr" << false << "^" << "# " << QByteArray("# a\n# b") << Positions{0, 4}
-        << Positions{};
+        << QByteArray("a\nb") << 0L << 0L << "fr" << false << "^"
+        << "# " << QByteArray("# a\n# b") << Positions{0, 4} << Positions{};
     QTest::newRow("line ends of a text that ends in a line feed")
-        << QByteArray("a\nb\n") << 0L << 0L << "fr" << false << "$" << ";" << QByteArray("a;\nb;\n;")
-        << Positions{1, 4, 6} << Positions{};
+        << QByteArray("a\nb\n") << 0L << 0L << "fr" << false << "$"
+        << ";" << QByteArray("a;\nb;\n;") << Positions{1, 4, 6} << Positions{};
     QTest::newRow("line ends from the caret, the last line too")
-        << QByteArray("a\nb") << 0L << 0L << "fr" << false << "$" << ";" << QByteArray("a;\nb;") << Positions{1, 4}
-        << Positions{};
+        << QByteArray("a\nb") << 0L << 0L << "fr" << false << "$"
+        << ";" << QByteArray("a;\nb;") << Positions{1, 4} << Positions{};
     QTest::newRow("regex group in the replacement")
-        << QByteArray("foo_old bar_old") << 0L << 0L << "r" << false << "([a-z]*)_old" << "\\1_new"
-        << QByteArray("foo_new bar_new") << Positions{0, 8} << Positions{};
+        << QByteArray("foo_old bar_old") << 0L << 0L << "r" << false << "([a-z]*)_old"
+        << "\\1_new" << QByteArray("foo_new bar_new") << Positions{0, 8} << Positions{};
     QTest::newRow("regex groups swapped") << QByteArray("a.b c.d") << 0L << 0L << "r" << false << "(\\w+)\\.(\\w+)"
                                           << "\\2.\\1" << QByteArray("b.a d.c") << Positions{0, 4} << Positions{};
     QTest::newRow("regex named group in the replacement")
-        << QByteArray("x.y") << 0L << 0L << "r" << false << "(?<o>\\w)\\.y" << "\\k<o>.z" << QByteArray("x.z")
-        << Positions{0} << Positions{};
+        << QByteArray("x.y") << 0L << 0L << "r" << false << "(?<o>\\w)\\.y"
+        << "\\k<o>.z" << QByteArray("x.z") << Positions{0} << Positions{};
     QTest::newRow("the whole match in the replacement") << QByteArray("a1") << 0L << 0L << "r" << false << "\\d"
                                                         << "<\\0>" << QByteArray("a<1>") << Positions{1} << Positions{};
     QTest::newRow("case-blind beyond ASCII") << QByteArray("Café CAFÉ café") << 0L << 0L << "" << false << "CAFÉ"
                                              << "tea" << QByteArray("tea tea tea") << Positions{0, 4, 8} << Positions{};
     QTest::newRow("without regex a backslash is a backslash")
-        << QByteArray("a_old") << 0L << 0L << "" << false << "_old" << "\\1" << QByteArray("a\\1") << Positions{1}
-        << Positions{};
-    QTest::newRow("whole words") << QByteArray("cat concat cat") << 0L << 0L << "w" << false << "cat" << "dog"
-                                 << QByteArray("dog concat dog") << Positions{0, 11} << Positions{};
-    QTest::newRow("matching case") << QByteArray("Foo foo") << 0L << 0L << "c" << false << "foo" << "bar"
-                                   << QByteArray("Foo bar") << Positions{4} << Positions{};
+        << QByteArray("a_old") << 0L << 0L << "" << false << "_old"
+        << "\\1" << QByteArray("a\\1") << Positions{1} << Positions{};
+    QTest::newRow("whole words") << QByteArray("cat concat cat") << 0L << 0L << "w" << false << "cat"
+                                 << "dog" << QByteArray("dog concat dog") << Positions{0, 11} << Positions{};
+    QTest::newRow("matching case") << QByteArray("Foo foo") << 0L << 0L << "c" << false << "foo"
+                                   << "bar" << QByteArray("Foo bar") << Positions{4} << Positions{};
     QTest::newRow("backward from the caret, nearest first")
-        << QByteArray("x1 x2 x3") << 8L << 8L << "f" << true << "x" << "yy" << QByteArray("yy1 yy2 yy3")
-        << Positions{6, 3, 0} << Positions{};
-    QTest::newRow("backward, adjacent occurrences")
-        << QByteArray("ababab") << 6L << 6L << "f" << true << "ab" << "X" << QByteArray("XXX") << Positions{4, 2, 0}
-        << Positions{};
+        << QByteArray("x1 x2 x3") << 8L << 8L << "f" << true << "x"
+        << "yy" << QByteArray("yy1 yy2 yy3") << Positions{6, 3, 0} << Positions{};
+    QTest::newRow("backward, adjacent occurrences") << QByteArray("ababab") << 6L << 6L << "f" << true << "ab"
+                                                    << "X" << QByteArray("XXX") << Positions{4, 2, 0} << Positions{};
     QTest::newRow("forward from the caret leaves what is before it")
-        << QByteArray("x x x") << 1L << 1L << "f" << false << "x" << "y" << QByteArray("x y y") << Positions{2, 4}
-        << Positions{};
+        << QByteArray("x x x") << 1L << 1L << "f" << false << "x"
+        << "y" << QByteArray("x y y") << Positions{2, 4} << Positions{};
     QTest::newRow("selection only, forward: the grown selection stays")
-        << QByteArray("a\na\na\na") << 2L << 5L << "s" << false << "a" << "bb" << QByteArray("a\nbb\nbb\na")
-        << Positions{2, 5} << Positions{2, 7};
+        << QByteArray("a\na\na\na") << 2L << 5L << "s" << false << "a"
+        << "bb" << QByteArray("a\nbb\nbb\na") << Positions{2, 5} << Positions{2, 7};
     QTest::newRow("selection only, backward: the grown selection stays")
-        << QByteArray("a\na\na\na") << 5L << 2L << "s" << true << "a" << "bb" << QByteArray("a\nbb\nbb\na")
-        << Positions{4, 2} << Positions{2, 7};
-    QTest::newRow("multi-byte text") << QByteArray("größe = maß") << 0L << 0L << "" << false << "ß" << "ss"
-                                     << QByteArray("grösse = mass") << Positions{4, 12} << Positions{};
+        << QByteArray("a\na\na\na") << 5L << 2L << "s" << true << "a"
+        << "bb" << QByteArray("a\nbb\nbb\na") << Positions{4, 2} << Positions{2, 7};
+    QTest::newRow("multi-byte text") << QByteArray("größe = maß") << 0L << 0L << "" << false << "ß"
+                                     << "ss" << QByteArray("grösse = mass") << Positions{4, 12} << Positions{};
   }
   void replaceAll() {
     QFETCH(QByteArray, doc);
@@ -349,11 +353,20 @@ class TestSearchReplace : public QObject {
         selectedWhenAsked << send(B::SCI_GETSELECTIONSTART);
         QCOMPARE(send(B::SCI_GETSELECTIONEND) - send(B::SCI_GETSELECTIONSTART), 1L);
         switch (answer.toLatin1()) {
-          case 'y': TDialogDriver::key(d, Qt::Key_Return); break;
-          case 'n': TDialogDriver::key(d, Qt::Key_N, Qt::AltModifier); break;
-          case 'a': TDialogDriver::key(d, Qt::Key_A, Qt::AltModifier); break;
-          case 'c': TDialogDriver::key(d, Qt::Key_Escape); break;
-          default: d->close();
+          case 'y':
+            TDialogDriver::key(d, Qt::Key_Return);
+            break;
+          case 'n':
+            TDialogDriver::key(d, Qt::Key_N, Qt::AltModifier);
+            break;
+          case 'a':
+            TDialogDriver::key(d, Qt::Key_A, Qt::AltModifier);
+            break;
+          case 'c':
+            TDialogDriver::key(d, Qt::Key_Escape);
+            break;
+          default:
+            d->close();
         }
       });
     sr->RunSearch(true, false, 0);
@@ -402,15 +415,21 @@ class TestSearchReplace : public QObject {
     QTest::addColumn<QStringList>("tabOrder");
     QTest::addColumn<QString>("ok");
     QTest::addColumn<QString>("cancel");
-    const QStringList options = {"cbSearchCaseSensitive", "cbSearchWholeWords", "cbSearchFromCursor",
-                                 "cbSearchSelectedOnly", "cbRegularExpression", "rbForward", "btnOK"};
+    const QStringList options = {"cbSearchCaseSensitive",
+                                 "cbSearchWholeWords",
+                                 "cbSearchFromCursor",
+                                 "cbSearchSelectedOnly",
+                                 "cbRegularExpression",
+                                 "rbForward",
+                                 "btnOK"};
     QTest::newRow("search") << false << "Search for Text"
                             << QStringList{"cbSearchText"} + options + QStringList{"btnCancel"} << "&Find"
                             << "&Cancel";
     QTest::newRow("replace") << true << "Search and Replace Text"
                              << QStringList{"cbSearchText", "cbReplaceText"} + options +
                                     QStringList{"btnReplaceAll", "btnCancel"}
-                             << "Re&place" << "Abbrechen";
+                             << "Re&place"
+                             << "Abbrechen";
   }
   void dialogControls() {
     QFETCH(bool, replace);
@@ -507,15 +526,20 @@ class TestSearchReplace : public QObject {
     QTest::addColumn<int>("replaceMode");  // -1: a search
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("status");
-    QTest::newRow("found") << QByteArray("ab ab") << 0L << false << -1 << "ab" << "";
-    QTest::newRow("not found") << QByteArray("ab ab") << 0L << false << -1 << "xy" << "Not found: xy";
+    QTest::newRow("found") << QByteArray("ab ab") << 0L << false << -1 << "ab"
+                           << "";
+    QTest::newRow("not found") << QByteArray("ab ab") << 0L << false << -1 << "xy"
+                               << "Not found: xy";
     QTest::newRow("round the end") << QByteArray("ab x") << 3L << false << -1 << "ab"
                                    << QString::fromUtf8(Msg::SearchWrappedToStart);
     QTest::newRow("round the start") << QByteArray("x ab") << 1L << true << -1 << "ab"
                                      << QString::fromUtf8(Msg::SearchWrappedToEnd);
-    QTest::newRow("replaced") << QByteArray("ab ab ab") << 0L << false << 2 << "ab" << "3 replaced";
-    QTest::newRow("replaced one by one") << QByteArray("ab ab") << 0L << false << 1 << "ab" << "2 replaced";
-    QTest::newRow("nothing to replace") << QByteArray("ab") << 0L << false << 2 << "xy" << "Not found: xy";
+    QTest::newRow("replaced") << QByteArray("ab ab ab") << 0L << false << 2 << "ab"
+                              << "3 replaced";
+    QTest::newRow("replaced one by one") << QByteArray("ab ab") << 0L << false << 1 << "ab"
+                                         << "2 replaced";
+    QTest::newRow("nothing to replace") << QByteArray("ab") << 0L << false << 2 << "xy"
+                                        << "Not found: xy";
   }
   void statusTexts() {
     QFETCH(QByteArray, doc);
@@ -587,7 +611,8 @@ class TestSearchReplace : public QObject {
     setDoc("x.x.x.x", 3);
     // BeforeShow comes before the dialog, AfterShow after OK and before the values are taken.
     QStringList events;
-    connect(sr, &TSciSearchReplaceBase::BeforeShow, this, [&] { events << "before:" + QString::number(driver.titles.size()); });
+    connect(sr, &TSciSearchReplaceBase::BeforeShow, this,
+            [&] { events << "before:" + QString::number(driver.titles.size()); });
     connect(sr, &TSciSearchReplaceBase::AfterShow, this, [&] { events << "after:" + sr->SearchText; });
     driver.then([](QDialog* d) {
       auto* s = as<TTextSearchDialog>(d);

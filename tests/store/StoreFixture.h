@@ -71,19 +71,19 @@ inline const QByteArray kMarkedCollection =
     "[17, 'Main'.force_encoding('UTF-8'), Zlib::Deflate.deflate('main')]])";
 
 // Ruby on the store's collection that must work.
-#define RUBY_OK(src)                                                                        \
-  do {                                                                                      \
-    const QByteArray src_ = (src);                                                          \
-    QByteArray error_;                                                                      \
-    StoreTesting::Eval(m_store, src_, &error_);                                             \
-    QVERIFY2(error_.isEmpty(), (src_.left(200) + " -> " + error_).constData());             \
+#define RUBY_OK(src)                                                            \
+  do {                                                                          \
+    const QByteArray src_ = (src);                                              \
+    QByteArray error_;                                                          \
+    StoreTesting::Eval(m_store, src_, &error_);                                 \
+    QVERIFY2(error_.isEmpty(), (src_.left(200) + " -> " + error_).constData()); \
   } while (0)
 
 // A store operation that must succeed.
-#define STORE_OK(op)                                                      \
-  do {                                                                    \
-    const auto done_ = (op);                                              \
-    QVERIFY2(done_.Ok(), (#op " -> " + done_.Message).constData());       \
+#define STORE_OK(op)                                                \
+  do {                                                              \
+    const auto done_ = (op);                                        \
+    QVERIFY2(done_.Ok(), (#op " -> " + done_.Message).constData()); \
   } while (0)
 
 class TStoreTest : public QObject {

@@ -30,14 +30,17 @@ class TestCodeIndex : public QObject {
   void init() {
     index.Clear();
     add(1, "class Base\n  def update; end\n  def self.make(a) end\nend\n");
-    add(2, "class Sprite_X < Base\n  def update\n    super\n    self.draw\n  end\n  def draw; end\nend\n"
-           "def update(x)\nend\n");
-    add(3, "module Outer\n  class Inner < Base\n    attr_accessor :hp\n    def self.update; end\n  end\nend\n"
-           "Sprite_X.new.update\r# update\rupdate(1)\n");
-    add(4, "module Common\n  def store; end\nend\nclass Battle < Base\n  include Common\n  def go\n    store\n  end\nend\n"
-           "def store; end\nmodule Outer\n  module Mix; def store; end; end\n  class Inner\n    include Mix\n  end\nend\n");
-    index.SetScripts(
-        {{ScriptId(1), "Base"}, {ScriptId(2), "Sprite"}, {ScriptId(3), "Outer"}, {ScriptId(4), "Mixins"}});
+    add(2,
+        "class Sprite_X < Base\n  def update\n    super\n    self.draw\n  end\n  def draw; end\nend\n"
+        "def update(x)\nend\n");
+    add(3,
+        "module Outer\n  class Inner < Base\n    attr_accessor :hp\n    def self.update; end\n  end\nend\n"
+        "Sprite_X.new.update\r# update\rupdate(1)\n");
+    add(4,
+        "module Common\n  def store; end\nend\nclass Battle < Base\n  include Common\n  def go\n    store\n  end\nend\n"
+        "def store; end\nmodule Outer\n  module Mix; def store; end; end\n  class Inner\n    include Mix\n  "
+        "end\nend\n");
+    index.SetScripts({{ScriptId(1), "Base"}, {ScriptId(2), "Sprite"}, {ScriptId(3), "Outer"}, {ScriptId(4), "Mixins"}});
   }
 
   void definitionsByReceiver_data() {
@@ -46,16 +49,17 @@ class TestCodeIndex : public QObject {
     QTest::addColumn<bool>("classItself");
     QTest::addColumn<QByteArrayList>("expected");
     QTest::addColumn<int>("nearest");
-    const QByteArrayList list{"Base:2:6 d Base", "Sprite:2:6 d Sprite_X", "Sprite:8:4 d -", "Outer:4:13 s Outer::Inner"};
+    const QByteArrayList list{"Base:2:6 d Base", "Sprite:2:6 d Sprite_X", "Sprite:8:4 d -",
+                              "Outer:4:13 s Outer::Inner"};
     QTest::newRow("no receiver: list order") << QByteArray("update") << QByteArray() << false << list << 0;
     QTest::newRow("an object of the class")
         << QByteArray("update") << QByteArray("Sprite_X") << false
         << QByteArrayList{"Sprite:2:6 d Sprite_X", "Base:2:6 d Base", "Sprite:8:4 d -", "Outer:4:13 s Outer::Inner"}
         << 1;
-    QTest::newRow("the class itself")
-        << QByteArray("update") << QByteArray("Outer::Inner") << true
-        << QByteArrayList{"Outer:4:13 s Outer::Inner", "Base:2:6 d Base", "Sprite:8:4 d -", "Sprite:2:6 d Sprite_X"}
-        << 1;
+    QTest::newRow("the class itself") << QByteArray("update") << QByteArray("Outer::Inner") << true
+                                      << QByteArrayList{"Outer:4:13 s Outer::Inner", "Base:2:6 d Base",
+                                                        "Sprite:8:4 d -", "Sprite:2:6 d Sprite_X"}
+                                      << 1;
     // Object's method for self at the top level; no class of the receiver's has the
     // kind called: all are listed, none is nearest.
     QTest::newRow("the top level's self")
@@ -68,8 +72,8 @@ class TestCodeIndex : public QObject {
         << QByteArray("make") << QByteArray("Sprite_X") << true << QByteArrayList{"Base:3:11 s Base"} << 1;
     QTest::newRow("a class by its last name") << QByteArray("Inner") << QByteArray() << false
                                               << QByteArrayList{"Outer:2:8 c Outer", "Mixins:13:8 c Outer"} << 0;
-    QTest::newRow("a writer finds its attribute") << QByteArray("hp=") << QByteArray() << false
-                                                  << QByteArrayList{"Outer:3:19 a Outer::Inner"} << 0;
+    QTest::newRow("a writer finds its attribute")
+        << QByteArray("hp=") << QByteArray() << false << QByteArrayList{"Outer:3:19 a Outer::Inner"} << 0;
     // A module a class includes comes before its superclass, as Ruby looks.
     QTest::newRow("an included module") << QByteArray("store") << QByteArray("Battle") << false
                                         << QByteArrayList{"Mixins:2:6 d Common", "Mixins:10:4 d -",
@@ -93,8 +97,8 @@ class TestCodeIndex : public QObject {
 
   void selfAt() {
     const QList<std::tuple<qint64, int, QByteArray, bool>> cases{
-        {2, 3, "Sprite_X", false}, {2, 6, "Sprite_X", false}, {2, 1, "Sprite_X", true}, {2, 9, "Object", false},
-        {3, 3, "Outer::Inner", true}, {3, 4, "Outer::Inner", true}, {3, 7, "", false}, {1, 3, "Base", true}};
+        {2, 3, "Sprite_X", false},    {2, 6, "Sprite_X", false},    {2, 1, "Sprite_X", true}, {2, 9, "Object", false},
+        {3, 3, "Outer::Inner", true}, {3, 4, "Outer::Inner", true}, {3, 7, "", false},        {1, 3, "Base", true}};
     for (const auto& [id, line, cls, itself] : cases) {
       const TReceiverHint h = index.SelfAt(ScriptId(id), line);
       QVERIFY2(h.Class == cls && h.ClassItself == itself, (QByteArray::number(id) + ":" + QByteArray::number(line) +
@@ -110,8 +114,8 @@ class TestCodeIndex : public QObject {
       found << u.ScriptName + ":" + QByteArray::number(u.Line) + ":" + QByteArray::number(u.Column) + " " +
                    index.LineOf(u.Script, u.Line);
     QCOMPARE(found, (QByteArrayList{"Base:2:6   def update; end", "Sprite:2:6   def update", "Sprite:8:4 def update(x)",
-                                   "Outer:4:13     def self.update; end", "Outer:7:13 Sprite_X.new.update",
-                                   "Outer:9:0 update(1)"}));
+                                    "Outer:4:13     def self.update; end", "Outer:7:13 Sprite_X.new.update",
+                                    "Outer:9:0 update(1)"}));
     QCOMPARE(index.LineOf(ScriptId(3), 8), QByteArray("# update"));
     QCOMPARE(index.LineOf(ScriptId(3), 99), QByteArray());
   }

@@ -145,17 +145,17 @@ class TestRuby18Syntax : public QObject {
     QFETCH(QByteArray, name);
     QFETCH(int, line);
     QFETCH(QString, note);
-    const QByteArray record =
-        "Marshal.load(File.binread(" +
-        QuoteRubyPath(QStringLiteral(SCRIVEL_FIXTURES "/%1/Data/Scripts.rxdata").arg(fixture)) + "))[" +
-        QByteArray::number(index) + "]";
+    const QByteArray record = "Marshal.load(File.binread(" +
+                              QuoteRubyPath(QStringLiteral(SCRIVEL_FIXTURES "/%1/Data/Scripts.rxdata").arg(fixture)) +
+                              "))[" + QByteArray::number(index) + "]";
     ruby.EvalString("require 'zlib'");
     QCOMPARE(ruby.EvalString(record + "[1]").toBytes(), name);
     const QByteArray text = ruby.EvalString("Zlib::Inflate.inflate(" + record + "[2])").toBytes();
     QVERIFY2(ruby.Succeeded(), ruby.ErrorMessage().constData());
     ruby.EvalString(text);
     QVERIFY(!ruby.Succeeded());
-    QVERIFY2(ruby.ErrorMessage().startsWith("(eval):" + QByteArray::number(line) + ": "), ruby.ErrorMessage().constData());
+    QVERIFY2(ruby.ErrorMessage().startsWith("(eval):" + QByteArray::number(line) + ": "),
+             ruby.ErrorMessage().constData());
     QCOMPARE(accepted(Ruby18Syntax::Note(ruby.ErrorMessage(), text)), note);
   }
 };

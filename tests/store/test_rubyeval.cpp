@@ -1,10 +1,10 @@
 // The bridge to the embedded interpreter: evaluation, results, errors, output.
-#include <QElapsedTimer>
-
-#include <csignal>
-#include <cstring>
 #include <dlfcn.h>
 #include <pthread.h>
+
+#include <QElapsedTimer>
+#include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "TestMain.h"
@@ -307,7 +307,8 @@ class TestRubyEval : public QObject {
     r.EvalString("Thread.handle_interrupt(Object => :never) { sleep 3 }", watch);
     QVERIFY(!r.Succeeded());
     QCOMPARE(r.StopReason(), TEvalStop::TimedOut);
-    QVERIFY2(r.ErrorMessage().endsWith("It could not be ended and goes on in the background."), r.ErrorMessage().constData());
+    QVERIFY2(r.ErrorMessage().endsWith("It could not be ended and goes on in the background."),
+             r.ErrorMessage().constData());
     QCOMPARE(r.EvalString("6 * 7", watch).toInteger(), 42);
     QCOMPARE(r.EvalString("6 * 7").toInteger(), 42);
   }
@@ -398,7 +399,8 @@ class TestRubyEval : public QObject {
     RubyValue failed = r.EvalRaw("x = 1\nraise 'boom'");
     QVERIFY(!r.Succeeded());
     QCOMPARE(failed, RubyWrapper::Nil());
-    QVERIFY2(r.ErrorMessage().startsWith("(eval):2:") && r.ErrorMessage().endsWith("boom"), r.ErrorMessage().constData());
+    QVERIFY2(r.ErrorMessage().startsWith("(eval):2:") && r.ErrorMessage().endsWith("boom"),
+             r.ErrorMessage().constData());
     r.EvalRaw("def (");
     QVERIFY(r.ErrorMessage().contains("syntax error"));
     RubyValue kept = r.EvalRaw("['kept ' * 1000, 'second']");

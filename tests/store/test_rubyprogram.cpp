@@ -1,10 +1,10 @@
 // The Ruby programs Scrivel carries: their instructions compiled by the build are
 // taken only when this Ruby made them from the very source beside them; calls into
 // their modules take values, never source.
+#include <zlib.h>
+
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <zlib.h>
 
 #include "RubyLiterals.h"
 #include "TestMain.h"
@@ -50,9 +50,10 @@ class TestRubyProgram : public QObject {
     QTest::addColumn<QByteArray>("crcOf");     // the source their CRC is of
     QTest::addColumn<QByteArray>("ran");
     const QByteArray source = "$probe = :source";
-    QTest::newRow("made from this source") << QByteArray("$probe = :instructions") << source << QByteArray("instructions");
-    QTest::newRow("made from another source") << QByteArray("$probe = :instructions") << QByteArray("$probe = 1")
-                                              << QByteArray("source");
+    QTest::newRow("made from this source")
+        << QByteArray("$probe = :instructions") << source << QByteArray("instructions");
+    QTest::newRow("made from another source")
+        << QByteArray("$probe = :instructions") << QByteArray("$probe = 1") << QByteArray("source");
     QTest::newRow("no instructions") << QByteArray("junk") << source << QByteArray("source");
     QTest::newRow("none beside it") << QByteArray() << source << QByteArray("source");
   }
@@ -94,7 +95,8 @@ class TestRubyProgram : public QObject {
   void callsTakeValues() {
     QVERIFY(RubyProgram::Evaluate(":/tests/probe_module.rb", "probe_module.rb"));
     QByteArray error;
-    const auto joined = RubyProgram::Call("ProbeModule", "join", {QByteArray("a\"#{1}\\"), qint64(42), nullptr}, &error);
+    const auto joined =
+        RubyProgram::Call("ProbeModule", "join", {QByteArray("a\"#{1}\\"), qint64(42), nullptr}, &error);
     QVERIFY2(joined, error.constData());
     QCOMPARE(joined->toBytes(), QByteArray("a\"#{1}\\|42|nil"));
     QVERIFY(!RubyProgram::Call("ProbeModule", "fail", {}, &error));

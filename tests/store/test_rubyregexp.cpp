@@ -70,31 +70,32 @@ class TestRubyRegexp : public QObject {
     QTest::addColumn<int>("end");
     QTest::newRow("word boundaries") << QByteArray("myself self selfish") << QByteArray("\\bself\\b") << "" << 0
                                      << false << 7 << 11;
-    QTest::newRow("groups") << QByteArray("x = foo.bar") << QByteArray("(\\w+)\\.(\\w+)") << "" << 0 << false << 4 << 11;
+    QTest::newRow("groups") << QByteArray("x = foo.bar") << QByteArray("(\\w+)\\.(\\w+)") << "" << 0 << false << 4
+                            << 11;
     QTest::newRow("alternation") << QByteArray("sexx self") << QByteArray("se(lf|xx)") << "" << 1 << false << 5 << 9;
     QTest::newRow("repeat count") << QByteArray("a aa aaa") << QByteArray("a{2}") << "" << 0 << false << 2 << 4;
     QTest::newRow("a match at from") << QByteArray("def a\ndef b") << QByteArray("^def ") << "" << 0 << false << 0 << 4;
-    QTest::newRow("line starts past from") << QByteArray("def a\ndef b") << QByteArray("^def ") << "" << 1 << false
-                                           << 6 << 10;
+    QTest::newRow("line starts past from")
+        << QByteArray("def a\ndef b") << QByteArray("^def ") << "" << 1 << false << 6 << 10;
     QTest::newRow("empty match at from") << QByteArray("ab") << QByteArray("$") << "" << 2 << false << 2 << 2;
-    QTest::newRow("backward: the last starting at from") << QByteArray("ab ab ab") << QByteArray("ab") << "" << 6
-                                                         << true << 6 << 8;
+    QTest::newRow("backward: the last starting at from")
+        << QByteArray("ab ab ab") << QByteArray("ab") << "" << 6 << true << 6 << 8;
     QTest::newRow("backward: before from") << QByteArray("ab ab ab") << QByteArray("ab") << "" << 5 << true << 3 << 5;
     QTest::newRow("backward: nothing before") << QByteArray("xab") << QByteArray("ab") << "" << 0 << true << -1 << -1;
-    QTest::newRow("case-blind, accented capitals") << QByteArray("café CAFÉ") << QByteArray("CAFÉ") << "i" << 1
-                                                   << false << 6 << 11;
-    QTest::newRow("case-blind, accented small") << QByteArray("ÉCOLE école") << QByteArray("é") << "i" << 0
-                                                << false << 0 << 2;
+    QTest::newRow("case-blind, accented capitals")
+        << QByteArray("café CAFÉ") << QByteArray("CAFÉ") << "i" << 1 << false << 6 << 11;
+    QTest::newRow("case-blind, accented small")
+        << QByteArray("ÉCOLE école") << QByteArray("é") << "i" << 0 << false << 0 << 2;
     QTest::newRow("case-blind, Greek") << QByteArray("ΣΟΦΙΑ") << QByteArray("σοφια") << "il" << 0 << false << 0 << 10;
     QTest::newRow("case matters") << QByteArray("café CAFÉ") << QByteArray("CAFÉ") << "" << 0 << false << 6 << 11;
     QTest::newRow("plain text: dot") << QByteArray("axb a.b") << QByteArray("a.b") << "l" << 0 << false << 4 << 7;
     QTest::newRow("plain text: parenthesis") << QByteArray("f(x)") << QByteArray("(") << "l" << 0 << false << 1 << 2;
-    QTest::newRow("whole words: not inside one") << QByteArray("cat? cat concat") << QByteArray("cat") << "lw" << 0
-                                                 << false << 5 << 8;
-    QTest::newRow("whole words: non-ASCII letters are letters") << QByteArray("écat cat") << QByteArray("cat") << "lw"
-                                                                 << 0 << false << 6 << 9;
-    QTest::newRow("whole words, backward") << QByteArray("cat concat") << QByteArray("cat") << "lw" << 10 << true << 0
-                                           << 3;
+    QTest::newRow("whole words: not inside one")
+        << QByteArray("cat? cat concat") << QByteArray("cat") << "lw" << 0 << false << 5 << 8;
+    QTest::newRow("whole words: non-ASCII letters are letters")
+        << QByteArray("écat cat") << QByteArray("cat") << "lw" << 0 << false << 6 << 9;
+    QTest::newRow("whole words, backward")
+        << QByteArray("cat concat") << QByteArray("cat") << "lw" << 10 << true << 0 << 3;
     QTest::newRow("a bound end") << QByteArray("ab ab") << QByteArray("b$") << "" << 0 << false << 1 << 2;
     QTest::newRow("from inside a character") << QByteArray("äb") << QByteArray(".") << "" << 1 << false << 2 << 3;
   }
@@ -134,11 +135,11 @@ class TestRubyRegexp : public QObject {
     QTest::newRow("named group") << QByteArray("x = foo.bar") << QByteArray("(?<o>\\w+)\\.bar")
                                  << QByteArray("\\k<o>.baz") << false;
     QTest::newRow("whole match") << QByteArray("a1 b2") << QByteArray("\\d") << QByteArray("<\\0>") << false;
-    QTest::newRow("ampersand and escaped backslash") << QByteArray("ab") << QByteArray("b") << QByteArray("\\&\\\\")
-                                                     << false;
+    QTest::newRow("ampersand and escaped backslash")
+        << QByteArray("ab") << QByteArray("b") << QByteArray("\\&\\\\") << false;
     QTest::newRow("line starts") << QByteArray("a\n\nb") << QByteArray("^") << QByteArray("# ") << false;
-    QTest::newRow("line ends, the last line too") << QByteArray("a\n\nb") << QByteArray("$") << QByteArray(";")
-                                                  << false;
+    QTest::newRow("line ends, the last line too")
+        << QByteArray("a\n\nb") << QByteArray("$") << QByteArray(";") << false;
     QTest::newRow("empty matches") << QByteArray("ab\ncd") << QByteArray("x*") << QByteArray("-") << false;
     QTest::newRow("empty after a match") << QByteArray("abc") << QByteArray("b*") << QByteArray("-") << false;
     QTest::newRow("case-blind") << QByteArray("Café CAFÉ café") << QByteArray("café") << QByteArray("tea") << true;
@@ -209,7 +210,10 @@ class TestRubyRegexp : public QObject {
 
   // Bytes that are no UTF-8 keep their places; each is one character.
   void textThatIsNoUtf8() {
-    const QByteArray bytes("caf\xE9 CAF\xC3\x89 \xFF\xFE" "b", 14);
+    const QByteArray bytes(
+        "caf\xE9 CAF\xC3\x89 \xFF\xFE"
+        "b",
+        14);
     const TRubyText text = textOf(bytes);
     QCOMPARE(text.Size(), bytes.size());
     TRubyRegexp re("café", opts("i"));

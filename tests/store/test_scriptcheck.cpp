@@ -3,8 +3,8 @@
 // the embedded 3.1 refuses, of genuine errors, and that it never runs a script.
 #include <QTemporaryDir>
 
-#include "TestMain.h"
 #include "RubyLiterals.h"
+#include "TestMain.h"
 #include "store/RubyEval.h"
 #include "store/ScriptCheck.h"
 

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "TestMain.h"
 #include "RubyLiterals.h"
+#include "TestMain.h"
 #include "store/RubyEval.h"
 #include "store/RubyWrapper.h"
 #include "store/ScriptCheck.h"
@@ -76,21 +76,23 @@ class TestScriptIndex : public QObject {
     auto row = [](const char* tag, const char* script, const char* expected) {
       QTest::newRow(tag) << QByteArray(script) << QByteArray(expected);
     };
-    row("nesting",
-        "module Outer\n  class Inner < Base\n    def go(a, b = 1)\n    end\n  end\nend\ndef top; end\n",
+    row("nesting", "module Outer\n  class Inner < Base\n    def go(a, b = 1)\n    end\n  end\nend\ndef top; end\n",
         "m Outer - 1:7-6\nc Inner Outer 2:8-5 Base\nd go Outer::Inner 3:8-4 (a, b = 1)\nd top - 7:4-7\n");
     row("paths", "class A::B < ::C::D\n  X = 1\nend\nclass ::Top; def t; end; end\nmodule A; class ::Z; end; end\n",
         "c A::B - 1:9-3 C::D\nk X A::B 2:2-2\nc Top - 4:8-4\nd t Top 4:17-4\nm A - 5:7-5\nc Z A 5:18-5\n");
     row("singletons",
-        "class K\n  def self.a(x) end\n  def K.b; end\n  def K::c(y); end\n  class << self\n    def d; end\n    attr_accessor :e\n  end\n  def f; end\nend\n",
+        "class K\n  def self.a(x) end\n  def K.b; end\n  def K::c(y); end\n  class << self\n    def d; end\n    "
+        "attr_accessor :e\n  end\n  def f; end\nend\n",
         "c K - 1:6-10\ns a K 2:11-2 (x)\ns b K 3:8-3\ns c K 4:9-4 (y)\ns d K 6:8-6\na e K 7:19-7 a\nd f K 9:6-9\n");
     row("method names",
-        "class V\n  def x=(v) end\n  def ==(o) end\n  def [](i) end\n  def <=>(o) end\n  def empty?; end\n  def save!; end\n"
+        "class V\n  def x=(v) end\n  def ==(o) end\n  def [](i) end\n  def <=>(o) end\n  def empty?; end\n  def save!; "
+        "end\n"
         "  def -@; end\n  def `(c) end\n  def class; end\n  def end; end\nend\n",
         "c V - 1:6-12\nd x= V 2:6-2 (v)\nd == V 3:6-3 (o)\nd [] V 4:6-4 (i)\nd <=> V 5:6-5 (o)\nd empty? V 6:6-6\n"
         "d save! V 7:6-7\nd -@ V 8:6-8\nd ` V 9:6-9 (c)\nd class V 10:6-10\nd end V 11:6-11\n");
     row("parameters as written",
-        "def bare a, b\nend\ndef spread(a,\n           b = [1, (2)],  # note\n           *c, &d)\nend\ndef none # c\nend\n"
+        "def bare a, b\nend\ndef spread(a,\n           b = [1, (2)],  # note\n           *c, &d)\nend\ndef none # "
+        "c\nend\n"
         "def defaults(a = \"x\\ty\", h = {})\nend\n",
         "d bare - 1:4-2 a, b\nd spread - 3:4-6 (a, b = [1, (2)], # note *c, &d)\nd none - 7:4-8\n"
         "d defaults - 9:4-10 (a = \"x\\ty\", h = {})\n");
@@ -130,14 +132,15 @@ class TestScriptIndex : public QObject {
     // What never closes reaches to the end of the text.
     row("unclosed method", "class U\n  def open(a\n  def after\n  end\nend\n",
         "c U - 1:6-5\nd open U 2:6-5 (a\nd after U 3:6-4\n");
-    row("unclosed class at the end", "class Open\n  def a; end\n  def b\n", "c Open - 1:6-3\nd a Open 2:6-2\nd b Open 3:6-3\n");
+    row("unclosed class at the end", "class Open\n  def a; end\n  def b\n",
+        "c Open - 1:6-3\nd a Open 2:6-2\nd b Open 3:6-3\n");
     row("a stray end", "end\nclass S\n  def a; end\nend\nend\ndef t; end\n", "c S - 2:6-4\nd a S 3:6-3\nd t - 6:4-6\n");
     // Lines end where the editor ends them: a lone CR too.
-    row("line ends", "class R\r\n  def a\rend\r\n  def b(x)\r  end\nend", "c R - 1:6-6\nd a R 2:6-3\nd b R 4:6-5 (x)\n");
+    row("line ends", "class R\r\n  def a\rend\r\n  def b(x)\r  end\nend",
+        "c R - 1:6-6\nd a R 2:6-3\nd b R 4:6-5 (x)\n");
     // A magic comment names no encoding to read the text in, or to load.
     row("coding comment", "# -*- coding: Shift_JIS -*-\ndef caf\xc3\xa9(a) end\n", "d caf\xc3\xa9 - 2:4-2 (a)\n");
-    row("bytes that are no UTF-8", "def a\xff(x); end\nclass B\xfe; def b; end; end\ndef c; end\n",
-        "d c - 3:4-3\n");
+    row("bytes that are no UTF-8", "def a\xff(x); end\nclass B\xfe; def b; end; end\ndef c; end\n", "d c - 3:4-3\n");
     row("empty", "", "");
   }
   void definitions() {
@@ -156,9 +159,8 @@ class TestScriptIndex : public QObject {
   void uses() {
     const TScriptIndex i = index(
         "def go(a)  # go go\n  @x = a + $y + @@z + Kon::ST\n  \"go #{go(a)}\" ; 'go'\n  h = {go: 1}; m(:go)\nend\n");
-    const QByteArrayList expected{"go 1 4",    "a 1 7",    "@x 2 2", "a 2 7",  "$y 2 11", "@@z 2 16",
-                                  "Kon 2 22",  "ST 2 27",  "go 3 8", "a 3 11", "h 4 2",   "m 4 15",
-                                  "go 4 18"};
+    const QByteArrayList expected{"go 1 4",  "a 1 7",  "@x 2 2", "a 2 7", "$y 2 11", "@@z 2 16", "Kon 2 22",
+                                  "ST 2 27", "go 3 8", "a 3 11", "h 4 2", "m 4 15",  "go 4 18"};
     QCOMPARE(usesOf(i), expected);
     QCOMPARE(i.Uses.value("go").size(), 3);
   }
@@ -170,8 +172,8 @@ class TestScriptIndex : public QObject {
     const QByteArray marker = QFile::encodeName(dir.filePath(QStringLiteral("ran")));
     const QByteArray path = QuoteRubyString(marker);
     RubyWrapper::ClearOutput();
-    const TScriptIndex i = index("BEGIN { File.write(" + path + ", 'x') }\nFile.write(" + path +
-                                 ", 'y')\n`touch " + marker + "`\nputs 'out'\nexit!\ndef still; end\n");
+    const TScriptIndex i = index("BEGIN { File.write(" + path + ", 'x') }\nFile.write(" + path + ", 'y')\n`touch " +
+                                 marker + "`\nputs 'out'\nexit!\ndef still; end\n");
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("ran"))));
     QVERIFY(RubyWrapper::Output().isEmpty());
     QCOMPARE(describe(i.Symbols), QByteArray("d still - 6:4-6\n"));

@@ -1,10 +1,10 @@
 // The script file as the store reads and writes it: the format, byte for byte, the
 // encoding marks Ruby writes, and what a file may hold before anything of it is
 // loaded (the Marshal check, regular files only, the bounds of the texts).
-#include <QDirIterator>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDirIterator>
 
 #include "StoreFixture.h"
 
@@ -52,13 +52,18 @@ class TestStoreFile : public TStoreTest {
     RUBY_OK("@records = [[300, 'ab', 'c']]");
     const QString out = tmp("layout.rxdata");
     STORE_OK(save(out));
-    QCOMPARE(readFile(out), QByteArray("\x04\x08[\x06[\x08i\x02\x2c\x01\"\x07" "ab\"\x06" "c", 17));
+    QCOMPARE(readFile(out), QByteArray("\x04\x08[\x06[\x08i\x02\x2c\x01\"\x07"
+                                       "ab\"\x06"
+                                       "c",
+                                       17));
   }
 
   void namesAndCodeAreDumpedAsBinary() {
     // Strings that came without a mark get none, whatever encoding they have in
     // memory (here UTF-8, and Shift_JIS code).
-    RUBY_OK("@records = [[1, 'Pok\xc3\xa9'.force_encoding('UTF-8'), Zlib::Deflate.deflate('x').force_encoding('Shift_JIS')]]");
+    RUBY_OK(
+        "@records = [[1, 'Pok\xc3\xa9'.force_encoding('UTF-8'), "
+        "Zlib::Deflate.deflate('x').force_encoding('Shift_JIS')]]");
     const QString out = tmp("binary.rxdata");
     STORE_OK(save(out));
     const QByteArray bytes = readFile(out);
@@ -104,9 +109,10 @@ class TestStoreFile : public TStoreTest {
     // Through the clipboard: a copied record pastes with its marks, an unmarked one without.
     STORE_OK(load(file));
     const QByteArray copied = m_store.Dump(1).Value;
-    QCOMPARE(plain("Marshal.load(" + bytesLiteral(copied) + ").map { |v| v.is_a?(String) ? v.encoding.to_s : '' }.join('/')")
-                 .toBytes(),
-             QByteArray("/UTF-8/UTF-8"));
+    QCOMPARE(
+        plain("Marshal.load(" + bytesLiteral(copied) + ").map { |v| v.is_a?(String) ? v.encoding.to_s : '' }.join('/')")
+            .toBytes(),
+        QByteArray("/UTF-8/UTF-8"));
     QVERIFY(!m_store.Dump(4).Value.contains("I\""));
     QCOMPARE(m_store.Paste(0, copied).Value, 0);
     STORE_OK(m_store.Paste(0, m_store.Dump(5).Value));
@@ -114,7 +120,9 @@ class TestStoreFile : public TStoreTest {
     QCOMPARE(plain(marksExpr(out)).toBytes(), "-/- UTF-8/UTF-8 " + asRead);
 
     // Records that share one marked code String (a link in the file) keep it shared and marked.
-    QVERIFY(writeDump(file, "c = Zlib::Deflate.deflate('same').force_encoding('UTF-8'); Marshal.dump([[1, 'a'.b, c], [2, 'b'.b, c]])"));
+    QVERIFY(writeDump(
+        file,
+        "c = Zlib::Deflate.deflate('same').force_encoding('UTF-8'); Marshal.dump([[1, 'a'.b, c], [2, 'b'.b, c]])"));
     STORE_OK(load(file));
     STORE_OK(save(out));
     QVERIFY(readFile(out) == readFile(file));
@@ -164,14 +172,16 @@ class TestStoreFile : public TStoreTest {
         << QByteArray("class TestUserString < String; end; Marshal.dump([[1, TestUserString.new('n'), '']])")
         << QByteArray("user class");
     QTest::newRow("_load")
-        << QByteArray("class TestDumped; def _dump(l); 'd'; end; def self._load(s); new; end; end; Marshal.dump(" + rec +
-                      "TestDumped.new])")
+        << QByteArray("class TestDumped; def _dump(l); 'd'; end; def self._load(s); new; end; end; Marshal.dump(" +
+                      rec + "TestDumped.new])")
         << QByteArray("_dump");
-    QTest::newRow("marshal_load")
-        << QByteArray("class TestMarshalled; def marshal_dump; 1; end; def marshal_load(x); end; end; Marshal.dump([TestMarshalled.new])")
-        << QByteArray("marshal_dump");
-    QTest::newRow("Struct") << QByteArray("TestStruct = Struct.new(:a) unless defined?(TestStruct); Marshal.dump([TestStruct.new(1)])")
-                            << QByteArray("a Struct");
+    QTest::newRow("marshal_load") << QByteArray(
+                                         "class TestMarshalled; def marshal_dump; 1; end; def marshal_load(x); end; "
+                                         "end; Marshal.dump([TestMarshalled.new])")
+                                  << QByteArray("marshal_dump");
+    QTest::newRow("Struct")
+        << QByteArray("TestStruct = Struct.new(:a) unless defined?(TestStruct); Marshal.dump([TestStruct.new(1)])")
+        << QByteArray("a Struct");
     QTest::newRow("Regexp") << QByteArray("Marshal.dump([[1, 'n', /x/]])") << QByteArray("a Regexp");
     QTest::newRow("Class") << QByteArray("Marshal.dump([String])") << QByteArray("a Class");
     QTest::newRow("Module") << QByteArray("Marshal.dump(Kernel)") << QByteArray("a Module");
@@ -180,11 +190,12 @@ class TestStoreFile : public TStoreTest {
     QTest::newRow("other ivar on a String")
         << QByteArray("s = 'n'.b; s.instance_variable_set(:@evil, 1); Marshal.dump([[1, s, '']])")
         << QByteArray("instance variable \"@evil\"");
-    QTest::newRow("ivars on an Array")
-        << QByteArray("a = []; a.instance_variable_set(:@x, 1); Marshal.dump(a)") << QByteArray("instance variables");
+    QTest::newRow("ivars on an Array") << QByteArray("a = []; a.instance_variable_set(:@x, 1); Marshal.dump(a)")
+                                       << QByteArray("instance variables");
     // Names of encodings that Ruby would look for a library to load.
     QTest::newRow("unknown encoding")
-        << QByteArray("\"\\x04\\x08[\\x06[\\x08i\\x06I\\\"\\x06n\\x06:\\x0dencoding\\\"\\x14scrivel-no-such\\\"\\x06c\"")
+        << QByteArray(
+               "\"\\x04\\x08[\\x06[\\x08i\\x06I\\\"\\x06n\\x06:\\x0dencoding\\\"\\x14scrivel-no-such\\\"\\x06c\"")
         << QByteArray("found the encoding \"scrivel-no-such\", which is not one of the loaded encodings, at byte 23");
     QTest::newRow("encoding not loaded")
         << QByteArray("\"\\x04\\x08[\\x06[\\x08i\\x06I\\\"\\x06n\\x06:\\x0dencoding\\\"\\x0bEUC-TW\\\"\\x06c\"")
@@ -204,29 +215,35 @@ class TestStoreFile : public TStoreTest {
     // Values that links make huge: an Array of two links to one Array of two links
     // ..., 2^40 elements in 174 bytes; and the collection holding itself.
     QTest::newRow("shared Arrays as an id")
-        << QByteArray("\"\\x04\\x08[\\x06[\\x08\" + \"[\\x07\" * 40 + \"[\\x00\" +"
-                      " 42.downto(3).map { |i| '@' + (i + 5).chr }.join + \"\\\"\\x06n\\\"\\x06c\"")
+        << QByteArray(
+               "\"\\x04\\x08[\\x06[\\x08\" + \"[\\x07\" * 40 + \"[\\x00\" +"
+               " 42.downto(3).map { |i| '@' + (i + 5).chr }.join + \"\\\"\\x06n\\\"\\x06c\"")
         << QByteArray("record 0 (at byte 4): its id is an Array, not an Integer");
     QTest::newRow("the collection in itself") << QByteArray("\"\\x04\\x08[\\x08@\\x00\\\"\\x06n\\\"\\x06c\"")
                                               << QByteArray("record 0 (at byte 4): its id is an Array, not an Integer");
     // Well-formed Marshal data of another shape.
     const QByteArray code = "Zlib::Deflate.deflate('x')";
-    QTest::newRow("a String") << QByteArray("Marshal.dump('hello')") << QByteArray(": found a String, not an Array of scripts");
-    QTest::newRow("String id")
-        << QByteArray("Marshal.dump([[1, 'a', " + code + "], ['1) + `id` + (1', 'n', " + code + "]])")
-        << QByteArray("record 1 (at byte 22): its id is a String, not an Integer");
-    QTest::newRow("Float id") << QByteArray("Marshal.dump([[1.5, 'n', " + code + "]])") << QByteArray("its id is a Float");
-    QTest::newRow("short record") << QByteArray("Marshal.dump([[1, 'n']])") << QByteArray("record 0 (at byte 4): it has 2 fields");
-    QTest::newRow("long record") << QByteArray("Marshal.dump([[1, 'n', " + code + ", nil]])") << QByteArray("it has 4 fields");
+    QTest::newRow("a String") << QByteArray("Marshal.dump('hello')")
+                              << QByteArray(": found a String, not an Array of scripts");
+    QTest::newRow("String id") << QByteArray("Marshal.dump([[1, 'a', " + code + "], ['1) + `id` + (1', 'n', " + code +
+                                             "]])")
+                               << QByteArray("record 1 (at byte 22): its id is a String, not an Integer");
+    QTest::newRow("Float id") << QByteArray("Marshal.dump([[1.5, 'n', " + code + "]])")
+                              << QByteArray("its id is a Float");
+    QTest::newRow("short record") << QByteArray("Marshal.dump([[1, 'n']])")
+                                  << QByteArray("record 0 (at byte 4): it has 2 fields");
+    QTest::newRow("long record") << QByteArray("Marshal.dump([[1, 'n', " + code + ", nil]])")
+                                 << QByteArray("it has 4 fields");
     QTest::newRow("nil name") << QByteArray("Marshal.dump([[1, nil, " + code + "]])") << QByteArray("its name is nil");
     QTest::newRow("Integer code") << QByteArray("Marshal.dump([[1, 'n', 5]])") << QByteArray("its code is an Integer");
-    QTest::newRow("record not an Array") << QByteArray("Marshal.dump([nil])") << QByteArray("record 0 (at byte 4): it is nil");
-    QTest::newRow("bytes after the end")
-        << QByteArray("Marshal.dump([[1, 'n', " + code + "]]) + 'x'") << QByteArray("1 byte after the end of the data");
+    QTest::newRow("record not an Array") << QByteArray("Marshal.dump([nil])")
+                                         << QByteArray("record 0 (at byte 4): it is nil");
+    QTest::newRow("bytes after the end") << QByteArray("Marshal.dump([[1, 'n', " + code + "]]) + 'x'")
+                                         << QByteArray("1 byte after the end of the data");
     // One damaged count byte: six records, counted as three.
-    QTest::newRow("damaged count")
-        << QByteArray("d = Marshal.dump((1..6).map { |i| [i, 'n', " + code + "] }); d.setbyte(3, 3 + 5); d")
-        << QByteArray("bytes after the end of the data");
+    QTest::newRow("damaged count") << QByteArray("d = Marshal.dump((1..6).map { |i| [i, 'n', " + code +
+                                                 "] }); d.setbyte(3, 3 + 5); d")
+                                   << QByteArray("bytes after the end of the data");
   }
   void loaderRefuses() {
     QFETCH(QByteArray, dumpExpr);
@@ -256,7 +273,8 @@ class TestStoreFile : public TStoreTest {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QByteArray>("refusal");  // "": it loads
     QTest::newRow("named pipe") << "fifo" << QByteArray("not a script collection: it is a named pipe");
-    QTest::newRow("link to a named pipe") << "link to fifo" << QByteArray("not a script collection: it is a named pipe");
+    QTest::newRow("link to a named pipe")
+        << "link to fifo" << QByteArray("not a script collection: it is a named pipe");
     QTest::newRow("folder") << "folder" << QByteArray("not a script collection: it is a folder");
     QTest::newRow("endless device") << "/dev/zero" << QByteArray("not a script collection: it is a device");
     QTest::newRow("past 64 MB")
@@ -271,8 +289,10 @@ class TestStoreFile : public TStoreTest {
     const QByteArray fifo = QFile::encodeName(dir.filePath("pipe"));
     if (what == "fifo" || what == "link to fifo") {
       QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-      if (what == "fifo") file = QFile::decodeName(fifo);
-      else QVERIFY(QFile::link(QFile::decodeName(fifo), file));
+      if (what == "fifo")
+        file = QFile::decodeName(fifo);
+      else
+        QVERIFY(QFile::link(QFile::decodeName(fifo), file));
     } else if (what == "folder") {
       QVERIFY(QDir(dir.path()).mkdir("Scripts.rxdata"));
     } else if (what == "/dev/zero") {
@@ -312,10 +332,12 @@ class TestStoreFile : public TStoreTest {
   void loaderAcceptsEverythingACollectionHolds() {
     // Encoded Strings, big and negative ids, links to one code String.
     const QString file = tmp("wide.rxdata");
-    QVERIFY(writeDump(file, "c = Zlib::Deflate.deflate('same');"
-                            " Marshal.dump([[2**40, 'u'.force_encoding('UTF-8'), c], [-7, 's'.force_encoding('Shift_JIS'), c],"
-                            " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [-(2**70), 'huge', c],"
-                            " [3, 't'.force_encoding('Shift_JIS'), c], [4, 'w'.force_encoding('Windows-1252'), c]])"));
+    QVERIFY(
+        writeDump(file,
+                  "c = Zlib::Deflate.deflate('same');"
+                  " Marshal.dump([[2**40, 'u'.force_encoding('UTF-8'), c], [-7, 's'.force_encoding('Shift_JIS'), c],"
+                  " [1, 'a'.force_encoding('US-ASCII'), Zlib::Deflate.deflate('')], [-(2**70), 'huge', c],"
+                  " [3, 't'.force_encoding('Shift_JIS'), c], [4, 'w'.force_encoding('Windows-1252'), c]])"));
     STORE_OK(load(file));
     QCOMPARE(count(), 6);
     QCOMPARE(text(ScriptId(-7)), QByteArray("same"));
@@ -335,8 +357,9 @@ class TestStoreFile : public TStoreTest {
     // id after its own that no record has (going round past the last id Scrivel
     // gives), the first of each keeps its own; the same every time the file loads.
     const QString file = tmp("duplicates.rxdata");
-    QVERIFY(writeDump(file, "Marshal.dump([0, 0, 5, 0, 5, 1, 99999999, 99999999]"
-                            ".each_with_index.map { |id, i| [id, \"s#{i}\".b, Zlib::Deflate.deflate(\"text #{i}\")] })"));
+    QVERIFY(writeDump(file,
+                      "Marshal.dump([0, 0, 5, 0, 5, 1, 99999999, 99999999]"
+                      ".each_with_index.map { |id, i| [id, \"s#{i}\".b, Zlib::Deflate.deflate(\"text #{i}\")] })"));
     const QList<qint64> fresh = {0, 2, 5, 3, 6, 1, 99999999, 4};
     for (int round = 0; round < 2; ++round) {
       RUBY_OK("srand(" + QByteArray::number(round * 977 + 1) + ")");  // nothing random about it
@@ -383,13 +406,20 @@ class TestStoreFile : public TStoreTest {
   // The names a file may mark its strings with are fixed, and an encoding's library
   // is loaded only once a file names it.
   void encodingsLoadWhenAFileNamesThem() {
-    QVERIFY(eval("ScrivelStore::Encodings.allowed?('windows-1251') && ScrivelStore::Encodings.allowed?('CP1251')").toBool());
-    QVERIFY(!eval("ScrivelStore::Encodings.allowed?('EUC-TW') || ScrivelStore::Encodings.allowed?('locale-x')").toBool());
-    QVERIFY(eval("Encoding.list.all? { |e| e.inspect.end_with?('(autoload)>') || ScrivelStore::Encodings.allowed?(e.name) }")
+    QVERIFY(eval("ScrivelStore::Encodings.allowed?('windows-1251') && ScrivelStore::Encodings.allowed?('CP1251')")
                 .toBool());
+    QVERIFY(
+        !eval("ScrivelStore::Encodings.allowed?('EUC-TW') || ScrivelStore::Encodings.allowed?('locale-x')").toBool());
+    QVERIFY(
+        eval(
+            "Encoding.list.all? { |e| e.inspect.end_with?('(autoload)>') || ScrivelStore::Encodings.allowed?(e.name) }")
+            .toBool());
     const QString file = tmp("cyrillic.rxdata");
     // [[1, "\xcf\xf0" marked Windows-1251, "x"]], as bytes (making it in Ruby would load the encoding).
-    const QByteArray marked("\x04\x08[\x06[\x08i\x06I\"\x07\xcf\xf0\x06:\x0d" "encoding\"\x11" "Windows-1251\"\x06x");
+    const QByteArray marked(
+        "\x04\x08[\x06[\x08i\x06I\"\x07\xcf\xf0\x06:\x0d"
+        "encoding\"\x11"
+        "Windows-1251\"\x06x");
     QVERIFY(writeDump(file, bytesLiteral(marked)));
     // Not loaded by the store's start, nor by a file without the mark.
     STORE_OK(load(fixture(kEssentials)));
@@ -408,23 +438,26 @@ class TestStoreFile : public TStoreTest {
     QTest::addColumn<QByteArray>("refusal");
     const QByteArray mb = "(1 << 20)";
     const QByteArray script = "its text is larger than 16 MB, the most one script may hold";
-    const QByteArray together = "with it the texts of the scripts are larger than 64 MB together, the most a collection may hold";
+    const QByteArray together =
+        "with it the texts of the scripts are larger than 64 MB together, the most a collection may hold";
     QTest::newRow("1 GB from 1 MB") << "[[1, 'Good', Zlib::Deflate.deflate('x')], [2, 'Bomb', zeros(1024 * " + mb +
                                            ")], [3, 'Main', Zlib::Deflate.deflate('')]]"
                                     << "Script 'Bomb' (id 2): " + script;
-    QTest::newRow("a byte past 16 MB") << "[[7, 'Big', zeros(16 * " + mb + " + 1)]]" << "Script 'Big' (id 7): " + script;
+    QTest::newRow("a byte past 16 MB") << "[[7, 'Big', zeros(16 * " + mb + " + 1)]]"
+                                       << "Script 'Big' (id 7): " + script;
     QTest::newRow("past 64 MB together") << "(1..5).map { |i| [i, \"Part#{i}\", zeros(15 * " + mb + ")] }"
                                          << "Script 'Part5' (id 5): " + together;
     QTest::newRow("one text in many records counts in each")
-        << "c = zeros(15 * " + mb + "); (1..5).map { |i| [i, \"Link#{i}\", c] }" << "Script 'Link5' (id 5): " + together;
+        << "c = zeros(15 * " + mb + "); (1..5).map { |i| [i, \"Link#{i}\", c] }"
+        << "Script 'Link5' (id 5): " + together;
     QTest::newRow("at both bounds") << "(1..4).map { |i| [i, \"Full#{i}\", zeros(16 * " + mb + ")] }" << QByteArray();
     // Many texts at once: the first in list order that passes a bound is named,
     // however the work is shared out.
-    QTest::newRow("the first of many past 64 MB")
-        << "(1..40).map { |i| [i, \"Many#{i}\", zeros(2 * " + mb + ")] }" << "Script 'Many33' (id 33): " + together;
-    QTest::newRow("a bomb among many")
-        << "(1..30).map { |i| [i, \"Small#{i}\", i == 21 ? zeros(64 * " + mb + ") : zeros(" + mb + ")] }"
-        << "Script 'Small21' (id 21): " + script;
+    QTest::newRow("the first of many past 64 MB") << "(1..40).map { |i| [i, \"Many#{i}\", zeros(2 * " + mb + ")] }"
+                                                  << "Script 'Many33' (id 33): " + together;
+    QTest::newRow("a bomb among many") << "(1..30).map { |i| [i, \"Small#{i}\", i == 21 ? zeros(64 * " + mb +
+                                              ") : zeros(" + mb + ")] }"
+                                       << "Script 'Small21' (id 21): " + script;
     // A damaged text counts what it gave before it broke.
     QTest::newRow("a damaged text counts")
         << "(1..5).map { |i| [i, \"Cut#{i}\", i == 1 ? zeros(15 * " + mb + ")[0..-9] : zeros(15 * " + mb + ")] }"
@@ -433,8 +466,10 @@ class TestStoreFile : public TStoreTest {
   void loaderBoundsTheTexts() {
     QFETCH(QByteArray, records);
     QFETCH(QByteArray, refusal);
-    plain("def zeros(n); z = Zlib::Deflate.new; out = ''.b; piece = \"\\0\" * (1 << 20);"
-          " (n >> 20).times { out << z.deflate(piece) }; out << z.deflate(\"\\0\" * (n & 0xfffff)); out << z.finish; end");
+    plain(
+        "def zeros(n); z = Zlib::Deflate.new; out = ''.b; piece = \"\\0\" * (1 << 20);"
+        " (n >> 20).times { out << z.deflate(piece) }; out << z.deflate(\"\\0\" * (n & 0xfffff)); out << z.finish; "
+        "end");
     const QString file = tmp("bounds.rxdata");
     QVERIFY2(writeDump(file, "Marshal.dump((" + records + "))"), m_ruby.ErrorMessage().constData());
     plain("GC.start");
@@ -470,11 +505,13 @@ class TestStoreFile : public TStoreTest {
     QFETCH(QString, file);
     if (file.isEmpty()) {
       file = tmp("odd-streams.rxdata");
-      QVERIFY(writeDump(file, "big = Zlib::Deflate.deflate((1..200_000).map { |i| \"line #{i}\\n\" }.join);"
-                              "d = Zlib::Deflate.new; dict = d.set_dictionary('abcdef' * 10); wd = d.deflate('abcdef' * 90, Zlib::FINISH);"
-                              "Marshal.dump([[1, 'a', big + 'after the end'], [2, 'b', big[0, big.size / 2]], [3, 'c', wd],"
-                              " [4, 'd', ''], [5, 'e', big], [6, 'f', Zlib::Deflate.deflate('')], [7, 'g', 'x' * 70000]]"
-                              ".tap { |r| r[5][2] = r[4][2] })"));
+      QVERIFY(writeDump(
+          file,
+          "big = Zlib::Deflate.deflate((1..200_000).map { |i| \"line #{i}\\n\" }.join);"
+          "d = Zlib::Deflate.new; dict = d.set_dictionary('abcdef' * 10); wd = d.deflate('abcdef' * 90, Zlib::FINISH);"
+          "Marshal.dump([[1, 'a', big + 'after the end'], [2, 'b', big[0, big.size / 2]], [3, 'c', wd],"
+          " [4, 'd', ''], [5, 'e', big], [6, 'f', Zlib::Deflate.deflate('')], [7, 'g', 'x' * 70000]]"
+          ".tap { |r| r[5][2] = r[4][2] })"));
     }
     STORE_OK(load(file));
     const QList<EvalValue> want = plain("Marshal.load(File.binread(" + QuoteRubyPath(file) +
@@ -491,8 +528,9 @@ class TestStoreFile : public TStoreTest {
   // the bound of one script is refused where it is read.
   void textsOnDemandInflateOnlyWhatIsRead() {
     const QString file = tmp("bomb.rxdata");
-    QVERIFY(writeDump(file, "[[1, 'Good', Zlib::Deflate.deflate('good')], [2, 'Bomb', Zlib::Deflate.deflate(\"\\0\" * "
-                            "((16 << 20) + 1))], [3, 'Broken', 'x'.b]].then { |r| Marshal.dump(r) }"));
+    QVERIFY(writeDump(file,
+                      "[[1, 'Good', Zlib::Deflate.deflate('good')], [2, 'Bomb', Zlib::Deflate.deflate(\"\\0\" * "
+                      "((16 << 20) + 1))], [3, 'Broken', 'x'.b]].then { |r| Marshal.dump(r) }"));
     QCOMPARE(load(file).Fault, EStoreFault::Refused);
     const auto loaded = m_store.Load(path(file), TScriptStore::Ids::AsInFile, TScriptStore::Texts::OnDemand);
     QVERIFY2(loaded, loaded.Message.constData());
@@ -502,10 +540,12 @@ class TestStoreFile : public TStoreTest {
     QCOMPARE(eval("@texts.size").toInteger(), 1);
     const auto bomb = m_store.Text(ScriptId(2));
     QCOMPARE(bomb.Fault, EStoreFault::Damaged);
-    QCOMPARE(bomb.Message, QByteArray("Script 'Bomb' (id 2): its text is larger than 16 MB, the most one script may hold"));
+    QCOMPARE(bomb.Message,
+             QByteArray("Script 'Bomb' (id 2): its text is larger than 16 MB, the most one script may hold"));
     const auto broken = m_store.Text(ScriptId(3));
     QCOMPARE(broken.Fault, EStoreFault::Damaged);
-    QVERIFY2(broken.Message.startsWith("Script 'Broken' (id 3): its text is damaged (zlib: "), broken.Message.constData());
+    QVERIFY2(broken.Message.startsWith("Script 'Broken' (id 3): its text is damaged (zlib: "),
+             broken.Message.constData());
   }
 
   void changesStayWithinTheBounds() {
@@ -525,11 +565,13 @@ class TestStoreFile : public TStoreTest {
              together.Message.constData());
     // A pasted record: past a bound it is refused, a damaged one comes as it is.
     makeCollection(2);
-    const QByteArray bomb = plain("Marshal.dump([5, 'Bomb'.b, Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))])").toBytes();
+    const QByteArray bomb =
+        plain("Marshal.dump([5, 'Bomb'.b, Zlib::Deflate.deflate(\"\\0\" * ((16 << 20) + 1))])").toBytes();
     const auto refused = m_store.Paste(0, bomb);
     QCOMPARE(refused.Fault, EStoreFault::Refused);
-    QCOMPARE(refused.Message,
-             QByteArray("Pasted data: Script 'Bomb' (id 5): its text is larger than 16 MB, the most one script may hold"));
+    QCOMPARE(
+        refused.Message,
+        QByteArray("Pasted data: Script 'Bomb' (id 5): its text is larger than 16 MB, the most one script may hold"));
     QCOMPARE(count(), 2);
     const auto broken = m_store.Paste(0, plain("Marshal.dump([6, 'Broken'.b, \"x\\x9c junk\".b])").toBytes());
     QCOMPARE(broken.Value, 0);

@@ -137,7 +137,8 @@ class TestStoreRecords : public TStoreTest {
       return;
     }
     QCOMPARE(this->names(), names);
-    QCOMPARE(m_store.Name(id), std::optional<QByteArray>("r" + QByteArray::number(from)));  // found by id at its new place
+    QCOMPARE(m_store.Name(id),
+             std::optional<QByteArray>("r" + QByteArray::number(from)));  // found by id at its new place
     QCOMPARE(m_store.PositionOf(id), to);
   }
 
@@ -301,8 +302,9 @@ class TestStoreRecords : public TStoreTest {
   // Every script's text for the check, in list order; a damaged one says what is wrong.
   void checkTextsGiveTextOrDamage() {
     const QString file = tmp("check.rxdata");
-    QVERIFY(writeDump(file, "Marshal.dump([[1, 'Good'.b, Zlib::Deflate.deflate(\"x = 1\\n\")], "
-                            "[2, \"\\xff\".b, \"not zlib\".b], [3, 'Main'.b, Zlib::Deflate.deflate('')]])"));
+    QVERIFY(writeDump(file,
+                      "Marshal.dump([[1, 'Good'.b, Zlib::Deflate.deflate(\"x = 1\\n\")], "
+                      "[2, \"\\xff\".b, \"not zlib\".b], [3, 'Main'.b, Zlib::Deflate.deflate('')]])"));
     STORE_OK(load(file));
     const auto texts = m_store.CheckTexts();
     QVERIFY2(texts, texts.Message.constData());
@@ -319,13 +321,16 @@ class TestStoreRecords : public TStoreTest {
   void damagedTextsAreNamed() {
     // One text that is no zlib stream and one that is cut short, between good ones.
     const QString file = tmp("damaged.rxdata");
-    QVERIFY(writeDump(file, "Marshal.dump(["
-                            "[1, 'Good'.b, Zlib::Deflate.deflate(\"find me\\n\")], [22, 'Broken'.b, \"x\\x9cnot zlib\".b],"
-                            "[33, 'Cut'.b, Zlib::Deflate.deflate('find' * 100)[0, 12]], [4, 'Main'.b, Zlib::Deflate.deflate('find')]])"));
+    QVERIFY(writeDump(
+        file,
+        "Marshal.dump(["
+        "[1, 'Good'.b, Zlib::Deflate.deflate(\"find me\\n\")], [22, 'Broken'.b, \"x\\x9cnot zlib\".b],"
+        "[33, 'Cut'.b, Zlib::Deflate.deflate('find' * 100)[0, 12]], [4, 'Main'.b, Zlib::Deflate.deflate('find')]])"));
     STORE_OK(load(file));
     const auto broken = m_store.Text(ScriptId(22));
     QCOMPARE(broken.Fault, EStoreFault::Damaged);
-    QVERIFY2(broken.Message.startsWith("Script 'Broken' (id 22): its text is damaged (zlib: "), broken.Message.constData());
+    QVERIFY2(broken.Message.startsWith("Script 'Broken' (id 22): its text is damaged (zlib: "),
+             broken.Message.constData());
     QCOMPARE(text(ScriptId(1)), QByteArray("find me\n"));
 
     // Every script with its text (a run): a damaged text fails it, named.

@@ -24,7 +24,8 @@ class TestStoreReplace : public TStoreTest {
     int i = 0;
     for (const QByteArray& t : kTexts)
       eval("insert(" + QByteArray::number(i) + ", " + bytesLiteral(t) + ", 't" + QByteArray::number(i) + "', " +
-           QByteArray::number(100 + i) + ")"), ++i;
+           QByteArray::number(100 + i) + ")"),
+          ++i;
     if (invalid)
       eval("insert(" + QByteArray::number(i) + ", " + bytesLiteral("caf\xe9 pbGet\xff(1)\n\xc3") + ", 'bad', 200)");
   }
@@ -41,8 +42,8 @@ class TestStoreReplace : public TStoreTest {
         if (qsizetype(rows.Row(r).Script) == s) all << r;
       const QByteArray got = rows.Replaced(s, all);
       QByteArray error;
-      const QByteArray re = "ScrivelStore::Search.regexp(" + bytesLiteral(q.Text) + ", " + (q.Regex ? "true" : "false") +
-                            ", " + (q.CaseSensitive ? "true" : "false") + ")";
+      const QByteArray re = "ScrivelStore::Search.regexp(" + bytesLiteral(q.Text) + ", " +
+                            (q.Regex ? "true" : "false") + ", " + (q.CaseSensitive ? "true" : "false") + ")";
       const QByteArray text = "Zlib::Inflate.inflate(@records[" + QByteArray::number(s) + "][2])";
       const QByteArray view = "ScrivelStore::Search.utf8_view(" + text + ").dup.force_encoding(" + re + ".encoding)";
       // Plain text mode puts the replacement in as it is: a block keeps gsub from reading it.
@@ -71,8 +72,8 @@ class TestStoreReplace : public TStoreTest {
     QTest::addColumn<bool>("caseSensitive");
     QTest::addColumn<QByteArray>("with");
     QTest::newRow("group") << QByteArray("pbGet(\\w*)") << true << true << QByteArray("pbFetch\\1");
-    QTest::newRow("groups swapped, case-blind") << QByteArray("def (\\w+)_(\\w+)") << true << false
-                                                << QByteArray("def \\2_\\1");
+    QTest::newRow("groups swapped, case-blind")
+        << QByteArray("def (\\w+)_(\\w+)") << true << false << QByteArray("def \\2_\\1");
     QTest::newRow("named group") << QByteArray("(?<n>foo)_bar") << true << true << QByteArray("\\k<n>!\\0!\\\\");
     QTest::newRow("whole match, escapes") << QByteArray("o+") << true << true << QByteArray("<\\&\\0\\\\1>");
     QTest::newRow("empty matches") << QByteArray("") << true << true << QByteArray("-");
@@ -157,10 +158,9 @@ class TestStoreReplace : public TStoreTest {
     QTest::addColumn<QByteArray>("pattern");
     QTest::addColumn<bool>("capped");
     QTest::newRow("rows at the cap") << QByteArray("x\n").repeated(TReplaceRows::Cap) << QByteArray("x") << false;
-    QTest::newRow("rows past the cap") << QByteArray("x\n").repeated(TReplaceRows::Cap + 1) << QByteArray("x")
-                                       << true;
-    QTest::newRow("matches past the cap") << QByteArray("xy").repeated(TReplaceRows::MatchCap / 2 + 1)
-                                          << QByteArray("") << true;
+    QTest::newRow("rows past the cap") << QByteArray("x\n").repeated(TReplaceRows::Cap + 1) << QByteArray("x") << true;
+    QTest::newRow("matches past the cap")
+        << QByteArray("xy").repeated(TReplaceRows::MatchCap / 2 + 1) << QByteArray("") << true;
   }
   void replacePastTheCapSaysSo() {
     QFETCH(QByteArray, text);

@@ -1,17 +1,17 @@
 // Saving a script file: through a temporary file and a rename, or in place where a
 // rename would split the file from its other names or owner; what cut-short saves
 // left behind; and failures that keep the old file.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
-
 #include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include "StoreFixture.h"
 
@@ -81,9 +81,13 @@ class TestStoreSave : public TStoreTest {
       return "." + base + ".scrivel-" + h + "-" + QString::number(pid) + "-0123abcd.tmp";
     };
     const QStringList stale = {temp(host, none), temp(host, endedPid), temp(host, 1)};
-    const QStringList kept = {temp(host, QCoreApplication::applicationPid()), temp(host, sleeping.processId()),
-                              temp("other-host", none), temp(host, none, "Other.rxdata"),
-                              ".Scripts.rxdata.12345.678.tmp", temp(host, none) + "x", "Scripts.rxdata"};
+    const QStringList kept = {temp(host, QCoreApplication::applicationPid()),
+                              temp(host, sleeping.processId()),
+                              temp("other-host", none),
+                              temp(host, none, "Other.rxdata"),
+                              ".Scripts.rxdata.12345.678.tmp",
+                              temp(host, none) + "x",
+                              "Scripts.rxdata"};
     for (const QString& name : stale + kept.mid(0, kept.size() - 1)) {
       QFile f(dir.filePath(name));
       QVERIFY(f.open(QIODevice::WriteOnly));
@@ -113,7 +117,8 @@ class TestStoreSave : public TStoreTest {
     makeCollection(1);
     STORE_OK(save(out));
     QCOMPARE(::link(QFile::encodeName(out).constData(), QFile::encodeName(other).constData()), 0);
-    struct stat before {}, after {}, linked {};
+    struct stat before {
+    }, after{}, linked{};
     QCOMPARE(::stat(QFile::encodeName(out).constData(), &before), 0);
     makeCollection(3);
     STORE_OK(save(out));
@@ -134,7 +139,8 @@ class TestStoreSave : public TStoreTest {
     QTest::addColumn<QByteArray>("message");  // after "Could not save FILE: "
     QTest::newRow("the file is put back") << 1 << QByteArray("No space left on device");
     QTest::newRow("putting it back fails too")
-        << 2 << QByteArray("No space left on device; putting the file back failed too, so it may be damaged: it was as ");
+        << 2
+        << QByteArray("No space left on device; putting the file back failed too, so it may be damaged: it was as ");
   }
   void failedWriteInPlaceIsSaid() {
     QFETCH(int, failures);
@@ -146,8 +152,9 @@ class TestStoreSave : public TStoreTest {
     QCOMPARE(::link(QFile::encodeName(out).constData(), QFile::encodeName(dir.filePath("other")).constData()), 0);
     const QByteArray old = readFile(out);
     // Cutting the file to its new length is where the disk turns out full.
-    RUBY_OK("module ::TestFullDisk; def truncate(n); if ($full_disk ||= 0) > 0 then $full_disk -= 1;"
-            " raise Errno::ENOSPC; end; super; end; end; File.prepend(TestFullDisk) unless File < TestFullDisk");
+    RUBY_OK(
+        "module ::TestFullDisk; def truncate(n); if ($full_disk ||= 0) > 0 then $full_disk -= 1;"
+        " raise Errno::ENOSPC; end; super; end; end; File.prepend(TestFullDisk) unless File < TestFullDisk");
     makeCollection(3);
     RUBY_OK("$full_disk = " + QByteArray::number(failures));
     const auto saved = save(out);
@@ -164,7 +171,8 @@ class TestStoreSave : public TStoreTest {
       QCOMPARE(left.size(), 4);
       const QString oldCopy = dir.filePath(left.filter(QRegularExpression("\\.old$")).value(0));
       const QString newCopy = dir.filePath(left.filter(QRegularExpression("\\.new$")).value(0));
-      QVERIFY(error.endsWith(QFile::encodeName(oldCopy) + " holds it, what was to be saved is in " + QFile::encodeName(newCopy)));
+      QVERIFY(error.endsWith(QFile::encodeName(oldCopy) + " holds it, what was to be saved is in " +
+                             QFile::encodeName(newCopy)));
       QCOMPARE(readFile(oldCopy), old);
       STORE_OK(load(newCopy));
       QCOMPARE(count(), 3);
@@ -207,10 +215,10 @@ class TestStoreSave : public TStoreTest {
     const auto loaded = load(out);
     QCOMPARE(loaded.Ok(), !copiesKept);
     if (copiesKept)
-      QVERIFY2(loaded.Message.endsWith("; a save of it was cut short: the file as it was is in " +
-                                       QFile::encodeName(stem) + "old, what was being saved in " +
-                                       QFile::encodeName(stem) + "new"),
-               loaded.Message.constData());
+      QVERIFY2(
+          loaded.Message.endsWith("; a save of it was cut short: the file as it was is in " + QFile::encodeName(stem) +
+                                  "old, what was being saved in " + QFile::encodeName(stem) + "new"),
+          loaded.Message.constData());
     QCOMPARE(QFile::exists(stem + "old"), copiesKept);
     QCOMPARE(QFile::exists(stem + "new"), copiesKept);
   }

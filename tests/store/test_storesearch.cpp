@@ -66,8 +66,8 @@ class TestStoreSearch : public TStoreTest {
         w = f.join('|');
       }
       if (g != w)
-        return "rows " + QByteArray::number(got.Count()) + " vs " + QByteArray::number(wanted) + "; first difference at " +
-               QByteArray::number(i) + ": " + g + " vs " + w;
+        return "rows " + QByteArray::number(got.Count()) + " vs " + QByteArray::number(wanted) +
+               "; first difference at " + QByteArray::number(i) + ": " + g + " vs " + w;
     }
     return {};
   }
@@ -160,17 +160,20 @@ class TestStoreSearch : public TStoreTest {
     QTest::newRow("case-sensitive café") << u("café") << false << true << QByteArrayList{u("2|x = >café<|4|9")};
     QTest::newRow("straße finds STRASSE") << u("straße") << false << false << QByteArrayList{u("3|# >STRASSE<|2|9")};
     QTest::newRow("regexp over ü") << u("m[üÜ]\\w+") << true << false
-                                   << QByteArrayList{u("4|>MÜller< and Pok") + "\xe9" "mon|0|7"};
-    QTest::newRow("past a byte of another code page") << u("mon") << false << false
-                                                      << QByteArrayList{u("4|MÜller and Pok") + "\xe9>mon<|16|19",
-                                                                        u("5|PO\u212AE>MON< ſelf|6|9"),
-                                                                        u("6|x poke>mon< self|6|9")};
+                                   << QByteArrayList{u("4|>MÜller< and Pok") +
+                                                     "\xe9"
+                                                     "mon|0|7"};
+    QTest::newRow("past a byte of another code page")
+        << u("mon") << false << false
+        << QByteArrayList{u("4|MÜller and Pok") + "\xe9>mon<|16|19", u("5|PO\u212AE>MON< ſelf|6|9"),
+                          u("6|x poke>mon< self|6|9")};
     // The Kelvin sign folds to k, the long s to s: such a line is found among lines of
     // ASCII alone, in text order.
-    QTest::newRow("k and s beyond ASCII") << u("pokemon self") << false << false
-                                          << QByteArrayList{u("5|>PO\u212AEMON ſelf<|0|15"), u("6|x >pokemon self<|2|14")};
-    QTest::newRow("a byte of another code page") << QByteArray("Pok\\xe9") << true << false
-                                                 << QByteArrayList{u("4|MÜller and >Pok") + "\xe9<mon|12|16"};
+    QTest::newRow("k and s beyond ASCII")
+        << u("pokemon self") << false << false
+        << QByteArrayList{u("5|>PO\u212AEMON ſelf<|0|15"), u("6|x >pokemon self<|2|14")};
+    QTest::newRow("a byte of another code page")
+        << QByteArray("Pok\\xe9") << true << false << QByteArrayList{u("4|MÜller and >Pok") + "\xe9<mon|12|16"};
   }
   void caseFoldsAsUnicodeDoes() {
     QFETCH(QByteArray, text);
@@ -179,7 +182,8 @@ class TestStoreSearch : public TStoreTest {
     QFETCH(QByteArrayList, rows);
     makeCollection(1);
     STORE_OK(m_store.SetText(sid(0), QString::fromUtf8("CAFÉ au lait\nx = café\n# STRASSE\nMÜller and Pok").toUtf8() +
-                                         "\xe9mon\n" + QString::fromUtf8("PO\u212AEMON ſelf\nx pokemon self\n").toUtf8()));
+                                         "\xe9mon\n" +
+                                         QString::fromUtf8("PO\u212AEMON ſelf\nx pokemon self\n").toUtf8()));
     const auto found = m_store.Search({text, regex, caseSensitive});
     QVERIFY2(found, found.Message.constData());
     QByteArrayList got;
@@ -302,23 +306,48 @@ class TestStoreSearch : public TStoreTest {
     // Patterns with few hits run on every fixture; those hitting nearly every line
     // run on the smaller ones and on the odd texts.
     const QList<QByteArray> few = {
-        "def", "i:Pokemon", "i:self.", "i:nowhere to be found", "/^\\s*def/", "/end$/", "/a\\nb/",
-        "i:" + QString::fromUtf8("스크립트").toUtf8(), QString::fromUtf8("を").toUtf8(),
-        "/\xe9/", "/x\\B/", "/\\n^/", "/^$/", "/[$]/", "/(?=x)/", "/\\Ad/", "/def/",
+        "def",
+        "i:Pokemon",
+        "i:self.",
+        "i:nowhere to be found",
+        "/^\\s*def/",
+        "/end$/",
+        "/a\\nb/",
+        "i:" + QString::fromUtf8("스크립트").toUtf8(),
+        QString::fromUtf8("を").toUtf8(),
+        "/\xe9/",
+        "/x\\B/",
+        "/\\n^/",
+        "/^$/",
+        "/[$]/",
+        "/(?=x)/",
+        "/\\Ad/",
+        "/def/",
         // Patterns searched through a text every match must hold.
-        "/^\\s*def\\s+\\w+/", "/\\s+end$/", "/x?sel+f\\./", "/[(]def/", "/(?i)^\\s*CLASS /", "/(?:de)f\\s/",
-        "/t{1,2}r_re/", "/a{2}bcd/", "/\\p{Alpha}nd/", "/(?#x)end/", "/\\x65nd/", "/^\\s*#\\s*TODO/i", "/def$\\n?/",
+        "/^\\s*def\\s+\\w+/",
+        "/\\s+end$/",
+        "/x?sel+f\\./",
+        "/[(]def/",
+        "/(?i)^\\s*CLASS /",
+        "/(?:de)f\\s/",
+        "/t{1,2}r_re/",
+        "/a{2}bcd/",
+        "/\\p{Alpha}nd/",
+        "/(?#x)end/",
+        "/\\x65nd/",
+        "/^\\s*#\\s*TODO/i",
+        "/def$\\n?/",
     };
     const QList<QByteArray> many = {
-        "/\\s+$/", "i:", "/\\n$/", "/\\B/", "/e\\b/", "/[]$]/", "/(?#$)end/", "/\\r$/", "/\\s*+$/", "/(?>\\s*)$/",
-        "/\\s+\\Z/", "/\\n/", "/.$/", "/[^a-z]$/", "/\\r\\n\\z/", "/$\\n?/",
-        "/\\B\\w*/", "/$\\s*\\w/", "/\\B$/",
+        "/\\s+$/",     "i:",       "/\\n$/",      "/\\B/",      "/e\\b/", "/[]$]/", "/(?#$)end/",
+        "/\\r$/",      "/\\s*+$/", "/(?>\\s*)$/", "/\\s+\\Z/",  "/\\n/",  "/.$/",   "/[^a-z]$/",
+        "/\\r\\n\\z/", "/$\\n?/",  "/\\B\\w*/",   "/$\\s*\\w/", "/\\B$/",
     };
     // Hits at line starts and ends, found directly, through a required text, or
     // standing for the end of the line before.
     const QList<QByteArray> edges = {
-        "/hit/", "/HIT/i", "/hit$/", "/^hit/", "/\\s*hit\\b/", "/x+hit/", "/hit\\r?\\n/", "/t\\r?$/", "/^x*hit/",
-        "/(?:xx)+hit/", "/\\n\\z/", "/x{255}/",
+        "/hit/",        "/HIT/i",   "/hit$/",   "/^hit/",       "/\\s*hit\\b/", "/x+hit/",
+        "/hit\\r?\\n/", "/t\\r?$/", "/^x*hit/", "/(?:xx)+hit/", "/\\n\\z/",     "/x{255}/",
     };
     auto label = [](const QString& f) {
       if (f.isEmpty()) return QStringLiteral("odd texts");
@@ -345,10 +374,11 @@ class TestStoreSearch : public TStoreTest {
       if (file.isEmpty()) {
         // Every kind of line end, none at the end, empty texts, blank lines,
         // trailing blanks, Latin-1 and UTF-8 bytes.
-        RUBY_OK("@records = []; @texts = {}.compare_by_identity; @index = nil; ["
-                "\"def a\\r\\n  x \\r\\nend\", \"def b\\nend\\n\\n\", \"x\\ry\\r\\r\\nend \", \"\", \"\\n\","
-                "\"\\r\\n\\r\\n\", \"ab\\nb\\n\", \"Pok\\xe9mon end\\n  \\n\", \"\\xe3\\x82\\x92\\r\\nend\\t\\r\\n\\td\","
-                "\"  \\t\", \"e\\n\\ne\\r\\re\"].each_with_index { |t, i| insert(i, t, 'odd' + i.to_s, i) }");
+        RUBY_OK(
+            "@records = []; @texts = {}.compare_by_identity; @index = nil; ["
+            "\"def a\\r\\n  x \\r\\nend\", \"def b\\nend\\n\\n\", \"x\\ry\\r\\r\\nend \", \"\", \"\\n\","
+            "\"\\r\\n\\r\\n\", \"ab\\nb\\n\", \"Pok\\xe9mon end\\n  \\n\", \"\\xe3\\x82\\x92\\r\\nend\\t\\r\\n\\td\","
+            "\"  \\t\", \"e\\n\\ne\\r\\re\"].each_with_index { |t, i| insert(i, t, 'odd' + i.to_s, i) }");
       } else if (file == kBlockEdges) {
         RUBY_OK(blockEdgeTexts());
       } else {

@@ -66,7 +66,11 @@ class TestCloseTabForm : public QObject {
     QCOMPARE(label, QStringLiteral("There are unsaved changes in the script list.\nWhat do you want to do?"));
     QVERIFY(focusOnSave);
     QVERIFY2((centre - owner.frameGeometry().center()).manhattanLength() <= 4,
-             qPrintable(QString("%1,%2 vs %3,%4").arg(centre.x()).arg(centre.y()).arg(owner.frameGeometry().center().x()).arg(owner.frameGeometry().center().y())));
+             qPrintable(QString("%1,%2 vs %3,%4")
+                            .arg(centre.x())
+                            .arg(centre.y())
+                            .arg(owner.frameGeometry().center().x())
+                            .arg(owner.frameGeometry().center().y())));
   }
 };
 

@@ -10,12 +10,14 @@ class TestIniFile : public QObject {
     QTest::addColumn<QByteArray>("expected");
     const QByteArray def = "Data\\Scripts.rxdata";
     QTest::newRow("plain LF") << QByteArray("[Game]\nScripts=Data\\Other.rxdata\n") << QByteArray("Data\\Other.rxdata");
-    QTest::newRow("CRLF, no final newline") << QByteArray("[Game]\r\nTitle=x\r\nScripts=A.rxdata") << QByteArray("A.rxdata");
+    QTest::newRow("CRLF, no final newline")
+        << QByteArray("[Game]\r\nTitle=x\r\nScripts=A.rxdata") << QByteArray("A.rxdata");
     QTest::newRow("letter case of names") << QByteArray("[GAME]\nscripts=B.rxdata\n") << QByteArray("B.rxdata");
     QTest::newRow("blanks and quotes") << QByteArray("[ Game ]\n  Scripts =  \"C D.rxdata\"  \n")
-                                      << QByteArray("C D.rxdata");
-    QTest::newRow("CP949 title before") << QByteArray("[Game]\nTitle=\xB9\xDD\xC0\xFC\xBC\xBC\xB0\xE8\nScripts=E.rxdata\n")
-                                       << QByteArray("E.rxdata");
+                                       << QByteArray("C D.rxdata");
+    QTest::newRow("CP949 title before") << QByteArray(
+                                               "[Game]\nTitle=\xB9\xDD\xC0\xFC\xBC\xBC\xB0\xE8\nScripts=E.rxdata\n")
+                                        << QByteArray("E.rxdata");
     QTest::newRow("other section only") << QByteArray("[Other]\nScripts=F.rxdata\n") << def;
     QTest::newRow("key in a later section ignored") << QByteArray("[Game]\nTitle=t\n[X]\nScripts=G\n") << def;
     QTest::newRow("comment") << QByteArray("[Game]\n;Scripts=H\n") << def;

@@ -3,12 +3,12 @@
 
 #include "RubyLiterals.h"
 #include "TestMain.h"
-#include "store/RubyEval.h"
 #include "editor/FixtureScripts.h"
 #include "editor/SciDocumentTabControl.h"
 #include "editor/SciLanguage.h"
-#include "ui/Messages.h"
+#include "store/RubyEval.h"
 #include "ui/Commands.h"
+#include "ui/Messages.h"
 #include "workspace/CommandStates.h"
 #include "workspace/ScriptTabs.h"
 
@@ -39,8 +39,9 @@ class TestScriptTabs : public QObject {
   QByteArray storedText(ScriptId id) { return store().Text(id).Value; }
   QByteArray fileText(const QString& file, const QByteArray& name) {
     TRubyEval r;
-    return r.EvalString("Zlib::Inflate.inflate(Marshal.load(File.binread(" + QuoteRubyPath(file) +
-                        ")).find { |s| s[1] == " + QuoteRubyString(name) + " }[2])")
+    return r
+        .EvalString("Zlib::Inflate.inflate(Marshal.load(File.binread(" + QuoteRubyPath(file) +
+                    ")).find { |s| s[1] == " + QuoteRubyString(name) + " }[2])")
         .toBytes();
   }
   ScriptId open(const QByteArray& name) {
@@ -64,8 +65,8 @@ class TestScriptTabs : public QObject {
     UpdateCommandStates(*actions, f);
   }
   QList<bool> enabledStates() {
-    return {next->isEnabled(), prev->isEnabled(), save->isEnabled(), close->isEnabled(), saveAll->isEnabled(),
-            closeAll->isEnabled(), saveProject->isEnabled()};
+    return {next->isEnabled(),    prev->isEnabled(),     save->isEnabled(),       close->isEnabled(),
+            saveAll->isEnabled(), closeAll->isEnabled(), saveProject->isEnabled()};
   }
 
   void setUpWith(const QString& fixture) {
@@ -214,8 +215,7 @@ class TestScriptTabs : public QObject {
     save->trigger();
     QCOMPARE(saveCount(), before + 1);
     TRubyEval check;
-    QCOMPARE(check.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(path) + ")).size").toInteger(),
-             records + 1);
+    QCOMPARE(check.EvalString("Marshal.load(File.binread(" + QuoteRubyPath(path) + ")).size").toInteger(), records + 1);
     QCOMPARE(caption(0), QString("&1 Game_Temp"));
     QVERIFY(!save->isEnabled());
     QVERIFY(saveProject->isEnabled());  // the list keeps its own unsaved state
@@ -257,7 +257,9 @@ class TestScriptTabs : public QObject {
     QVERIFY(fileText(path, "Game_Temp").startsWith("# edit 0\n"));
     QVERIFY(fileText(path, "Game_Map").startsWith("# edit 1\n"));
     QVERIFY(fileText(path, "Game_Party").startsWith("# edit 2\n"));
-    Q_UNUSED(a) Q_UNUSED(b) Q_UNUSED(c)
+    Q_UNUSED(a)
+    Q_UNUSED(b)
+    Q_UNUSED(c)
   }
 
   void closeModified_data() {
