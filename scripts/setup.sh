@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libqscintilla2-qt6-dev
-          ruby3.1-dev libruby3.1 ruby3.1 zlib1g-dev xvfb xauth
+          ruby3.1-dev libruby3.1 ruby3.1 zlib1g-dev xvfb xauth clang-format-14
           dpkg-dev file desktop-file-utils appstream libxml2-utils shared-mime-info)
 missing=()
 for p in "${packages[@]}"; do
