@@ -787,6 +787,9 @@ class TestCli : public QObject {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
     });
     p.start(QStringLiteral(SCRIVEL_CLI), {"resave", fixture(kEssentials), out});
+    // A build under a private folder (mktemp -d makes one) is out of the other user's reach.
+    if (!p.waitForStarted(60000) && p.error() == QProcess::FailedToStart)
+      QSKIP("the other user cannot reach the built program here");
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 0);
     struct stat st {};
