@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 #   app, exec, check -> run -> store; cli -> run, store
 # The interpreter is the store's: its bridge headers are included nowhere else.
 set(libraries store run ui editor workspace search exec check app cli)
-set(store_private RubyEval.h RubyWrapper.h RubyCall.h StoreProgram.h StoreCall.h GlobalSearch.h SearchRowsData.h
+set(store_private RubyEval.h RubyWrapper.h RubyCall.h StoreProgram.h StoreCall.h GlobalSearch.h SearchRowsData.h CollectionWalk.h
     StoreTesting.h)
 
 set(bad "")

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "store/CollectionWalk.h"
 #include "store/RubyCall.h"
 #include "store/StoreCall.h"
 #include "store/StoreProgram.h"
@@ -163,15 +164,6 @@ VALUE replaceBody(VALUE box) {
   return Qnil;
 }
 
-QByteArrayView viewOf(VALUE str) { return QByteArrayView(RSTRING_PTR(str), RSTRING_LEN(str)); }
-QByteArray bytesOf(VALUE str) { return QByteArray(RSTRING_PTR(str), RSTRING_LEN(str)); }
-
-QByteArray onigMessage(OnigPosition code) {
-  OnigUChar text[ONIG_MAX_ERROR_MESSAGE_LEN];
-  const int n = onig_error_code_to_str(text, code);
-  return QByteArray(reinterpret_cast<const char*>(text), n);
-}
-
 }  // namespace
 
 namespace GlobalReplace {
@@ -194,31 +186,13 @@ TStoreResult<TReplaceRows> Run(VALUE collection, const TSearchQuery& query, cons
   const TRubyCall call = CallWatched(replaceBody, box, watch);
   RB_GC_GUARD(box);
   TStoreResult<TReplaceRows> result;
-  if (call.stop != TEvalStop::None) {
-    result = StoreCall::Failure(call.stop == TEvalStop::TimedOut ? EStoreFault::TimedOut : EStoreFault::Stopped,
-                                call.message);
-  } else if (call.state != 0) {
-    result =
-        NIL_P(call.error) ? StoreCall::Failure(EStoreFault::Failed, call.message) : StoreCall::FailureOf(call.error);
-  } else if (job->onigError) {
-    result = StoreCall::Failure(EStoreFault::Failed, onigMessage(job->onigError));
-  } else if (job->outOfMemory) {
-    result = StoreCall::Failure(EStoreFault::Failed, "There was not enough memory for the rows of the replace.");
+  if (auto failure = CollectionWalk::Failure(call, job->onigError, job->outOfMemory, "replace")) {
+    result = std::move(*failure);
   } else {
     auto data = std::make_shared<TReplaceRows::Data>();
     const VALUE found = rb_ary_entry(box, kFound);
     data->Held = std::make_shared<TRubyHeld>(found);
-    const VALUE subjects = rb_ary_entry(found, 0);
-    data->Scripts.reserve(size_t(RARRAY_LEN(subjects)));
-    for (long i = 0; i < RARRAY_LEN(subjects); ++i) {
-      const VALUE s = rb_ary_entry(subjects, i);
-      data->Scripts.push_back({viewOf(rb_ary_entry(s, 0)), viewOf(rb_ary_entry(s, 1)), viewOf(rb_ary_entry(s, 2))});
-    }
-    const VALUE damaged = rb_ary_entry(found, 1);
-    for (long i = 0; i < RARRAY_LEN(damaged); ++i) {
-      const VALUE d = rb_ary_entry(damaged, i);
-      data->Damaged.append({bytesOf(rb_ary_entry(d, 0)), bytesOf(rb_ary_entry(d, 1)), bytesOf(rb_ary_entry(d, 2))});
-    }
+    CollectionWalk::ReadFound(found, *data);
     data->Capped = job->capped;
     data->Rows = std::move(job->rows);
     data->Matches = std::move(job->matches);

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "store/CollectionWalk.h"
 #include "store/RubyCall.h"
 #include "store/SearchRowsData.h"
 #include "store/StoreCall.h"
@@ -240,15 +241,6 @@ VALUE searchBody(VALUE box) {
   return Qnil;
 }
 
-QByteArrayView viewOf(VALUE str) { return QByteArrayView(RSTRING_PTR(str), RSTRING_LEN(str)); }
-QByteArray bytesOf(VALUE str) { return QByteArray(RSTRING_PTR(str), RSTRING_LEN(str)); }
-
-QByteArray onigMessage(OnigPosition code) {
-  OnigUChar text[ONIG_MAX_ERROR_MESSAGE_LEN];
-  const int n = onig_error_code_to_str(text, code);
-  return QByteArray(reinterpret_cast<const char*>(text), n);
-}
-
 void freeJob(Job* job) {
   for (Plan* p : {&job->wide, &job->ascii}) {
     onig_region_free(&p->region, 0);
@@ -277,31 +269,13 @@ TStoreResult<TSearchRows> Run(VALUE collection, const TSearchQuery& query, const
   const TRubyCall call = CallWatched(searchBody, box, watch);
   RB_GC_GUARD(box);
   TStoreResult<TSearchRows> result;
-  if (call.stop != TEvalStop::None) {
-    result = StoreCall::Failure(call.stop == TEvalStop::TimedOut ? EStoreFault::TimedOut : EStoreFault::Stopped,
-                                call.message);
-  } else if (call.state != 0) {
-    result =
-        NIL_P(call.error) ? StoreCall::Failure(EStoreFault::Failed, call.message) : StoreCall::FailureOf(call.error);
-  } else if (job->onigError) {
-    result = StoreCall::Failure(EStoreFault::Failed, onigMessage(job->onigError));
-  } else if (job->outOfMemory) {
-    result = StoreCall::Failure(EStoreFault::Failed, "There was not enough memory for the rows of the search.");
+  if (auto failure = CollectionWalk::Failure(call, job->onigError, job->outOfMemory, "search")) {
+    result = std::move(*failure);
   } else {
     auto data = std::make_shared<TSearchRows::Data>();
     const VALUE found = rb_ary_entry(box, kFound);
     data->Held = std::make_unique<TRubyHeld>(found);
-    const VALUE subjects = rb_ary_entry(found, 0);
-    data->Scripts.reserve(size_t(RARRAY_LEN(subjects)));
-    for (long i = 0; i < RARRAY_LEN(subjects); ++i) {
-      const VALUE s = rb_ary_entry(subjects, i);
-      data->Scripts.push_back({viewOf(rb_ary_entry(s, 0)), viewOf(rb_ary_entry(s, 1)), viewOf(rb_ary_entry(s, 2))});
-    }
-    const VALUE damaged = rb_ary_entry(found, 1);
-    for (long i = 0; i < RARRAY_LEN(damaged); ++i) {
-      const VALUE d = rb_ary_entry(damaged, i);
-      data->Damaged.append({bytesOf(rb_ary_entry(d, 0)), bytesOf(rb_ary_entry(d, 1)), bytesOf(rb_ary_entry(d, 2))});
-    }
+    CollectionWalk::ReadFound(found, *data);
     // One row past the cap tells that there were more.
     data->Capped = qsizetype(job->rows.size()) > TSearchRows::Cap;
     if (data->Capped) job->rows.resize(size_t(TSearchRows::Cap));
